@@ -1,0 +1,40 @@
+# Shared compile settings and a helper that turns a layer folder into a library target.
+add_library(vq_options INTERFACE)
+target_include_directories(vq_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(vq_options INTERFACE -Wall -Wextra -Wpedantic)
+if(VQ_WERROR)
+  target_compile_options(vq_options INTERFACE -Werror)
+endif()
+if(VQ_SANITIZE)
+  target_compile_options(vq_options INTERFACE -fsanitize=${VQ_SANITIZE} -fno-omit-frame-pointer
+                                               -fno-sanitize-recover=all)
+  target_link_options(vq_options INTERFACE -fsanitize=${VQ_SANITIZE})
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(vq_options INTERFACE Threads::Threads)
+
+# vq_layer(<target> DEPS <targets...>): every .cpp directly in the current folder.
+function(vq_layer target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_link_libraries(${target} PUBLIC vq_options ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE vq_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# vq_test(<name> DIR <folder> DEPS <targets...>): one GoogleTest program per test folder.
+function(vq_test name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;ENV" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE vq_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${ARG_ENV}")
+endfunction()

@@ -1,0 +1,74 @@
+#pragma once
+// One poll cycle's frames become one sample in the ring (the UM_EVALUATE handler).
+// Runs on the user-interface thread only.
+
+#include <array>
+#include <cstdint>
+
+#include "core/Catalogue.h"
+#include "core/Decoder.h"
+#include "core/Tables.h"
+#include "platform/Clock.h"
+#include "platform/MessageBus.h"
+
+namespace vq {
+
+using Readings = std::array<Reading, kPortCount>;
+
+// Where an evaluation's readings go when a recording is open (the recording writer implements it).
+class RecordingSink {
+ public:
+  virtual ~RecordingSink() = default;
+  virtual bool isRecording() const = 0;
+  // Writes this run's lines. Returns false when a write fell short; the evaluation then posts
+  // UM_VIEW_UPDATE sub-code 3 to the chart view.
+  virtual bool writeRun(const SampleTime& time, const Readings& readings) = 0;
+};
+
+// UM_VIEW_UPDATE sub-codes.
+namespace viewupdate {
+inline constexpr intptr_t NewSample = 0;
+inline constexpr intptr_t OutputError = 1;
+inline constexpr intptr_t InputError = 2;
+inline constexpr intptr_t WriteError = 3;
+inline constexpr intptr_t RateMarker = 4;
+inline constexpr intptr_t StatusText = 6;
+inline constexpr intptr_t StatusBox = 7;
+inline constexpr intptr_t Redraw = 255;
+}  // namespace viewupdate
+
+class Evaluator {
+ public:
+  // updateRateMs is read at each run (InvalidatePort may reset the ring with it).
+  Evaluator(Tables& tables, platform::MessageBus& bus, platform::Clock& clock,
+            const Catalogue& catalogue, const int32_t& updateRateMs);
+
+  void setRecordingSink(RecordingSink* sink) { sink_ = sink; }
+
+  // OnEvaluate. Allocates nothing.
+  void onEvaluate();
+
+  bool noValuesShown() const { return noValuesShown_; }
+  // The readings of the last run (for tools and tests).
+  const Readings& lastReadings() const { return readings_; }
+
+ private:
+  Tables& tables_;
+  platform::MessageBus& bus_;
+  platform::Clock& clock_;
+  const Catalogue& catalogue_;
+  const int32_t& updateRateMs_;
+  RecordingSink* sink_ = nullptr;
+  bool noValuesShown_ = false;
+  Readings readings_{};
+  std::array<Frame, kPortCount> frames_{};
+};
+
+// Recomputes graphValue/graphValid of the record from its port values.
+void graphValues(const std::array<GraphRecord, kGraphCount>& graphs, SampleRecord& record);
+
+// Recomputes every active graph's unitText from the ports' accepted letters; `frames` are this
+// run's copies (the GDM 705 temperature rule looks at their first byte).
+void rebuildUnitTexts(Tables& tables, const std::array<Frame, kPortCount>& frames);
+
+}  // namespace vq
