@@ -1,11 +1,117 @@
 #include "core/GraphDefinition.h"
 
+#include <algorithm>
+
+#include "core/Evaluation.h"
+#include "core/GraphDialogModel.h"
+
 namespace vq {
 
 namespace {
 
+constexpr int kRowZeroInvalid = 0;     // "0 nicht erlaubt"
+constexpr int kRowNoGraphsLeft = 15;   // "Keine Graphen mehr frei\n"
+constexpr int kRowNoGraphFound = 57;   // "Keinen Graphen gefunden"
+constexpr int kRowGraphDeleted = 58;   // "Graph wurde gelöscht"
+
+bool validPort(int32_t port) { return port >= 0 && port < kPortCount; }
+
+void redrawChart(GraphCommandContext& ctx) {
+  ctx.bus.send(platform::WindowId::ChartView,
+               platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
+}
+
+void showBox(GraphCommandContext& ctx, const std::string& text) {
+  ctx.ui.messageBox(text, kGraphMessageCaption, platform::Buttons::Ok);
+}
+
+enum class Choice { Chosen, NoneFound, Cancelled, NothingSelected };
+
+Choice chooseGraph(GraphCommandContext& ctx, int32_t& slot) {
+  int active = 0;
+  int32_t only = kNoGraph;
+  for (int s = 0; s < kGraphCount; ++s) {
+    if (!ctx.tables.graphs[s].slotFree) {
+      ++active;
+      only = s;
+    }
+  }
+  if (active == 0) return Choice::NoneFound;
+  if (active == 1) {
+    slot = only;
+    return Choice::Chosen;
+  }
+  GraphChooserModel chooser(ctx.tables.graphs);
+  if (!ctx.dialogs.runGraphChooser(chooser)) return Choice::Cancelled;
+  if (chooser.chosenGraph() == kNoGraph) return Choice::NothingSelected;
+  slot = chooser.chosenGraph();
+  return Choice::Chosen;
+}
+
+// During a measurement every chosen source port must have a meter.
+bool sourcesHaveMeters(GraphCommandContext& ctx, const GraphDialogModel& model, int slot) {
+  for (int c = 0; c < kGraphColumns; ++c) {
+    const int32_t port = model.selectedPort(c);
+    if (validPort(port) && ctx.tables.ports[port].meterType == meter::None) {
+      showBox(ctx, undefinedMeterMessage(ctx.catalogue, slot + 1, c + 1));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs the dialog and checks the result; false when nothing is to be stored.
+bool runDialog(GraphCommandContext& ctx, GraphDialogModel& model, int slot) {
+  if (!ctx.dialogs.runGraphDialog(model, slot + 1)) {
+    redrawChart(ctx);
+    return false;
+  }
+  const std::string error = model.okError(ctx.catalogue, slot + 1);
+  if (!error.empty()) {  // a backend that closed the dialog anyway
+    showBox(ctx, error);
+    return false;
+  }
+  return !ctx.measurementRunning || sourcesHaveMeters(ctx, model, slot);
+}
+
+void store(GraphCommandContext& ctx, GraphRecord& g, const GraphDialogModel& model, bool change) {
+  if (!change) g.slotFree = false;
+  g.source[0] = model.selectedPort(0);
+  g.correctionOp[0] = model.selectedCorrectionOp(0);
+  if (g.correctionOp[0] != op::None) {
+    g.correction[0] = model.correctionValue(0);
+  } else if (change) {
+    g.correction[0] = 0.0f;
+  }
+  for (int c = 1; c < kGraphColumns; ++c) {
+    if (model.noMeter(c)) {
+      g.source[c] = kNoSource;
+      g.operation[c - 1] = op::None;
+      g.correctionOp[c] = op::None;
+      if (change) g.correction[c] = 0.0f;
+      continue;
+    }
+    g.source[c] = model.selectedPort(c);
+    g.operation[c - 1] = model.selectedOperation(c - 1);
+    g.correctionOp[c] = model.selectedCorrectionOp(c);
+    if (g.correctionOp[c] == op::None) continue;
+    g.correction[c] = model.correctionValue(c);
+    if (change && g.correction[c] == 0.0f) {
+      showBox(ctx, ctx.catalogue.text(kRowZeroInvalid));
+      g.correctionOp[c] = op::None;
+    }
+  }
+  if (model.selectedColour() != kNoColour) g.colour = model.selectedColour();
+}
+
+void finish(GraphCommandContext& ctx, int slot) {
+  updateGraphCounts(ctx.tables, slot);
+  ctx.tables.unitsDirty = true;
+  redrawChart(ctx);
+}
+
 bool isMarkedSource(const Tables& tables, int32_t source) {
-  return source >= 0 && source < kPortCount && has4000Mark(tables.ports[source].meterType);
+  return validPort(source) && has4000Mark(tables.ports[source].meterType);
 }
 
 void applyAdjustment(Tables& tables, int sourcesExamined) {
@@ -24,6 +130,81 @@ void applyAdjustment(Tables& tables, int sourcesExamined) {
 }
 
 }  // namespace
+
+bool graphNew(GraphCommandContext& ctx) {
+  auto& graphs = ctx.tables.graphs;
+  const auto free = std::find_if(graphs.begin(), graphs.end(),
+                                 [](const GraphRecord& g) { return g.slotFree; });
+  if (free == graphs.end()) {
+    showBox(ctx, ctx.catalogue.text(kRowNoGraphsLeft));
+    return false;
+  }
+  const int slot = static_cast<int>(free - graphs.begin());
+  GraphDialogModel model = GraphDialogModel::forNewGraph(graphs, ctx.catalogue.language());
+  if (!runDialog(ctx, model, slot)) return false;
+  store(ctx, graphs[slot], model, false);
+  finish(ctx, slot);
+  return true;
+}
+
+bool graphChange(GraphCommandContext& ctx, int32_t preselectedGraph) {
+  int32_t slot = kNoGraph;
+  if (preselectedGraph >= 0 && preselectedGraph < kGraphCount) {
+    slot = preselectedGraph;
+  } else {
+    switch (chooseGraph(ctx, slot)) {
+      case Choice::Chosen:
+        break;
+      case Choice::NoneFound:
+        ctx.ui.setStatusText(0, ctx.catalogue.text(kRowNoGraphFound));
+        return false;
+      case Choice::Cancelled:
+        redrawChart(ctx);
+        return false;
+      case Choice::NothingSelected:
+        return false;
+    }
+  }
+  GraphDialogModel model =
+      GraphDialogModel::forGraph(ctx.tables.graphs, slot, ctx.catalogue.language());
+  if (!runDialog(ctx, model, slot)) return false;
+  store(ctx, ctx.tables.graphs[slot], model, true);
+  finish(ctx, slot);
+  return true;
+}
+
+bool graphDelete(GraphCommandContext& ctx) {
+  int32_t slot = kNoGraph;
+  switch (chooseGraph(ctx, slot)) {
+    case Choice::Chosen:
+      break;
+    case Choice::NoneFound:
+      ctx.ui.setStatusText(0, ctx.catalogue.text(kRowNoGraphFound));
+      return false;
+    case Choice::Cancelled:
+      redrawChart(ctx);
+      return false;
+    case Choice::NothingSelected:
+      return false;
+  }
+  GraphRecord& g = ctx.tables.graphs[slot];
+  g.slotFree = true;
+  g.colour = kNoColour;
+  ctx.ui.setStatusText(0, ctx.catalogue.text(kRowGraphDeleted));
+  return true;
+}
+
+void updateGraphCounts(Tables& tables, int slot) {
+  if (slot < 0 || slot >= kGraphCount) return;
+  GraphRecord& g = tables.graphs[slot];
+  int32_t counts = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (validPort(g.source[k])) counts = std::max(counts, countRangeOf(tables.ports[g.source[k]].meterType));
+  }
+  g.displayCounts = counts;
+  g.sourceCounts = counts;
+  adjust4000Counts(tables);
+}
 
 void adjust4000Counts(Tables& tables) { applyAdjustment(tables, 3); }
 

@@ -1,0 +1,37 @@
+#include "core/GraphChooserModel.h"
+
+namespace vq {
+
+namespace {
+constexpr int kFirstLabelRow = 72;  // "%d Kurve (rot)" .. "%d Kurve (grau)"
+}
+
+GraphChooserModel::GraphChooserModel(const std::array<GraphRecord, kGraphCount>& graphs) {
+  for (int s = 0; s < kGraphCount; ++s) {
+    active_[s] = !graphs[s].slotFree;
+    colour_[s] = graphs[s].colour;
+  }
+}
+
+std::string GraphChooserModel::label(const Catalogue& catalogue, int slot) const {
+  if (slot < 0 || slot >= kGraphCount) return {};
+  const int32_t colour = colour_[slot];
+  if (colour < 0 || colour >= kNoColour) return {};
+  const std::string format = catalogue.text(kFirstLabelRow + colour);
+  const auto at = format.find("%d");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + std::to_string(slot + 1) + format.substr(at + 2);
+}
+
+std::string GraphChooserModel::cancelCaption(const Catalogue& catalogue) {
+  return catalogue.text(19);
+}
+
+void GraphChooserModel::click(int slot) {
+  if (slot < 0 || slot >= kGraphCount || !active_[slot]) return;
+  chosen_ = slot;
+}
+
+bool GraphChooserModel::selected(int slot) const { return slot >= 0 && slot == chosen_; }
+
+}  // namespace vq
