@@ -1,0 +1,403 @@
+// scanf and strtod under the German or English number locale. The fields are measured here, with
+// the language's decimal separator; the digits of a floating field are then converted by the C
+// runtime in the "C" locale, so that rounding is exactly that of strtod. Hexadecimal floating
+// numbers are not accepted ("0x1p3" reads as 0).
+
+#include <sys/types.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "platform/CLocale.h"
+#include "platform/NumberFormat.h"
+
+namespace vq::platform {
+namespace {
+
+constexpr std::size_t kNoLimit = SIZE_MAX;
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char separatorOf(Language lang) { return lang == Language::German ? ',' : '.'; }
+
+// Characters of a field that reads at most `limit` of them; 0 at the limit or at the input's end.
+// Callers only look one character beyond one they have already seen, so no read passes the NUL.
+struct Field {
+  const char* s;
+  std::size_t limit;
+  char at(std::size_t k) const { return k < limit ? s[k] : '\0'; }
+};
+
+bool startsWithNoCase(const Field& f, std::size_t from, const char* word) {
+  for (std::size_t k = 0; word[k]; ++k) {
+    if (std::tolower(static_cast<unsigned char>(f.at(from + k))) != word[k]) return false;
+  }
+  return true;
+}
+
+struct Extent {
+  std::size_t valid = 0;     // the longest prefix that is a number (0: none)
+  std::size_t consumed = 0;  // what scanf reads: also a dangling exponent mark
+};
+
+Extent measureFloat(const Field& f, char separator) {
+  std::size_t i = (f.at(0) == '+' || f.at(0) == '-') ? 1 : 0;
+  if (startsWithNoCase(f, i, "inf")) {
+    const std::size_t n = i + (startsWithNoCase(f, i, "infinity") ? 8 : 3);
+    return {n, n};
+  }
+  if (startsWithNoCase(f, i, "nan")) return {i + 3, i + 3};
+  std::size_t digits = 0;
+  for (; isDigit(f.at(i)); ++i) ++digits;
+  if (f.at(i) == separator) {
+    for (++i; isDigit(f.at(i)); ++i) ++digits;
+  }
+  if (digits == 0) return {0, i};
+  Extent e{i, i};
+  if (f.at(i) == 'e' || f.at(i) == 'E') {
+    std::size_t j = i + 1;
+    if (f.at(j) == '+' || f.at(j) == '-') ++j;
+    const std::size_t first = j;
+    while (isDigit(f.at(j))) ++j;
+    if (j > first) e.valid = j;
+    e.consumed = j;
+  }
+  return e;
+}
+
+// Converts the first n characters of a measured number.
+template <typename F>
+F convertFloat(const char* s, std::size_t n, char separator) {
+  char local[256];
+  std::vector<char> large;
+  char* buf = local;
+  if (n >= sizeof local) {
+    large.resize(n + 1);
+    buf = large.data();
+  }
+  for (std::size_t k = 0; k < n; ++k) buf[k] = s[k] == separator ? '.' : s[k];
+  buf[n] = '\0';
+  if constexpr (std::is_same_v<F, float>) {
+    return strtof_l(buf, nullptr, detail::cLocale());
+  } else if constexpr (std::is_same_v<F, double>) {
+    return strtod_l(buf, nullptr, detail::cLocale());
+  } else {
+    return strtold_l(buf, nullptr, detail::cLocale());
+  }
+}
+
+int digitValue(char c) {
+  if (isDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+struct Integer {
+  std::size_t consumed = 0;
+  bool ok = false;
+  long long asSigned = 0;             // strtoll's result
+  unsigned long long asUnsigned = 0;  // strtoull's result
+};
+
+// base 0 is %i's automatic base.
+Integer scanInteger(const Field& f, int base) {
+  Integer r;
+  std::size_t i = 0;
+  bool negative = false;
+  if (f.at(0) == '+' || f.at(0) == '-') {
+    negative = f.at(0) == '-';
+    i = 1;
+  }
+  bool digits = false;
+  if ((base == 0 || base == 16) && f.at(i) == '0' && (f.at(i + 1) == 'x' || f.at(i + 1) == 'X')) {
+    base = 16;
+    i += 2;
+    digits = true;  // "0x" alone reads as 0
+  } else if (base == 0) {
+    base = f.at(i) == '0' ? 8 : 10;
+  }
+  unsigned long long magnitude = 0;
+  bool overflow = false;
+  const auto ubase = static_cast<unsigned long long>(base);
+  for (int d; (d = digitValue(f.at(i))) < base; ++i) {
+    digits = true;
+    const auto ud = static_cast<unsigned long long>(d);
+    if (magnitude > (ULLONG_MAX - ud) / ubase) overflow = true;
+    magnitude = magnitude * ubase + ud;
+  }
+  r.consumed = i;
+  if (!digits) return r;
+  r.ok = true;
+  constexpr unsigned long long kMaxMagnitude = static_cast<unsigned long long>(LLONG_MAX);
+  if (negative) {
+    r.asSigned = (overflow || magnitude > kMaxMagnitude + 1)
+                     ? LLONG_MIN
+                     : static_cast<long long>(0ULL - magnitude);  // wraps to the negative value
+    r.asUnsigned = overflow ? ULLONG_MAX : 0ULL - magnitude;
+  } else {
+    r.asSigned =
+        (overflow || magnitude > kMaxMagnitude) ? LLONG_MAX : static_cast<long long>(magnitude);
+    r.asUnsigned = overflow ? ULLONG_MAX : magnitude;
+  }
+  return r;
+}
+
+enum class Length { None, Char, Short, Long, LongLong, LongDouble, IntMax, Size, PtrDiff };
+
+const char* parseLength(const char* f, Length& length) {
+  if (f[0] == 'h' && f[1] == 'h') return length = Length::Char, f + 2;
+  if (f[0] == 'l' && f[1] == 'l') return length = Length::LongLong, f + 2;
+  switch (*f) {
+    case 'h':
+      length = Length::Short;
+      return f + 1;
+    case 'l':
+      length = Length::Long;
+      return f + 1;
+    case 'L':
+      length = Length::LongDouble;
+      return f + 1;
+    case 'q':
+      length = Length::LongLong;
+      return f + 1;
+    case 'j':
+      length = Length::IntMax;
+      return f + 1;
+    case 'z':
+    case 'Z':
+      length = Length::Size;
+      return f + 1;
+    case 't':
+      length = Length::PtrDiff;
+      return f + 1;
+    default:
+      length = Length::None;
+      return f;
+  }
+}
+
+// The value's bits are narrowed to the target, as the C runtime stores them.
+void storeSigned(Length length, long long v, va_list* ap) {
+  switch (length) {
+    case Length::Char:
+      *va_arg(*ap, signed char*) = static_cast<signed char>(v);
+      break;
+    case Length::Short:
+      *va_arg(*ap, short*) = static_cast<short>(v);
+      break;
+    case Length::Long:
+      *va_arg(*ap, long*) = static_cast<long>(v);
+      break;
+    case Length::LongLong:
+    case Length::LongDouble:
+      *va_arg(*ap, long long*) = v;
+      break;
+    case Length::IntMax:
+      *va_arg(*ap, intmax_t*) = v;
+      break;
+    case Length::Size:
+      *va_arg(*ap, ssize_t*) = static_cast<ssize_t>(v);
+      break;
+    case Length::PtrDiff:
+      *va_arg(*ap, ptrdiff_t*) = static_cast<ptrdiff_t>(v);
+      break;
+    case Length::None:
+      *va_arg(*ap, int*) = static_cast<int>(v);
+      break;
+  }
+}
+
+void storeUnsigned(Length length, unsigned long long v, va_list* ap) {
+  switch (length) {
+    case Length::Char:
+      *va_arg(*ap, unsigned char*) = static_cast<unsigned char>(v);
+      break;
+    case Length::Short:
+      *va_arg(*ap, unsigned short*) = static_cast<unsigned short>(v);
+      break;
+    case Length::Long:
+      *va_arg(*ap, unsigned long*) = static_cast<unsigned long>(v);
+      break;
+    case Length::LongLong:
+    case Length::LongDouble:
+      *va_arg(*ap, unsigned long long*) = v;
+      break;
+    case Length::IntMax:
+      *va_arg(*ap, uintmax_t*) = v;
+      break;
+    case Length::Size:
+      *va_arg(*ap, std::size_t*) = static_cast<std::size_t>(v);
+      break;
+    case Length::PtrDiff:
+      *va_arg(*ap, ptrdiff_t*) = static_cast<ptrdiff_t>(v);
+      break;
+    case Length::None:
+      *va_arg(*ap, unsigned*) = static_cast<unsigned>(v);
+      break;
+  }
+}
+
+}  // namespace
+
+int scanTextV(const char* input, Language lang, const char* format, std::va_list args) {
+  enum class Failure { None, Matching, Input };
+  const char separator = separatorOf(lang);
+  va_list ap;
+  va_copy(ap, args);
+  const char* s = input;
+  const char* f = format;
+  int assigned = 0;
+  Failure failure = Failure::None;
+
+  while (*f && failure == Failure::None) {
+    if (isSpace(*f)) {
+      while (isSpace(*f)) ++f;
+      while (isSpace(*s)) ++s;
+      continue;
+    }
+    if (*f != '%' || f[1] == '%') {
+      if (*f == '%') {
+        ++f;  // "%%" matches one '%' after optional blanks
+        while (isSpace(*s)) ++s;
+      }
+      if (*s == '\0')
+        failure = Failure::Input;
+      else if (*s != *f)
+        failure = Failure::Matching;
+      else
+        ++s, ++f;
+      continue;
+    }
+    ++f;
+    const bool suppress = *f == '*';
+    if (suppress) ++f;
+    std::size_t width = 0;
+    for (; isDigit(*f); ++f)
+      width = width < 100000000 ? width * 10 + static_cast<std::size_t>(*f - '0') : width;
+    Length length;
+    f = parseLength(f, length);
+    const char conversion = *f;
+    if (conversion == '\0') {
+      failure = Failure::Matching;
+      break;
+    }
+    ++f;
+    if (conversion != 'c' && conversion != 'n') {
+      while (isSpace(*s)) ++s;
+    }
+    if (conversion == 'n') {
+      if (!suppress) storeSigned(length, static_cast<long long>(s - input), &ap);
+      continue;
+    }
+    if (*s == '\0') {
+      failure = Failure::Input;
+      break;
+    }
+    const Field field{s, width > 0 ? width : kNoLimit};
+
+    switch (conversion) {
+      case 'c': {
+        const std::size_t want = width > 0 ? width : 1;
+        std::size_t n = 0;
+        while (n < want && s[n]) ++n;
+        if (!suppress) std::memcpy(va_arg(ap, char*), s, n);
+        s += n;
+        break;
+      }
+      case 's': {
+        std::size_t n = 0;
+        while (n < field.limit && s[n] && !isSpace(s[n])) ++n;
+        if (!suppress) {
+          char* out = va_arg(ap, char*);
+          std::memcpy(out, s, n);
+          out[n] = '\0';
+        }
+        s += n;
+        break;
+      }
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X': {
+        const int base = conversion == 'd' || conversion == 'u' ? 10
+                         : conversion == 'i'                    ? 0
+                         : conversion == 'o'                    ? 8
+                                                                : 16;
+        const Integer v = scanInteger(field, base);
+        s += v.consumed;
+        if (!v.ok) {
+          failure = Failure::Matching;
+          break;
+        }
+        if (suppress) break;
+        if (conversion == 'd' || conversion == 'i')
+          storeSigned(length, v.asSigned, &ap);
+        else
+          storeUnsigned(length, v.asUnsigned, &ap);
+        break;
+      }
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A': {
+        const Extent e = measureFloat(field, separator);
+        const char* start = s;
+        s += e.consumed;
+        if (e.valid == 0) {
+          failure = Failure::Matching;
+          break;
+        }
+        if (suppress) break;
+        if (length == Length::Long)
+          *va_arg(ap, double*) = convertFloat<double>(start, e.valid, separator);
+        else if (length == Length::LongDouble)
+          *va_arg(ap, long double*) = convertFloat<long double>(start, e.valid, separator);
+        else
+          *va_arg(ap, float*) = convertFloat<float>(start, e.valid, separator);
+        break;
+      }
+      default:  // %[ and %p are not supported
+        failure = Failure::Matching;
+        break;
+    }
+    if (failure == Failure::None && !suppress) ++assigned;
+  }
+  va_end(ap);
+  // As glibc: end of input before anything was assigned is EOF, also after suppressed fields.
+  return failure == Failure::Input && assigned == 0 ? -1 : assigned;
+}
+
+int scanText(const char* input, Language lang, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = scanTextV(input, lang, format, args);
+  va_end(args);
+  return n;
+}
+
+double parseDouble(const char* text, Language lang, const char** end) {
+  const char* s = text;
+  while (isSpace(*s)) ++s;
+  const char separator = separatorOf(lang);
+  const Extent e = measureFloat(Field{s, kNoLimit}, separator);
+  if (e.valid == 0) {
+    if (end) *end = text;
+    return 0.0;
+  }
+  if (end) *end = s + e.valid;
+  return convertFloat<double>(s, e.valid, separator);
+}
+
+}  // namespace vq::platform
