@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+  std::string output;  // stdout and stderr together
+  int status = -1;
+};
+
+std::string shellQuote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q.push_back(c);
+    }
+  }
+  return q + "'";
+}
+
+ToolRun runTool(const std::vector<std::string>& args) {
+  const char* tool = std::getenv("VELQUOR_TOOL");
+  if (tool == nullptr) {
+    ADD_FAILURE() << "VELQUOR_TOOL is not set";
+    return {};
+  }
+  std::string cmd = shellQuote(tool) + " decode";
+  for (const std::string& a : args) cmd += " " + shellQuote(a);
+  cmd += " 2>&1";
+  ToolRun run;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "popen failed";
+    return run;
+  }
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+struct ToolCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const ToolCase& c) { return os << c.name; }
+
+class DecodeTool : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(DecodeTool, PrintsOneReadingLine) {
+  const ToolRun run = runTool(GetParam().args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, GetParam().expected + "\n");
+}
+
+// The escapes are checked through what the decoder makes of them: a misread \t or \\ would join
+// the VC 506 unit run, a misread \0 would hide the function word.
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DecodeTool,
+    ::testing::Values(
+        ToolCase{"Metrix3Millivolt", {"1", "DC -1.234  mV\\r"},
+                 "valid=1 mantissa=-1234 exponent=-6 unit=\"V\" unitLetter=V mode=D value=-0.001234"},
+        ToolCase{"LogicUsesTypeRange", {"2", "LO   H       \\r"},
+                 "valid=1 mantissa=4000 exponent=0 unit=\"\" unitLetter=- mode=L value=4000"},
+        ToolCase{"CountRangeOverride", {"2", "LO   H       \\r", "--count-range", "1000"},
+                 "valid=1 mantissa=1000 exponent=0 unit=\"\" unitLetter=- mode=L value=1000"},
+        ToolCase{"CountRangeFirst", {"--count-range", "3000", "1", "LO   M       \\r"},
+                 "valid=1 mantissa=1500 exponent=0 unit=\"\" unitLetter=- mode=L value=1500"},
+        ToolCase{"Metrix45Special", {"3", "DI   H      \\r"},
+                 "valid=1 mantissa=20000 exponent=-4 unit=\" \" unitLetter=  mode=D value=2"},
+        ToolCase{"Vc506NulAndKiloOhm", {"4", "\\0RES 12.34 kOhm\\r"},
+                 "valid=1 mantissa=1234 exponent=1 unit=\"Ohm\" unitLetter=O mode=R value=12340"},
+        ToolCase{"Vc506OverloadSetsNoLetters", {"4", "\\x00RES OL\\r"},
+                 "valid=0 mantissa=0 exponent=0 unit=\"\" unitLetter=- mode=- value=0"},
+        ToolCase{"TabEndsUnit", {"4", "DC 1.234 V\\tX\\r"},
+                 "valid=1 mantissa=1234 exponent=-3 unit=\"V\" unitLetter=V mode=D value=1.234"},
+        ToolCase{"NewlineEndsUnit", {"4", "DC 1.234 V\\nX\\r"},
+                 "valid=1 mantissa=1234 exponent=-3 unit=\"V\" unitLetter=V mode=D value=1.234"},
+        ToolCase{"BackslashIsOneByte", {"4", "DC 1.234 V\\\\X\\r"},
+                 "valid=1 mantissa=1234 exponent=-3 unit=\"V\\X\" unitLetter=V mode=D value=1.234"},
+        ToolCase{"OctalAndHex", {"5", "\\101\\x41-1.234mV\\x44"},
+                 "valid=1 mantissa=-1234 exponent=-6 unit=\"V\" unitLetter=V mode=D value=-0.001234"},
+        ToolCase{"ThirtyBytesFit", {"4", "DC 1.234 Vabcdefghijklmnopqrst"},
+                 "valid=1 mantissa=1234 exponent=-3 unit=\"Vabc\" unitLetter=V mode=D value=1.234"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DecodeToolUsage : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(DecodeToolUsage, ExitsWithStatusTwo) {
+  const ToolRun run = runTool(GetParam().args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "usage: velquor-tool decode TYPE FRAME [--count-range N]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadArguments, DecodeToolUsage,
+    ::testing::Values(ToolCase{"NoArguments", {}, ""}, ToolCase{"NoFrame", {"1"}, ""},
+                      ToolCase{"ExtraArgument", {"1", "DC", "x"}, ""},
+                      ToolCase{"TypeZero", {"0", "DC"}, ""}, ToolCase{"TypeSix", {"6", "DC"}, ""},
+                      ToolCase{"TypeNotANumber", {"x", "DC"}, ""},
+                      ToolCase{"TypeTrailingText", {"1x", "DC"}, ""},
+                      ToolCase{"TypeBlank", {" 1", "DC"}, ""},
+                      ToolCase{"UnknownEscape", {"1", "DC\\q"}, ""},
+                      ToolCase{"TrailingBackslash", {"1", "DC\\"}, ""},
+                      ToolCase{"HexWithoutDigits", {"1", "\\xZZ"}, ""},
+                      ToolCase{"OctalAboveByte", {"1", "\\400"}, ""},
+                      ToolCase{"FrameOf31Bytes", {"4", "DC 1.234 Vabcdefghijklmnopqrstu"}, ""},
+                      ToolCase{"EscapedFrameOf31Bytes", {"4", "\\0DC 1.234 Vabcdefghijklmnopqrst"}, ""},
+                      ToolCase{"CountRangeMissing", {"1", "DC", "--count-range"}, ""},
+                      ToolCase{"CountRangeNotANumber", {"1", "DC", "--count-range", "abc"}, ""},
+                      ToolCase{"CountRangeTooLarge", {"1", "DC", "--count-range", "99999999999"}, ""},
+                      ToolCase{"CountRangeTwice",
+                               {"1", "DC", "--count-range", "1", "--count-range", "2"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
