@@ -1,0 +1,131 @@
+// Replaces the global operator new and delete for the whole core test program: the counters only
+// count while armed, so every other test is unaffected.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "EvaluationFakes.h"
+#include "core/Evaluation.h"
+
+namespace {
+
+std::atomic<bool> gArmed{false};
+std::atomic<long> gAllocations{0};
+
+void* countedAlloc(std::size_t size) {
+  if (gArmed.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+// Out of line so that the compiler does not pair an inlined free() with a new expression.
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = countedAlloc(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  if (void* p = countedAlloc(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+namespace vq {
+namespace {
+
+using evaltest::assign;
+using evaltest::graphOf;
+
+// Counts posts without storing them, so the bus itself allocates nothing.
+class CountingBus : public platform::MessageBus {
+ public:
+  bool post(platform::WindowId target, platform::Message m) override {
+    ++posts[static_cast<int>(target)][m.wParam & 0xFF];
+    return true;
+  }
+  intptr_t send(platform::WindowId, platform::Message) override { return 0; }
+  long posts[static_cast<int>(platform::WindowId::Count)][256] = {};
+};
+
+// Formats each run into a fixed buffer, as a line writer would, and fails every other write.
+class BufferSink : public RecordingSink {
+ public:
+  bool isRecording() const override { return true; }
+  bool writeRun(const SampleTime& time, const Readings& readings) override {
+    std::snprintf(line, sizeof line, "M %d %d %d %d %d", static_cast<int>(time.seconds),
+                  readings[0].mantissa, readings[1].mantissa, readings[2].mantissa,
+                  readings[3].mantissa);
+    return (++runs % 2) == 0;
+  }
+  char line[128] = {};
+  int runs = 0;
+};
+
+TEST(EvaluationAllocation, SteadyRunsAllocateNothing) {
+  Tables tables;
+  ASSERT_TRUE(tables.ring.allocate(2000));
+  CountingBus bus;
+  evaltest::FixedClock clock;
+  Catalogue catalogue;  // English: its sub-code 6 text fits a short string
+  int32_t updateRateMs = 500;
+  Evaluator evaluator(tables, bus, clock, catalogue, updateRateMs);
+  BufferSink sink;
+  evaluator.setRecordingSink(&sink);
+  tables.chartViewExists = true;
+
+  assign(tables, 0, meter::Metrix35, evaltest::kDcVolts);
+  assign(tables, 1, meter::Metrix45, evaltest::kM45Volts);
+  assign(tables, 2, meter::Vc506, evaltest::kVcVolts);
+  assign(tables, 3, meter::Gdm705, evaltest::kGdmVolts);
+  tables.graphs = {graphOf(0),         graphOf(1, op::Add, 2), graphOf(2, op::Mul, 3),
+                   graphOf(3, op::Div, 0), graphOf(0, op::Sub, 1, op::Mul, 2),
+                   graphOf(1),         graphOf(2),             graphOf(3, op::None, kNoSource, op::Add, 1)};
+  tables.ring.appendMarker(clock.time, updateRateMs);
+  for (int i = 0; i < 2100; ++i) evaluator.onEvaluate();  // warm-up, and the ring is full
+  ASSERT_EQ(tables.ring.count(), 2000);
+
+  // Steady runs with unit rebuilds, mode changes that invalidate port 0 (other graphs keep the
+  // history), an all-invalid run with its status text, and failing recording writes.
+  gArmed = true;
+  for (int i = 0; i < 200; ++i) {
+    tables.unitsDirty = true;
+    const bool ac = (i / 4) % 2 == 1;
+    evaltest::setFrame(tables, 0, ac ? evaltest::kAcVolts : evaltest::kDcVolts);
+    evaltest::setFrame(tables, 3, ac ? evaltest::kGdmAcVolts : evaltest::kGdmVolts);
+    if (i == 100) {
+      for (int p = 0; p < kPortCount; ++p) evaltest::setFrame(tables, p, evaltest::kOverload);
+    }
+    if (i == 101) {
+      evaltest::setFrame(tables, 1, evaltest::kM45Volts);
+      evaltest::setFrame(tables, 2, evaltest::kVcVolts);
+    }
+    ++clock.time.seconds;
+    evaluator.onEvaluate();
+  }
+  gArmed = false;
+
+  EXPECT_EQ(gAllocations.load(), 0);
+  // The runs did what the test claims: redraws, write errors, a status text, full ring.
+  using platform::WindowId;
+  EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::Redraw], 199);
+  EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::WriteError], 99);
+  EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::StatusText], 2);
+  EXPECT_EQ(tables.ring.count(), 2000);
+  EXPECT_STREQ(tables.graphs[0].unitText, "V~");
+}
+
+}  // namespace
+}  // namespace vq
