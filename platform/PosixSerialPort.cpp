@@ -1,0 +1,526 @@
+#include "platform/PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace vq::platform {
+
+namespace {
+
+// More than any reader asks for at once; when nobody reads for long, the oldest bytes go so
+// that the newest data stay visible.
+constexpr std::size_t kInputLimit = 64 * 1024;
+
+// ---- termios, one setting each -------------------------------------------------------------
+
+void setRawMode(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IUCLC | IMAXBEL);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+}
+
+// Non-blocking reads then give EAGAIN when nothing is there and 0 only on hang-up.
+void setReadReturn(termios& t) {
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+// The line needs no carrier and no DSR: meters drive none of the modem inputs.
+void setLocalReceiver(termios& t) { t.c_cflag |= CLOCAL | CREAD; }
+
+void setNoFlowControl(termios& t) {
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+}
+
+bool setBaud(termios& t, uint32_t baud) {
+  speed_t speed;
+  switch (baud) {
+    case 300: speed = B300; break;
+    case 600: speed = B600; break;
+    case 1200: speed = B1200; break;
+    case 2400: speed = B2400; break;
+    case 4800: speed = B4800; break;
+    case 9600: speed = B9600; break;
+    case 19200: speed = B19200; break;
+    case 38400: speed = B38400; break;
+    case 57600: speed = B57600; break;
+    case 115200: speed = B115200; break;
+    default: return false;
+  }
+  return cfsetispeed(&t, speed) == 0 && cfsetospeed(&t, speed) == 0;
+}
+
+bool setDataBits(termios& t, int bits) {
+  tcflag_t size;
+  switch (bits) {
+    case 5: size = CS5; break;
+    case 6: size = CS6; break;
+    case 7: size = CS7; break;
+    case 8: size = CS8; break;
+    default: return false;
+  }
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | size;
+  return true;
+}
+
+bool setStopBits(termios& t, int bits) {
+  if (bits != 1 && bits != 2) return false;
+  if (bits == 2) {
+    t.c_cflag |= CSTOPB;
+  } else {
+    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+  }
+  return true;
+}
+
+// Parity errors are neither checked nor marked: a bad byte reaches the decoder as it came.
+void setParity(termios& t, Parity parity) {
+  t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IGNPAR | PARMRK);
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+  if (parity == Parity::Odd) t.c_cflag |= PARENB | PARODD;
+  if (parity == Parity::Even) t.c_cflag |= PARENB;
+}
+
+bool buildTermios(termios& t, const LineProfile& profile) {
+  setRawMode(t);
+  setReadReturn(t);
+  setLocalReceiver(t);
+  setNoFlowControl(t);
+  setParity(t, profile.parity);
+  return setBaud(t, profile.baud) && setDataBits(t, profile.dataBits) &&
+         setStopBits(t, profile.stopBits);
+}
+
+// ---- time-out rules --------------------------------------------------------------------------
+
+bool returnsAtOnce(const ReadTimeouts& t) {
+  return t.interval == kMaxDword && t.totalMultiplier == 0 && t.totalConstant == 0;
+}
+
+bool waitsForFirstByte(const ReadTimeouts& t) {
+  return t.interval == kMaxDword && t.totalMultiplier == kMaxDword && t.totalConstant > 0 &&
+         t.totalConstant < kMaxDword;
+}
+
+// Multiplier × count + constant in ms, 0 for no limit; saturates instead of wrapping.
+uint64_t totalMs(uint32_t multiplier, uint32_t constant, std::size_t count) {
+  const uint64_t limit = UINT64_MAX / 2;
+  uint64_t product = 0;
+  if (multiplier != 0) {
+    product = count > limit / multiplier ? limit : static_cast<uint64_t>(count) * multiplier;
+  }
+  return std::min(limit, product + constant);
+}
+
+std::optional<std::chrono::steady_clock::time_point> deadlineAfter(
+    std::chrono::steady_clock::time_point from, uint64_t ms) {
+  if (ms == 0) return std::nullopt;
+  // Beyond a century a limit is no limit, and the clock arithmetic stays far from overflow.
+  constexpr uint64_t kCentury = 100ull * 365 * 24 * 3600 * 1000;
+  if (ms > kCentury) return std::nullopt;
+  return from + std::chrono::milliseconds(ms);
+}
+
+int pollTimeoutMs(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = *deadline - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  // Rounded up, so that poll never comes back before the deadline.
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, INT_MAX));
+}
+
+bool passed(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+  return deadline && std::chrono::steady_clock::now() >= *deadline;
+}
+
+// Devices without modem lines or break control (pseudo-terminals) refuse these ioctls so.
+bool notSupported(int error) { return error == ENOTTY || error == EINVAL; }
+
+IoResult result(IoStatus status, std::size_t count, int error = 0) { return {status, count, error}; }
+
+}  // namespace
+
+// ---- lifetime of the descriptors -------------------------------------------------------------
+
+class PosixSerialPort::Use {
+ public:
+  explicit Use(PosixSerialPort& port) : port_(port), entered_(port.enter()) {}
+  ~Use() {
+    if (entered_) port_.leave();
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  PosixSerialPort& port_;
+  bool entered_;
+};
+
+PosixSerialPort::PosixSerialPort(int fd, int wakeFd, const termios& original)
+    : fd_(fd), wakeFd_(wakeFd), original_(original) {}
+
+PosixSerialPort::~PosixSerialPort() { close(); }
+
+bool PosixSerialPort::enter() {
+  std::lock_guard lock(stateMutex_);
+  if (closing_) return false;
+  ++active_;
+  return true;
+}
+
+void PosixSerialPort::leave() {
+  std::lock_guard lock(stateMutex_);
+  if (--active_ == 0) idle_.notify_all();
+}
+
+void PosixSerialPort::interrupt() {
+  std::lock_guard lock(stateMutex_);
+  interrupted_ = true;
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  // Only fails when the counter is saturated, and then it is signalled already.
+  if (::write(wakeFd_, &one, sizeof one) < 0) return;
+}
+
+void PosixSerialPort::close() {
+  std::unique_lock lock(stateMutex_);
+  closing_ = true;
+  lock.unlock();
+  interrupt();
+  lock.lock();
+  idle_.wait(lock, [this] { return active_ == 0; });
+  if (fd_ < 0) return;
+  // Pending output is at most a poll byte nobody waits for; under the restored settings (maybe
+  // with flow control) close would wait for it to drain.
+  tcflush(fd_, TCOFLUSH);
+  tcsetattr(fd_, TCSANOW, &original_);
+  // The exclusive mark can outlive our descriptor (a pseudo-terminal whose other side stays open).
+  ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  ::close(wakeFd_);
+  fd_ = -1;
+  wakeFd_ = -1;
+}
+
+PosixSerialPort::Wake PosixSerialPort::waitFor(short events, const Deadline& deadline,
+                                               int& error) {
+  pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
+  const int rc = ::poll(fds, 2, pollTimeoutMs(deadline));
+  if (rc < 0) {
+    if (errno == EINTR) return Wake::Ready;  // the caller looks again
+    error = errno;
+    return Wake::Failed;
+  }
+  if (fds[1].revents != 0 || interrupted_) return Wake::Interrupted;
+  if (rc == 0) return Wake::TimedOut;
+  if (fds[0].revents & POLLNVAL) {
+    error = EBADF;
+    return Wake::Failed;
+  }
+  // Data, room, or a hang-up: the following read or write tells which.
+  return Wake::Ready;
+}
+
+// ---- input queue -----------------------------------------------------------------------------
+
+// Moves what the device holds into the input queue. 0, or errno (EIO for a hang-up).
+int PosixSerialPort::pullAvailable() {
+  uint8_t chunk[1024];
+  const uint8_t eventChar = eventChar_;
+  for (;;) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n > 0) {
+      const auto got = static_cast<std::size_t>(n);
+      if (std::memchr(chunk, eventChar, got) != nullptr) eventCharSeen_ = true;
+      input_.insert(input_.end(), chunk, chunk + got);
+      if (input_.size() > kInputLimit) {
+        input_.erase(input_.begin(),
+                     input_.begin() + static_cast<std::ptrdiff_t>(input_.size() - kInputLimit));
+      }
+      continue;
+    }
+    if (n == 0) return EIO;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return errno;
+  }
+}
+
+std::size_t PosixSerialPort::takeInput(uint8_t* buffer, std::size_t count) {
+  const std::size_t n = std::min(count, input_.size());
+  const auto end = input_.begin() + static_cast<std::ptrdiff_t>(n);
+  std::copy(input_.begin(), end, buffer);
+  input_.erase(input_.begin(), end);
+  return n;
+}
+
+void PosixSerialPort::watchEventChar() { eventCharSeen_ = false; }
+
+std::size_t PosixSerialPort::bytesInInputQueue() {
+  Use use(*this);
+  if (!use) return 0;
+  std::lock_guard lock(inputMutex_);
+  pullAvailable();  // a failure shows in the next read
+  return input_.size();
+}
+
+int PosixSerialPort::drainInput() {
+  const int breakError = clearBreak();
+  Use use(*this);
+  if (!use) return EBADF;
+  std::lock_guard lock(inputMutex_);
+  const int error = tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno;
+  const int pullError = pullAvailable();
+  input_.clear();
+  eventCharSeen_ = false;
+  return breakError != 0 ? breakError : error != 0 ? error : pullError;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {
+  Use use(*this);
+  if (!use) return result(IoStatus::Failed, 0, EBADF);
+  std::lock_guard lock(inputMutex_);
+  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  ReadTimeouts rules;
+  {
+    std::lock_guard settings(settingsMutex_);
+    rules = timeouts_.read;
+  }
+  const auto start = Clock::now();
+  if (count == 0) return result(IoStatus::Complete, 0);
+
+  int error = pullAvailable();
+  std::size_t got = takeInput(buffer, count);
+  if (got == count) return result(IoStatus::Complete, got);
+  if (error != 0) return result(IoStatus::Failed, got, error);
+  if (returnsAtOnce(rules)) return result(IoStatus::TimedOut, got);
+  if (waitsForFirstByte(rules)) {
+    if (got > 0) return result(IoStatus::TimedOut, got);
+    return readWaitingForFirstByte(buffer, count, start, rules.totalConstant);
+  }
+
+  const Deadline total =
+      deadlineAfter(start, totalMs(rules.totalMultiplier, rules.totalConstant, count));
+  auto lastByte = start;
+  for (;;) {
+    Deadline deadline = total;
+    if (rules.interval != 0 && got > 0) {
+      const Deadline gap = deadlineAfter(lastByte, rules.interval);
+      if (gap && (!deadline || *gap < *deadline)) deadline = gap;
+    }
+    if (passed(deadline)) return result(IoStatus::TimedOut, got);
+    switch (waitFor(POLLIN, deadline, error)) {
+      case Wake::Interrupted: return result(IoStatus::Interrupted, got);
+      case Wake::Failed: return result(IoStatus::Failed, got, error);
+      case Wake::TimedOut: continue;
+      case Wake::Ready: break;
+    }
+    error = pullAvailable();
+    const std::size_t more = takeInput(buffer + got, count - got);
+    if (more > 0) {
+      got += more;
+      lastByte = Clock::now();
+    }
+    if (got == count) return result(IoStatus::Complete, got);
+    if (error != 0) return result(IoStatus::Failed, got, error);
+  }
+}
+
+IoResult PosixSerialPort::readWaitingForFirstByte(uint8_t* buffer, std::size_t count,
+                                                  Clock::time_point start, uint32_t limitMs) {
+  const Deadline deadline = deadlineAfter(start, limitMs);
+  for (;;) {
+    if (passed(deadline)) return result(IoStatus::TimedOut, 0);
+    int error = 0;
+    switch (waitFor(POLLIN, deadline, error)) {
+      case Wake::Interrupted: return result(IoStatus::Interrupted, 0);
+      case Wake::Failed: return result(IoStatus::Failed, 0, error);
+      case Wake::TimedOut: continue;
+      case Wake::Ready: break;
+    }
+    error = pullAvailable();
+    const std::size_t got = takeInput(buffer, count);
+    if (got == count) return result(IoStatus::Complete, got);
+    if (error != 0) return result(IoStatus::Failed, got, error);
+    if (got > 0) return result(IoStatus::TimedOut, got);
+  }
+}
+
+IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
+  Use use(*this);
+  if (!use) return result(IoStatus::Failed, 0, EBADF);
+  std::lock_guard lock(inputMutex_);
+  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  const Deadline deadline =
+      limit == kNoLimit ? Deadline{}
+                        : Deadline{Clock::now() + std::max(limit, std::chrono::milliseconds(0))};
+  for (;;) {
+    int error = pullAvailable();
+    if (eventCharSeen_.exchange(false)) return result(IoStatus::Complete, 0);
+    if (error != 0) return result(IoStatus::Failed, 0, error);
+    if (passed(deadline)) return result(IoStatus::TimedOut, 0);
+    switch (waitFor(POLLIN, deadline, error)) {
+      case Wake::Interrupted: return result(IoStatus::Interrupted, 0);
+      case Wake::Failed: return result(IoStatus::Failed, 0, error);
+      case Wake::TimedOut:
+      case Wake::Ready: break;
+    }
+  }
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+IoResult PosixSerialPort::write(const uint8_t* data, std::size_t count) {
+  Use use(*this);
+  if (!use) return result(IoStatus::Failed, 0, EBADF);
+  std::lock_guard lock(writeMutex_);
+  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  WriteTimeouts rules;
+  {
+    std::lock_guard settings(settingsMutex_);
+    rules = timeouts_.write;
+  }
+  const Deadline deadline =
+      deadlineAfter(Clock::now(), totalMs(rules.totalMultiplier, rules.totalConstant, count));
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, data + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return result(IoStatus::Failed, done, errno);
+    }
+    if (passed(deadline)) return result(IoStatus::TimedOut, done);
+    int error = 0;
+    switch (waitFor(POLLOUT, deadline, error)) {
+      case Wake::Interrupted: return result(IoStatus::Interrupted, done);
+      case Wake::Failed: return result(IoStatus::Failed, done, error);
+      case Wake::TimedOut:
+      case Wake::Ready: break;
+    }
+  }
+  return result(IoStatus::Complete, done);
+}
+
+// ---- configuration ---------------------------------------------------------------------------
+
+int PosixSerialPort::setModemLine(int line, bool on) {
+  Use use(*this);
+  if (!use) return EBADF;
+  int bits = line;
+  if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 0;
+  return notSupported(errno) ? 0 : errno;
+}
+
+int PosixSerialPort::setDtr(bool on) { return setModemLine(TIOCM_DTR, on); }
+int PosixSerialPort::setRts(bool on) { return setModemLine(TIOCM_RTS, on); }
+
+int PosixSerialPort::clearBreak() {
+  Use use(*this);
+  if (!use) return EBADF;
+  if (ioctl(fd_, TIOCCBRK) == 0) return 0;
+  return notSupported(errno) ? 0 : errno;
+}
+
+int PosixSerialPort::setTimeouts(const Timeouts& timeouts) {
+  Use use(*this);
+  if (!use) return EBADF;
+  std::lock_guard settings(settingsMutex_);
+  timeouts_ = timeouts;
+  return 0;
+}
+
+ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
+  Use use(*this);
+  if (!use) return {ConfigureStep::LineOptions, EBADF};
+
+  termios t{};
+  if (tcgetattr(fd_, &t) != 0) return {ConfigureStep::LineOptions, errno};
+  if (!buildTermios(t, settings.profile)) return {ConfigureStep::LineOptions, EINVAL};
+  if (tcsetattr(fd_, TCSANOW, &t) != 0) return {ConfigureStep::LineOptions, errno};
+  eventChar_ = settings.eventChar;
+  eventCharSeen_ = false;
+  if (int e = setDtr(settings.dtrOn)) return {ConfigureStep::LineOptions, e};
+  if (int e = setRts(settings.rtsOn)) return {ConfigureStep::LineOptions, e};
+
+  // The kernel sizes its own queues; ours grows as needed, so the sizes are only checked.
+  if (settings.inQueueSize == 0 || settings.outQueueSize == 0) {
+    return {ConfigureStep::QueueSizes, EINVAL};
+  }
+
+  const bool rts = settings.modemLineAction == ModemLineAction::SetRts;
+  if (int e = setRts(rts)) return {ConfigureStep::ModemLines, e};
+
+  if (int e = setTimeouts(settings.timeouts)) return {ConfigureStep::Timeouts, e};
+  return {};
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+OpenResult openPort(const std::string& path) {
+  if (path.empty()) return {nullptr, ENOENT};
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {nullptr, errno};
+  const auto fail = [fd](int error) {
+    ::close(fd);
+    return OpenResult{nullptr, error};
+  };
+  termios original{};
+  if (tcgetattr(fd, &original) != 0) return fail(errno);
+  // TIOCEXCL does not hold root back; the lock does, and other careful programs take it too.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return fail(EBUSY);
+  if (ioctl(fd, TIOCEXCL) != 0) return fail(errno);
+  const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd < 0) {
+    ioctl(fd, TIOCNXCL);
+    return fail(errno);
+  }
+  return {std::make_shared<PosixSerialPort>(fd, wakeFd, original), 0};
+}
+
+std::string describeSerialError(Language language, int error) {
+  const bool german = language == Language::German;
+  switch (error) {
+    case ENOENT:
+      return german ? "Das Gerät existiert nicht." : "The device does not exist.";
+    case EACCES:
+    case EPERM:
+      return german ? "Kein Zugriff auf das Gerät. Den Benutzer in die Gruppe \"dialout\" "
+                      "aufnehmen (sudo adduser $USER dialout) und neu anmelden."
+                    : "No access to the device. Add the user to the group \"dialout\" "
+                      "(sudo adduser $USER dialout), then log in again.";
+    case EBUSY:
+      return german ? "Das Gerät ist belegt: ein anderes Programm hält es offen."
+                    : "The device is busy: another program holds it open.";
+    case ENOTTY:
+      return german ? "Das ist keine serielle Schnittstelle." : "This is not a serial device.";
+    case ENXIO:
+    case ENODEV:
+      return german ? "Das Gerät ist nicht angeschlossen." : "The device is not connected.";
+    case EIO:
+      return german ? "Ein-/Ausgabefehler: das Gerät wurde vielleicht getrennt."
+                    : "Input/output error: the device may have been disconnected.";
+    default:
+      return {};
+  }
+}
+
+}  // namespace vq::platform

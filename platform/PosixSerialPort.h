@@ -1,0 +1,94 @@
+#pragma once
+// The serial port on POSIX termios. The descriptor stays non-blocking; every wait is a poll() on
+// the descriptor and on an eventfd that interrupt() signals, with deadlines that follow the
+// COMMTIMEOUTS rules of SerialPort. Received bytes are moved into the port's own input queue so
+// that the event-character wait and the queue count see them.
+//
+// openPort takes the device exclusively (TIOCEXCL, and flock so that a second open by root or by
+// another cooperating program is refused too) and saves its termios; close() restores them.
+// Threads, ownership and lifetime: as SerialPort.
+
+#include <termios.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/Language.h"
+#include "platform/SerialPort.h"
+
+namespace vq::platform {
+
+struct OpenResult {
+  std::shared_ptr<SerialPort> port;  // null on failure
+  int error = 0;                     // errno on failure (EBUSY when another open holds it)
+};
+
+// Any thread. Opens a device path such as "/dev/ttyUSB0" for reading and writing.
+OpenResult openPort(const std::string& path);
+
+// What an errno from a serial call means for the user, with what to do about it; "" when we have
+// nothing to add to the number. The caller shows the number itself. Any thread.
+std::string describeSerialError(Language language, int error);
+
+class PosixSerialPort final : public SerialPort {
+ public:
+  // Takes over `fd` (open, exclusive) and `wakeFd` (an eventfd); `original` is restored on close.
+  PosixSerialPort(int fd, int wakeFd, const termios& original);
+  ~PosixSerialPort() override;
+
+  ConfigureResult configure(const LineSettings& settings) override;
+  int setTimeouts(const Timeouts& timeouts) override;
+  IoResult read(uint8_t* buffer, std::size_t count) override;
+  IoResult write(const uint8_t* data, std::size_t count) override;
+  void watchEventChar() override;
+  IoResult waitForEventChar(std::chrono::milliseconds limit) override;
+  std::size_t bytesInInputQueue() override;
+  int drainInput() override;
+  int clearBreak() override;
+  int setDtr(bool on) override;
+  int setRts(bool on) override;
+  void interrupt() override;
+  void close() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  using Deadline = std::optional<Clock::time_point>;
+  enum class Wake { Ready, TimedOut, Interrupted, Failed };
+  class Use;
+
+  bool enter();
+  void leave();
+  Wake waitFor(short events, const Deadline& deadline, int& error);
+  int pullAvailable();
+  std::size_t takeInput(uint8_t* buffer, std::size_t count);
+  IoResult readWaitingForFirstByte(uint8_t* buffer, std::size_t count, Clock::time_point start,
+                                   uint32_t limitMs);
+  int setModemLine(int line, bool on);
+
+  int fd_;
+  int wakeFd_;
+  const termios original_;
+
+  // Guards the lifetime of the descriptors: calls register in `active_`; close() waits for 0.
+  std::mutex stateMutex_;
+  std::condition_variable idle_;
+  int active_ = 0;
+  bool closing_ = false;
+  std::atomic<bool> interrupted_{false};
+
+  std::mutex settingsMutex_;
+  Timeouts timeouts_;
+  std::atomic<uint8_t> eventChar_{0};
+  std::atomic<bool> eventCharSeen_{false};
+
+  std::mutex inputMutex_;  // held by the reading side, also while it waits
+  std::deque<uint8_t> input_;
+  std::mutex writeMutex_;
+};
+
+}  // namespace vq::platform
