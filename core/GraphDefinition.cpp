@@ -16,18 +16,18 @@ constexpr int kRowGraphDeleted = 58;   // "Graph wurde gelöscht"
 
 bool validPort(int32_t port) { return port >= 0 && port < kPortCount; }
 
-void redrawChart(GraphCommandContext& ctx) {
+void redrawChart(const GraphCommandContext& ctx) {
   ctx.bus.send(platform::WindowId::ChartView,
                platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
 }
 
-void showBox(GraphCommandContext& ctx, const std::string& text) {
+void showBox(const GraphCommandContext& ctx, const std::string& text) {
   ctx.ui.messageBox(text, kGraphMessageCaption, platform::Buttons::Ok);
 }
 
 enum class Choice { Chosen, NoneFound, Cancelled, NothingSelected };
 
-Choice chooseGraph(GraphCommandContext& ctx, int32_t& slot) {
+Choice chooseGraph(const GraphCommandContext& ctx, int32_t& slot) {
   int active = 0;
   int32_t only = kNoGraph;
   for (int s = 0; s < kGraphCount; ++s) {
@@ -49,7 +49,7 @@ Choice chooseGraph(GraphCommandContext& ctx, int32_t& slot) {
 }
 
 // During a measurement every chosen source port must have a meter.
-bool sourcesHaveMeters(GraphCommandContext& ctx, const GraphDialogModel& model, int slot) {
+bool sourcesHaveMeters(const GraphCommandContext& ctx, const GraphDialogModel& model, int slot) {
   for (int c = 0; c < kGraphColumns; ++c) {
     const int32_t port = model.selectedPort(c);
     if (validPort(port) && ctx.tables.ports[port].meterType == meter::None) {
@@ -61,7 +61,7 @@ bool sourcesHaveMeters(GraphCommandContext& ctx, const GraphDialogModel& model, 
 }
 
 // Runs the dialog and checks the result; false when nothing is to be stored.
-bool runDialog(GraphCommandContext& ctx, GraphDialogModel& model, int slot) {
+bool runDialog(const GraphCommandContext& ctx, GraphDialogModel& model, int slot) {
   if (!ctx.dialogs.runGraphDialog(model, slot + 1)) {
     redrawChart(ctx);
     return false;
@@ -74,7 +74,7 @@ bool runDialog(GraphCommandContext& ctx, GraphDialogModel& model, int slot) {
   return !ctx.measurementRunning || sourcesHaveMeters(ctx, model, slot);
 }
 
-void store(GraphCommandContext& ctx, GraphRecord& g, const GraphDialogModel& model, bool change) {
+void store(const GraphCommandContext& ctx, GraphRecord& g, const GraphDialogModel& model, bool change) {
   if (!change) g.slotFree = false;
   g.source[0] = model.selectedPort(0);
   g.correctionOp[0] = model.selectedCorrectionOp(0);
@@ -104,7 +104,7 @@ void store(GraphCommandContext& ctx, GraphRecord& g, const GraphDialogModel& mod
   if (model.selectedColour() != kNoColour) g.colour = model.selectedColour();
 }
 
-void finish(GraphCommandContext& ctx, int slot) {
+void finish(const GraphCommandContext& ctx, int slot) {
   updateGraphCounts(ctx.tables, slot);
   ctx.tables.unitsDirty = true;
   redrawChart(ctx);
@@ -131,7 +131,7 @@ void applyAdjustment(Tables& tables, int sourcesExamined) {
 
 }  // namespace
 
-bool graphNew(GraphCommandContext& ctx) {
+bool graphNew(const GraphCommandContext& ctx) {
   auto& graphs = ctx.tables.graphs;
   const auto free = std::find_if(graphs.begin(), graphs.end(),
                                  [](const GraphRecord& g) { return g.slotFree; });
@@ -147,7 +147,7 @@ bool graphNew(GraphCommandContext& ctx) {
   return true;
 }
 
-bool graphChange(GraphCommandContext& ctx, int32_t preselectedGraph) {
+bool graphChange(const GraphCommandContext& ctx, int32_t preselectedGraph) {
   int32_t slot = kNoGraph;
   if (preselectedGraph >= 0 && preselectedGraph < kGraphCount) {
     slot = preselectedGraph;
@@ -173,7 +173,7 @@ bool graphChange(GraphCommandContext& ctx, int32_t preselectedGraph) {
   return true;
 }
 
-bool graphDelete(GraphCommandContext& ctx) {
+bool graphDelete(const GraphCommandContext& ctx) {
   int32_t slot = kNoGraph;
   switch (chooseGraph(ctx, slot)) {
     case Choice::Chosen:

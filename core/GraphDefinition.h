@@ -30,14 +30,14 @@ struct GraphCommandContext {
 };
 
 // Graph new. Returns true when a graph was stored.
-bool graphNew(GraphCommandContext& ctx);
+bool graphNew(const GraphCommandContext& ctx);
 
 // Graph change of `preselectedGraph` (0..7, set by measurement start), or of the graph the user
 // chooses when it is kNoGraph. Returns true when the definition was stored.
-bool graphChange(GraphCommandContext& ctx, int32_t preselectedGraph = kNoGraph);
+bool graphChange(const GraphCommandContext& ctx, int32_t preselectedGraph = kNoGraph);
 
 // Graph delete of the chosen graph. Returns true when a graph was deleted.
-bool graphDelete(GraphCommandContext& ctx);
+bool graphDelete(const GraphCommandContext& ctx);
 
 // Sets the edited graph's `displayCounts` and `sourceCounts` to the largest full-scale count of
 // its sources' meter types, then runs adjust4000Counts.
