@@ -28,15 +28,20 @@ class MessageQueue : public MessageBus {
   bool isRegistered(WindowId id) const;
 
   // Called (from any thread) after a message was queued; the Qt backend posts an event from it.
+  // It must not dispatch by itself: it may run on a worker thread or inside a handler.
   void setWakeUp(std::function<void()> wake);
 
   bool post(WindowId target, Message message) override;
   intptr_t send(WindowId target, Message message) override;
 
   // UI thread: handles every message queued so far (and those queued by the handlers while it
-  // runs). Returns the number handled.
+  // runs). Returns the number handled. Messages queued during the call are handled up to
+  // kLateMessageLimit of them, so a handler that posts itself again cannot hold the UI thread;
+  // the rest waits for the next call (their post() has already called the wake-up).
   int dispatchPending();
-  // Ends all waiting sends with 0 and refuses new messages; used at program end.
+  static constexpr int kLateMessageLimit = 256;
+  // Ends all waiting sends with 0, drops the queued messages and refuses new ones; used at program
+  // end. The queue may be destroyed only after every thread that posts or sends has been joined.
   void shutdown();
   bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
 
@@ -46,6 +51,7 @@ class MessageQueue : public MessageBus {
   std::deque<std::shared_ptr<Pending>> queue_;
   std::array<MessageHandler*, static_cast<int>(WindowId::Count)> handlers_{};
   std::function<void()> wake_;
+  std::condition_variable sendDone_;  // a sent message was handled or dropped, or shutdown
   std::thread::id uiThread_;
   bool shut_ = false;
 };
