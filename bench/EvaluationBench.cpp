@@ -92,7 +92,8 @@ void evaluate(benchmark::State& state, int32_t capacity, bool rebuildUnits) {
   Evaluator evaluator(tables, bus, clock, catalogue, updateRateMs);
   // A full ring: filled by runs where that is quick, else declared full over the empty slots.
   for (int i = 0; i < 2010; ++i) evaluator.onEvaluate();
-  if (tables.ring.count() < capacity) tables.ring.setPositionAndCount(tables.ring.position(), capacity);
+  if (tables.ring.count() < capacity)
+    tables.ring.setPositionAndCount(tables.ring.position(), capacity);
 
   for (auto _ : state) {
     for (PortRecord& p : tables.ports) p.frameReady.store(true, std::memory_order_release);

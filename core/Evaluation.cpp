@@ -52,11 +52,16 @@ void trackChange(Tables& tables, int port, char letter, Tracked field, bool& cha
 
 float corrected(float value, int32_t correctionOp, float correction) {
   switch (correctionOp) {
-    case op::Add: return value + correction;
-    case op::Sub: return value - correction;
-    case op::Mul: return value * correction;
-    case op::Div: return correction == 0.0f ? 0.0f : value / correction;
-    default: return value;
+    case op::Add:
+      return value + correction;
+    case op::Sub:
+      return value - correction;
+    case op::Mul:
+      return value * correction;
+    case op::Div:
+      return correction == 0.0f ? 0.0f : value / correction;
+    default:
+      return value;
   }
 }
 
@@ -74,14 +79,21 @@ bool combine(const GraphRecord& graph, const SampleRecord& record, int32_t opera
   float operand;
   if (!sourceValue(graph, record, k, operand)) return false;
   switch (operation) {
-    case op::Add: value = value + operand; break;
-    case op::Sub: value = value - operand; break;
-    case op::Mul: value = value * operand; break;
+    case op::Add:
+      value = value + operand;
+      break;
+    case op::Sub:
+      value = value - operand;
+      break;
+    case op::Mul:
+      value = value * operand;
+      break;
     case op::Div:
       if (operand == 0.0f) return false;
       value = value / operand;
       break;
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -140,7 +152,8 @@ void combineUnitFirst(UnitResult& r, int32_t operation, char u2) {
         r.set('?');
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -157,8 +170,11 @@ void combineUnitSecond(UnitResult& r, int32_t operation, char u3) {
         r.set('?');
       }
       break;
-    case op::Div: r.set('?'); break;
-    default: break;
+    case op::Div:
+      r.set('?');
+      break;
+    default:
+      break;
   }
 }
 
@@ -280,8 +296,8 @@ void rebuildUnitTexts(Tables& tables, const std::array<Frame, kPortCount>& frame
 
     UnitResult r{};
     r.letter = unitLetterOf(tables, first);
-    const bool gdmFahrenheit = firstIsPort && tables.ports[first].meterType == meter::Gdm705 &&
-                               frames[first][0] == 'O';
+    const bool gdmFahrenheit =
+        firstIsPort && tables.ports[first].meterType == meter::Gdm705 && frames[first][0] == 'O';
     unitTextOfLetter(r.letter, gdmFahrenheit, r.text);
 
     if (graph.operation[0] != op::None)

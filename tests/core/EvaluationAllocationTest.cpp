@@ -35,7 +35,9 @@ void* operator new[](std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return countedAlloc(size);
+}
 void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, std::size_t) noexcept { release(p); }
@@ -90,9 +92,14 @@ TEST(EvaluationAllocation, SteadyRunsAllocateNothing) {
   assign(tables, 1, meter::Metrix45, evaltest::kM45Volts);
   assign(tables, 2, meter::Vc506, evaltest::kVcVolts);
   assign(tables, 3, meter::Gdm705, evaltest::kGdmVolts);
-  tables.graphs = {graphOf(0),         graphOf(1, op::Add, 2), graphOf(2, op::Mul, 3),
-                   graphOf(3, op::Div, 0), graphOf(0, op::Sub, 1, op::Mul, 2),
-                   graphOf(1),         graphOf(2),             graphOf(3, op::None, kNoSource, op::Add, 1)};
+  tables.graphs = {graphOf(0),
+                   graphOf(1, op::Add, 2),
+                   graphOf(2, op::Mul, 3),
+                   graphOf(3, op::Div, 0),
+                   graphOf(0, op::Sub, 1, op::Mul, 2),
+                   graphOf(1),
+                   graphOf(2),
+                   graphOf(3, op::None, kNoSource, op::Add, 1)};
   tables.ring.appendMarker(clock.time, updateRateMs);
   for (int i = 0; i < 2100; ++i) evaluator.onEvaluate();  // warm-up, and the ring is full
   ASSERT_EQ(tables.ring.count(), 2000);

@@ -2,6 +2,7 @@
 // Small fakes for the evaluation tests: a bus that records posts, a settable clock, a recording
 // sink, and frames laid out as the meters send them. Single-threaded test use only.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,17 +68,17 @@ inline Frame frameOf(const char* text) {
 }
 
 // Metrix 3 1/2 frames: function code, sign at 3, digits 4-8, prefixes 9-11, unit letter at 12.
-inline constexpr const char* kDcVolts = "DC  1.500   V\r";     // 1.5 V
-inline constexpr const char* kAcVolts = "AC  1.500   V\r";     // 1.5 V AC
+inline constexpr const char* kDcVolts = "DC  1.500   V\r";  // 1.5 V
+inline constexpr const char* kAcVolts = "AC  1.500   V\r";  // 1.5 V AC
 inline constexpr const char* kHfVolts = "HF  1.500   V\r";
 inline constexpr const char* kDcMilliVolts = "DC -1.234  mV\r";  // -0.001234 V
-inline constexpr const char* kDcAmps = "DC  0.500   A\r";      // 0.5 A
+inline constexpr const char* kDcAmps = "DC  0.500   A\r";        // 0.5 A
 inline constexpr const char* kZeroAmps = "DC  0.000   A\r";
-inline constexpr const char* kOverload = "DC  O.L     V\r";    // not valid
+inline constexpr const char* kOverload = "DC  O.L     V\r";  // not valid
 // Metrix 4 1/2: sign at 2, digits 3-8, prefix at 9, unit at 10.
-inline constexpr const char* kM45Volts = "DC 1.2345 V  \r";   // 1.2345 V
+inline constexpr const char* kM45Volts = "DC 1.2345 V  \r";  // 1.2345 V
 // VC 506 line.
-inline constexpr const char* kVcVolts = "DC -1.234 V\r";      // -1.234 V
+inline constexpr const char* kVcVolts = "DC -1.234 V\r";  // -1.234 V
 // GDM 705: status letters, then sign, digits, prefix, unit, mode from position 2.
 inline constexpr const char* kGdmVolts = "A@ 1.234 VD            ";
 inline constexpr const char* kGdmAcVolts = "A@ 1.234 VA            ";

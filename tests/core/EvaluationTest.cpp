@@ -16,7 +16,9 @@ using evaltest::setFrame;
 using platform::UM_VIEW_UPDATE;
 using platform::WindowId;
 
-Posted update(WindowId target, intptr_t subCode) { return {target, UM_VIEW_UPDATE, subCode, "", false}; }
+Posted update(WindowId target, intptr_t subCode) {
+  return {target, UM_VIEW_UPDATE, subCode, "", false};
+}
 Posted status(const char* text) {
   return {WindowId::ChartView, UM_VIEW_UPDATE, viewupdate::StatusText, text, true};
 }
@@ -188,7 +190,8 @@ TEST_F(EvaluationTest, SinkGetsTheRunsTimeAndReadings) {
 }
 
 // Steady DC volts on port 0 (graph 0) and amperes on port 1 (graph 1), then a sequence of port 0
-// frames. `graph1OnPort0Too` makes every graph depend on port 0, so an invalidation empties the ring.
+// frames. `graph1OnPort0Too` makes every graph depend on port 0, so an invalidation empties the
+// ring.
 struct ModeCase {
   const char* name;
   std::vector<const char*> frames;
@@ -230,13 +233,19 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"dc_to_ac", {evaltest::kAcVolts, evaltest::kAcVolts}, 'A', "V~", true},
         ModeCase{"first_ac_only_a_candidate", {evaltest::kAcVolts}, 'D', "V", false},
         ModeCase{"single_flip_and_back",
-                 {evaltest::kAcVolts, evaltest::kDcVolts, evaltest::kDcVolts}, 'D', "V", false},
-        ModeCase{"two_different_new_letters",
-                 {evaltest::kAcVolts, evaltest::kHfVolts}, 'D', "V", false},
+                 {evaltest::kAcVolts, evaltest::kDcVolts, evaltest::kDcVolts},
+                 'D',
+                 "V",
+                 false},
+        ModeCase{
+            "two_different_new_letters", {evaltest::kAcVolts, evaltest::kHfVolts}, 'D', "V", false},
         ModeCase{"second_new_letter_confirmed",
-                 {evaltest::kAcVolts, evaltest::kHfVolts, evaltest::kHfVolts}, 'H', "V", true},
-        ModeCase{"unit_change_volts_to_amps", {evaltest::kDcAmps, evaltest::kDcAmps}, 'D', "A",
-                 true}),
+                 {evaltest::kAcVolts, evaltest::kHfVolts, evaltest::kHfVolts},
+                 'H',
+                 "V",
+                 true},
+        ModeCase{
+            "unit_change_volts_to_amps", {evaltest::kDcAmps, evaltest::kDcAmps}, 'D', "A", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EvaluationTest, ConfirmedChangeOnOnlyPortResetsTheRingAndRedraws) {

@@ -207,9 +207,9 @@ TEST(Pow10, EdgesAndClamps) {
     int32_t e;
     float expected;
   };
-  const Case cases[] = {{-3, 0.001f}, {0, 1.0f},   {20, 1e20f},   {21, 1e20f},  {25, 1e20f},
-                        {-25, 1e-25f}, {-26, 1e-26f}, {-30, 1e-26f}, {INT32_MIN, 1e-26f},
-                        {INT32_MAX, 1e20f}};
+  const Case cases[] = {{-3, 0.001f},        {0, 1.0f},         {20, 1e20f},   {21, 1e20f},
+                        {25, 1e20f},         {-25, 1e-25f},     {-26, 1e-26f}, {-30, 1e-26f},
+                        {INT32_MIN, 1e-26f}, {INT32_MAX, 1e20f}};
   for (const Case& c : cases) EXPECT_EQ(pow10f(c.e), c.expected) << c.e;
 }
 
@@ -227,11 +227,10 @@ TEST(UnitTextOfLetter, LetterTable) {
     const char* text;
   };
   const Case cases[] = {
-      {'O', false, "OHM"},       {'X', false, "Hz"},  {'C', false, "\xB0" "C"},
-      {'^', false, "\xB0" "C"},  {'F', false, "F"},   {'F', true, "\xB0" "F"},
-      {'%', false, "%RH"},       {'R', false, "%RH"}, {'P', false, "RPM"},
-      {'s', false, "psi"},       {'V', false, "V"},   {'A', false, "A"},
-      {'V', true, "V"},          {0, false, ""},
+      {'O', false, "OHM"}, {'X', false, "Hz"},   {'C', false, "\260C"}, {'^', false, "\260C"},
+      {'F', false, "F"},   {'F', true, "\260F"}, {'%', false, "%RH"},   {'R', false, "%RH"},
+      {'P', false, "RPM"}, {'s', false, "psi"},  {'V', false, "V"},     {'A', false, "A"},
+      {'V', true, "V"},    {0, false, ""},
   };
   for (const Case& c : cases) {
     char out[5] = {'x', 'x', 'x', 'x', 'x'};

@@ -22,7 +22,7 @@ TEST(RebuildUnitTexts, CombinationRules) {
       {"VAOV", 'D', graphOf(0), "V"},
       {"OAOV", 'D', graphOf(0), "OHM"},
       {"XAOV", 'D', graphOf(0), "Hz"},
-      {"CAOV", 'D', graphOf(0), "\xB0" "C"},
+      {"CAOV", 'D', graphOf(0), "\260C"},
       {"FAOV", 'D', graphOf(0), "F"},  // not a GDM 705
       {"VAOV", 'A', graphOf(0), "V~"},
       {"OAOV", 'A', graphOf(0), "O~"},
@@ -75,7 +75,7 @@ TEST(RebuildUnitTexts, FahrenheitOnlyForGdm705FrameFromThisRun) {
     const char* text;
   };
   const FCase cases[] = {
-      {meter::Gdm705, 'O', "\xB0" "F"},
+      {meter::Gdm705, 'O', "\260F"},
       {meter::Gdm705, 'A', "F"},
       {meter::Vc506, 'O', "F"},
   };
