@@ -10,6 +10,10 @@ if(VQ_SANITIZE)
                                                -fno-sanitize-recover=all)
   target_link_options(vq_options INTERFACE -fsanitize=${VQ_SANITIZE})
 endif()
+if(VQ_FUZZ)
+  # Coverage feedback from the libraries the fuzzers drive, not only from the fuzz programs.
+  target_compile_options(vq_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 find_package(Threads REQUIRED)
 target_link_libraries(vq_options INTERFACE Threads::Threads)
 
