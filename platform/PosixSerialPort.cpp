@@ -148,6 +148,33 @@ bool passed(const std::optional<std::chrono::steady_clock::time_point>& deadline
 // Devices without modem lines or break control (pseudo-terminals) refuse these ioctls so.
 bool notSupported(int error) { return error == ENOTTY || error == EINVAL; }
 
+bool hasModemLines(int fd) {
+  int bits = 0;
+  return ioctl(fd, TIOCMGET, &bits) == 0 || !notSupported(errno);
+}
+
+bool sameApartFromFraming(const termios& a, const termios& b) {
+  const tcflag_t framing = CSIZE | PARENB | PARODD;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         (a.c_cflag & ~framing) == (b.c_cflag & ~framing) && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b) && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// 0 or errno. The C library reports EINVAL when the driver has changed the data bits or the
+// parity it was given. A pseudo-terminal always does (8 bits, no parity), and it has no line
+// where they would matter; a real line that cannot take the profile is refused.
+int applyTermios(int fd, const termios& wanted) {
+  if (tcsetattr(fd, TCSANOW, &wanted) == 0) return 0;
+  const int error = errno;
+  if (error != EINVAL) return error;
+  termios got{};
+  if (tcgetattr(fd, &got) != 0 || !sameApartFromFraming(got, wanted) || hasModemLines(fd)) {
+    return error;
+  }
+  return 0;
+}
+
 IoResult result(IoStatus status, std::size_t count, int error = 0) { return {status, count, error}; }
 
 }  // namespace
@@ -455,7 +482,7 @@ ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
   termios t{};
   if (tcgetattr(fd_, &t) != 0) return {ConfigureStep::LineOptions, errno};
   if (!buildTermios(t, settings.profile)) return {ConfigureStep::LineOptions, EINVAL};
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return {ConfigureStep::LineOptions, errno};
+  if (int e = applyTermios(fd_, t)) return {ConfigureStep::LineOptions, e};
   eventChar_ = settings.eventChar;
   eventCharSeen_ = false;
   if (int e = setDtr(settings.dtrOn)) return {ConfigureStep::LineOptions, e};
