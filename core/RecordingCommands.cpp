@@ -1,0 +1,34 @@
+#include "core/RecordingCommands.h"
+
+namespace vq {
+namespace {
+constexpr int kRowNoFile = 11;
+constexpr int kRowCloseFailed = 12;
+}  // namespace
+
+bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path) {
+  std::string error;
+  if (!writer.open(path, error)) {
+    ui.setStatusText(0, path + ": " + error);
+    return false;
+  }
+  ui.setStatusText(2, path);
+  return true;
+}
+
+bool closeRecording(RecordingWriter& writer, platform::Ui& ui, const Catalogue& catalogue) {
+  if (!writer.close()) {
+    ui.messageBox(catalogue.text(kRowCloseFailed), kRecordingMessageCaption, platform::Buttons::Ok);
+    return false;
+  }
+  ui.setStatusText(2, catalogue.text(kRowNoFile));
+  return true;
+}
+
+void endRecording(RecordingWriter& writer, platform::Ui* ui, const Catalogue& catalogue) {
+  if (!writer.isRecording()) return;
+  if (!writer.close()) writer.close();  // the system has released the file; this only ends the state
+  if (ui) ui->setStatusText(2, catalogue.text(kRowNoFile));
+}
+
+}  // namespace vq

@@ -1,0 +1,48 @@
+#pragma once
+// Files for the recording writer and the playback reader, behind an interface so that tests can
+// make writes fall short or creation fail. The POSIX backend is posixFileSystem(); tests use
+// platform/testing/MemoryFileSystem.h.
+//
+// Ownership: open* hands the caller the only reference to the file; destroying it closes it. A File
+// is used by one thread at a time (the owner documents any hand-over); posixFileSystem() itself may
+// be called from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vq::platform {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // One read call: up to size bytes. Returns the count, 0 at the end of the file, -1 on error.
+  virtual long read(void* buffer, std::size_t size) = 0;
+  // One write call: returns the count written, which may be less than size, or -1 on error.
+  virtual long write(const void* data, std::size_t size) = 0;
+  // Sets the position for the next read or write (from the start). False on failure.
+  virtual bool seek(int64_t offset) = 0;
+  // Releases the file. False when the system reported an error; the file is released either way,
+  // so a second call does nothing and returns true.
+  virtual bool close() = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<File> file;  // null on failure
+  std::string error;           // the system's error text on failure
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Creates the file or truncates it, for writing. No other opener of this program may hold it.
+  virtual OpenResult createForWriting(const std::string& path) = 0;
+  // Opens an existing file for reading. Fails while another opener of this program holds it.
+  virtual OpenResult openForReading(const std::string& path) = 0;
+};
+
+// open(2)/read(2)/write(2) with an exclusive advisory lock standing in for "no sharing".
+FileSystem& posixFileSystem();
+
+}  // namespace vq::platform

@@ -1,0 +1,114 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/File.h"
+
+namespace vq::platform {
+namespace {
+
+std::string errorText(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which need not be in the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { close(); }
+
+  long read(void* buffer, std::size_t size) override {
+    if (fd_ < 0) return -1;
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+
+  long write(const void* data, std::size_t size) override {
+    if (fd_ < 0) return -1;
+    ssize_t n;
+    do {
+      n = ::write(fd_, data, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+
+  bool seek(int64_t offset) override {
+    return fd_ >= 0 && offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == offset;
+  }
+
+  bool close() override {
+    if (fd_ < 0) return true;
+    const int fd = fd_;
+    fd_ = -1;  // Linux releases the descriptor even when close reports an error: never retry it
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Takes the lock that stands in for opening without sharing; closes fd and fills `error` on failure.
+bool lockExclusive(int fd, std::string& error) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  error = errorText(errno);
+  ::close(fd);
+  return false;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  OpenResult createForWriting(const std::string& path) override {
+    OpenResult result;
+    // Truncate only once the lock is held, so that a file in use elsewhere is left intact.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      result.error = errorText(errno);
+      return result;
+    }
+    if (!lockExclusive(fd, result.error)) return result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+      result.error = errorText(errno);
+      ::close(fd);
+      return result;
+    }
+    result.file = std::make_unique<PosixFile>(fd);
+    return result;
+  }
+
+  OpenResult openForReading(const std::string& path) override {
+    OpenResult result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      result.error = errorText(errno);
+      return result;
+    }
+    // A device or pipe may never end (think of /dev/zero): only regular files are played back.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      result.error = errorText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+      ::close(fd);
+      return result;
+    }
+    if (!lockExclusive(fd, result.error)) return result;
+    result.file = std::make_unique<PosixFile>(fd);
+    return result;
+  }
+};
+
+}  // namespace
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace vq::platform

@@ -1,0 +1,88 @@
+#include "platform/testing/MemoryFileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vq::platform {
+
+class MemoryFileSystem::MemoryFile : public File {
+ public:
+  MemoryFile(MemoryFileSystem& fs, std::shared_ptr<std::string> bytes, bool writable)
+      : fs_(fs), bytes_(std::move(bytes)), writable_(writable) {}
+
+  long read(void* buffer, std::size_t size) override {
+    ++fs_.readCalls;
+    if (!open_ || writable_) return -1;
+    if (fs_.readChunk != 0) size = std::min(size, fs_.readChunk);
+    if (position_ >= bytes_->size()) return 0;
+    const std::size_t n = std::min(size, bytes_->size() - position_);
+    std::memcpy(buffer, bytes_->data() + position_, n);
+    position_ += n;
+    return static_cast<long>(n);
+  }
+
+  long write(const void* data, std::size_t size) override {
+    if (!open_ || !writable_) return -1;
+    const int index = static_cast<int>(fs_.writeCalls.size());
+    fs_.writeCalls.emplace_back(static_cast<const char*>(data), size);
+    const std::size_t n = fs_.shortWrites.count(index) ? size / 2 : size;
+    if (bytes_->size() < position_ + n) bytes_->resize(position_ + n);
+    std::memcpy(bytes_->data() + position_, data, n);
+    position_ += n;
+    return static_cast<long>(n);
+  }
+
+  bool seek(int64_t offset) override {
+    ++fs_.seekCalls;
+    if (!open_ || offset < 0) return false;
+    position_ = static_cast<std::size_t>(offset);
+    return true;
+  }
+
+  bool close() override {
+    if (!open_) return true;
+    open_ = false;
+    return !fs_.failClose;
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::shared_ptr<std::string> bytes_;
+  bool writable_;
+  bool open_ = true;
+  std::size_t position_ = 0;
+};
+
+OpenResult MemoryFileSystem::createForWriting(const std::string& path) {
+  OpenResult result;
+  if (!createError.empty()) {
+    result.error = createError;
+    return result;
+  }
+  auto& bytes = files_[path];
+  bytes = std::make_shared<std::string>();
+  result.file = std::make_unique<MemoryFile>(*this, bytes, true);
+  return result;
+}
+
+OpenResult MemoryFileSystem::openForReading(const std::string& path) {
+  OpenResult result;
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    result.error = "No such file or directory";
+    return result;
+  }
+  result.file = std::make_unique<MemoryFile>(*this, it->second, false);
+  return result;
+}
+
+std::string MemoryFileSystem::content(const std::string& path) const {
+  auto it = files_.find(path);
+  return it == files_.end() ? std::string() : *it->second;
+}
+
+void MemoryFileSystem::setContent(const std::string& path, std::string bytes) {
+  files_[path] = std::make_shared<std::string>(std::move(bytes));
+}
+
+}  // namespace vq::platform
