@@ -1,0 +1,76 @@
+#include "sim/SimCommandLine.h"
+
+#include <set>
+
+namespace vq {
+
+const char* simUsage() {
+  return "usage: velquor-sim --meter TYPE[:key=value,...] [--link PATH] [--meter ... [--link ...]]...";
+}
+
+bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
+                         std::string& error) {
+  SimCommandLine result;
+  std::set<std::string> links;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool hasValue = false;
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasValue = true;
+    }
+    if (arg == "--help" || arg == "-h") {
+      result.help = true;
+      continue;
+    }
+    if (arg != "--meter" && arg != "--link") {
+      error = "unknown argument \"" + args[i] + "\"";
+      return false;
+    }
+    if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (arg == "--meter") {
+      SimMeterArgument m;
+      m.spec = value;
+      if (!parseSimOptions(value, m.options, error)) {
+        error = "--meter " + value + ": " + error;
+        return false;
+      }
+      result.meters.push_back(m);
+      continue;
+    }
+    if (result.meters.empty()) {
+      error = "--link " + value + " comes before any --meter";
+      return false;
+    }
+    if (value.empty()) {
+      error = "--link needs a path";
+      return false;
+    }
+    if (!result.meters.back().link.empty()) {
+      error = "--meter " + result.meters.back().spec + " has two --link paths";
+      return false;
+    }
+    if (!links.insert(value).second) {
+      error = "--link " + value + " is given for two meters";
+      return false;
+    }
+    result.meters.back().link = value;
+  }
+  if (result.meters.empty() && !result.help) {
+    error = "no --meter given";
+    return false;
+  }
+  out = result;
+  return true;
+}
+
+}  // namespace vq

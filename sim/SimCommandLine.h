@@ -1,0 +1,29 @@
+#pragma once
+// The arguments of velquor-sim: `--meter TYPE:options [--link PATH]`, repeated. Kept here rather
+// than in the program so that tests check the same parser. Pure; any thread may call it.
+
+#include <string>
+#include <vector>
+
+#include "sim/SimOptions.h"
+
+namespace vq {
+
+struct SimMeterArgument {
+  std::string spec;  // as given, for messages
+  SimOptions options;
+  std::string link;  // empty: no link
+};
+
+struct SimCommandLine {
+  std::vector<SimMeterArgument> meters;
+  bool help = false;
+};
+
+// False with a one-line `error` on bad arguments.
+bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
+                         std::string& error);
+
+const char* simUsage();
+
+}  // namespace vq
