@@ -45,13 +45,27 @@ struct Extent {
   std::size_t consumed = 0;  // what scanf reads: also a dangling exponent mark
 };
 
-Extent measureFloat(const Field& f, char separator) {
+// strtod and scanf differ in two corners: strtod takes a "nan(chars)" form where scanf stops
+// behind "nan", and scanf fails on a started but incomplete "infinity" where strtod reads "inf".
+Extent measureFloat(const Field& f, char separator, bool strtodRules = false) {
   std::size_t i = (f.at(0) == '+' || f.at(0) == '-') ? 1 : 0;
   if (startsWithNoCase(f, i, "inf")) {
-    const std::size_t n = i + (startsWithNoCase(f, i, "infinity") ? 8 : 3);
+    i += 3;
+    std::size_t k = 0;
+    while (k < 5 && std::tolower(static_cast<unsigned char>(f.at(i + k))) == "inity"[k]) ++k;
+    if (k == 5) return {i + 5, i + 5};
+    if (k == 0 || strtodRules) return {i, i};
+    return {0, i + k};
+  }
+  if (startsWithNoCase(f, i, "nan")) {
+    std::size_t n = i + 3;
+    if (strtodRules && f.at(n) == '(') {
+      std::size_t j = n + 1;
+      while (std::isalnum(static_cast<unsigned char>(f.at(j))) || f.at(j) == '_') ++j;
+      if (f.at(j) == ')') n = j + 1;
+    }
     return {n, n};
   }
-  if (startsWithNoCase(f, i, "nan")) return {i + 3, i + 3};
   std::size_t digits = 0;
   for (; isDigit(f.at(i)); ++i) ++digits;
   if (f.at(i) == separator) {
@@ -391,7 +405,7 @@ double parseDouble(const char* text, Language lang, const char** end) {
   const char* s = text;
   while (isSpace(*s)) ++s;
   const char separator = separatorOf(lang);
-  const Extent e = measureFloat(Field{s, kNoLimit}, separator);
+  const Extent e = measureFloat(Field{s, kNoLimit}, separator, true);
   if (e.valid == 0) {
     if (end) *end = text;
     return 0.0;

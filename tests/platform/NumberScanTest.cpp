@@ -277,10 +277,11 @@ TEST(ParseDouble, ReadsTheLanguagesNumbersAsStrtod) {
     int used;
   };
   const Case cases[] = {
-      {De, "1,5x", 1.5, 3},       {De, "1.5", 1.0, 1},      {En, "1,5", 1.0, 1},
-      {En, "  -2.5e3", -2500, 8}, {De, "1e", 1.0, 1},       {De, "1e+", 1.0, 1},
-      {De, "abc", 0.0, 0},        {De, "", 0.0, 0},         {De, ",5", 0.5, 2},
-      {De, "-,", 0.0, 0},         {En, "inf", INFINITY, 3}, {De, "2,5e-0003", 0.0025, 9}};
+      {De, "1,5x", 1.5, 3},        {De, "1.5", 1.0, 1},      {En, "1,5", 1.0, 1},
+      {En, "  -2.5e3", -2500, 8},  {De, "1e", 1.0, 1},       {De, "1e+", 1.0, 1},
+      {De, "abc", 0.0, 0},         {De, "", 0.0, 0},         {De, ",5", 0.5, 2},
+      {De, "-,", 0.0, 0},          {En, "inf", INFINITY, 3}, {En, "-infin", -INFINITY, 4},
+      {De, "2,5e-0003", 0.0025, 9}};
   for (const auto& c : cases) {
     const char* end = nullptr;
     EXPECT_EQ(parseDouble(c.text, c.lang, &end), c.value) << c.text;
@@ -292,6 +293,13 @@ TEST(ParseDouble, ReadsTheLanguagesNumbersAsStrtod) {
     EXPECT_EQ(theirEnd - english.c_str(), c.used) << c.text;
   }
   EXPECT_EQ(parseDouble("7", De, nullptr), 7.0);
+  // strtod's "nan(chars)"; scanf stops behind "nan" (see the C runtime comparison above).
+  const char* nanText = "nan(1)x";
+  const char* end = nullptr;
+  EXPECT_TRUE(std::isnan(parseDouble(nanText, De, &end)));
+  EXPECT_EQ(end - nanText, 6);
+  EXPECT_TRUE(std::isnan(parseDouble("-nan(", De, &end)));
+  EXPECT_EQ(*end, '(');
 }
 
 }  // namespace
