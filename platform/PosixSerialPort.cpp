@@ -543,8 +543,8 @@ std::string describeSerialError(Language language, int error) {
     case ENODEV:
       return german ? "Das Gerät ist nicht angeschlossen." : "The device is not connected.";
     case EIO:
-      return german ? "Ein-/Ausgabefehler: das Gerät wurde vielleicht getrennt."
-                    : "Input/output error: the device may have been disconnected.";
+      return german ? "Ein-/Ausgabefehler: das Gerät fehlt oder wurde getrennt."
+                    : "Input/output error: the device is not there or was disconnected.";
     default:
       return {};
   }

@@ -5,7 +5,9 @@
 // (ClearCommError).
 //
 // Ownership and lifetime: openPort() (platform/PosixSerialPort.h) makes a port; it is held by
-// shared_ptr (PortRecord::handle). close(), or the destructor, releases the device.
+// shared_ptr (PortRecord::handle). close(), or the destructor, releases the device. A thread that
+// calls into a port holds its own shared_ptr copy while it does, taken after the hand-over
+// (startEvent), since the owner may replace PortRecord::handle at the next open.
 //
 // Threads:
 // - Reading side (read, waitForEventChar, watchEventChar, bytesInInputQueue, drainInput): one

@@ -85,6 +85,16 @@ struct Pty {
   }
 };
 
+// Waits (boundedly) until the port has taken in `count` bytes from the line.
+bool queued(SerialPort& port, std::size_t count) {
+  const auto end = Clock::now() + 5s;
+  while (port.bytesInInputQueue() < count) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 LineSettings withTimeouts(ReadTimeouts read) {
   LineSettings s = lineSettingsFor(LineVariant::StartGdm705);
   s.timeouts = {read, {}};
@@ -254,9 +264,7 @@ TEST_F(SerialPortTest, ReadTimeoutRules) {
     auto port = openConfigured(withTimeouts(c.rules));
     ASSERT_NE(port, nullptr);
     pty.send(c.waiting);
-    while (port->bytesInInputQueue() < std::string_view(c.waiting).size()) {
-      std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(queued(*port, std::string_view(c.waiting).size()));
     IoResult r;
     const auto start = Clock::now();
     const std::string got = readAll(*port, c.count, &r);
@@ -315,6 +323,7 @@ TEST_F(SerialPortTest, UnreadBytesStayQueuedInOrder) {
   IoResult r;
   EXPECT_EQ(readAll(*port, 4, &r), "0123");
   EXPECT_EQ(r.status, IoStatus::Complete);
+  ASSERT_TRUE(queued(*port, 6));
   EXPECT_EQ(port->bytesInInputQueue(), 6u);
   pty.send("AB");
   EXPECT_EQ(readAll(*port, 8, &r), "456789AB");
@@ -325,14 +334,15 @@ TEST_F(SerialPortTest, DrainDiscardsEverythingReceived) {
   auto port = openConfigured(withTimeouts({kMaxDword, 0, 0}));
   ASSERT_NE(port, nullptr);
   pty.send("old\x03 bytes");
-  ASSERT_EQ(port->bytesInInputQueue(), 10u);
   pty.send("more");
+  ASSERT_TRUE(queued(*port, 14));
   EXPECT_EQ(port->drainInput(), 0);
   EXPECT_EQ(port->bytesInInputQueue(), 0u);
   EXPECT_EQ(readAll(*port, 20), "");
   // The discarded event character does not count either.
   EXPECT_EQ(port->waitForEventChar(50ms).status, IoStatus::TimedOut);
   pty.send("new");
+  ASSERT_TRUE(queued(*port, 3));
   EXPECT_EQ(readAll(*port, 20), "new");
 }
 
@@ -388,12 +398,12 @@ TEST_F(SerialPortTest, EventCharacterWait) {
 
   // Arrived (and queued) before the wait began: still counts.
   pty.send("z\r");
-  while (port->bytesInInputQueue() < 11) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(queued(*port, 11));
   EXPECT_EQ(port->waitForEventChar(0ms).status, IoStatus::Complete);
 
   // watchEventChar forgets an earlier one.
   pty.send("\r");
-  while (port->bytesInInputQueue() < 12) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(queued(*port, 12));
   port->watchEventChar();
   EXPECT_EQ(port->waitForEventChar(50ms).status, IoStatus::TimedOut);
 
@@ -586,6 +596,7 @@ TEST(SerialPortOpen, AHeldDeviceIsReportedBusy) {
   // The refused open leaves the first one working.
   ASSERT_TRUE(first.port->configure(withTimeouts({kMaxDword, 0, 0})).ok());
   line.send("ok");
+  ASSERT_TRUE(queued(*first.port, 2));
   uint8_t b[2];
   EXPECT_EQ(first.port->read(b, 2).count, 2u);
   first.port->close();
