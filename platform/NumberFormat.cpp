@@ -304,23 +304,34 @@ const char* parseSpec(const char* p, Spec& spec, va_list* ap) {
       spec.precision = prec;
     }
   }
-  if (p[0] == 'h' && p[1] == 'h')
-    spec.length = Length::Char, p += 2;
-  else if (p[0] == 'l' && p[1] == 'l')
-    spec.length = Length::LongLong, p += 2;
-  else if (*p == 'h')
-    spec.length = Length::Short, ++p;
-  else if (*p == 'l')
-    spec.length = Length::Long, ++p;
-  else if (*p == 'L' || *p == 'q')
-    spec.length = *p == 'L' ? Length::LongDouble : Length::LongLong, ++p;
-  else if (*p == 'j')
-    spec.length = Length::IntMax, ++p;
-  else if (*p == 'z' || *p == 'Z')
-    spec.length = Length::Size, ++p;
-  else if (*p == 't')
-    spec.length = Length::PtrDiff, ++p;
-  return p;
+  if (p[0] == 'h' && p[1] == 'h') return spec.length = Length::Char, p + 2;
+  if (p[0] == 'l' && p[1] == 'l') return spec.length = Length::LongLong, p + 2;
+  switch (*p) {
+    case 'h':
+      spec.length = Length::Short;
+      return p + 1;
+    case 'l':
+      spec.length = Length::Long;
+      return p + 1;
+    case 'L':
+      spec.length = Length::LongDouble;
+      return p + 1;
+    case 'q':
+      spec.length = Length::LongLong;
+      return p + 1;
+    case 'j':
+      spec.length = Length::IntMax;
+      return p + 1;
+    case 'z':
+    case 'Z':
+      spec.length = Length::Size;
+      return p + 1;
+    case 't':
+      spec.length = Length::PtrDiff;
+      return p + 1;
+    default:
+      return p;
+  }
 }
 
 }  // namespace
