@@ -1,0 +1,43 @@
+#include "core/LocalTimeConverter.h"
+
+namespace vq {
+namespace {
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The clock's local time shows the recorded time (both normalised, read as UTC, compared).
+bool showsRecorded(const LocalTime& local, int32_t recordedAsUtc) {
+  const RecordedTime back{local.year, local.month, local.day, local.hour, local.minute, local.second, 0};
+  int32_t s = 0;
+  return recordedSeconds(back, 0, s) && s == recordedAsUtc;
+}
+
+}  // namespace
+
+void LocalTimeConverter::begin() {
+  const SampleTime now = clock_.now();
+  // The clock reports the offset in force now; during daylight saving that is one hour east of
+  // the standard offset.
+  standardMinutesWest_ = now.tzMinutesWest + (now.dst ? 60 : 0);
+  keptHour_ = std::numeric_limits<int64_t>::min();
+}
+
+bool LocalTimeConverter::toSeconds(const RecordedTime& time, int32_t& seconds) {
+  int32_t asUtc = 0;
+  if (!recordedSeconds(time, 0, asUtc)) return false;
+  const int64_t hour = floorDiv(asUtc, 3600);
+  if (hour != keptHour_) {
+    keptHour_ = hour;
+    keptWest_ = standardMinutesWest_;
+    for (const int32_t west : {standardMinutesWest_, standardMinutesWest_ - 60}) {
+      int32_t candidate = 0;
+      if (recordedSeconds(time, west, candidate) && showsRecorded(clock_.toLocal(candidate), asUtc)) {
+        keptWest_ = west;
+        break;
+      }
+    }
+  }
+  return recordedSeconds(time, keptWest_, seconds);
+}
+
+}  // namespace vq

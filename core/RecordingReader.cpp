@@ -1,0 +1,258 @@
+#include "core/RecordingReader.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/NumberFormat.h"
+
+namespace vq {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A decimal integer like scanf's %d: leading white space, a sign, at least one digit; stops at the
+// first other character. False when there is no digit or the value does not fit 32 bits.
+bool parseInt(const char*& s, int32_t& out) {
+  while (isSpace(*s)) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  if (!isDigit(*s)) return false;
+  int64_t v = 0;
+  while (isDigit(*s)) {
+    v = v * 10 + (*s++ - '0');
+    if (v > int64_t{1} << 31) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+// "a<sep>b<sep>c" as scanf's "%d<sep>%d<sep>%d" would read it, all three required.
+bool parseTriple(const char* s, char separator, int32_t out[3]) {
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && *s++ != separator) return false;
+    if (!parseInt(s, out[i])) return false;
+  }
+  return true;
+}
+
+// Days from 1970-01-01 to the given proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// A double as a float without undefined behaviour for values beyond the float range.
+float toFloat(double v) {
+  if (v > FLT_MAX) return HUGE_VALF;
+  if (v < -FLT_MAX) return -HUGE_VALF;
+  return static_cast<float>(v);
+}
+
+int hexValue(int c) {
+  int v = c - '0';
+  if (v > 9) v -= 39;  // 'a'..'f' give 10..15
+  return v < 0 ? 0 : v;
+}
+
+bool validSource(int32_t s) { return (s >= 1 && s <= kPortCount) || s == kNoSource + 1; }
+bool validOperator(int32_t o) { return o >= op::None && o <= op::Div; }
+
+}  // namespace
+
+bool recordedSeconds(const RecordedTime& t, int32_t minutesWest, int32_t& seconds) {
+  // Months beyond 1..12 carry into the year as mktime would; the other fields are linear.
+  int64_t month = int64_t{t.month} - 1;
+  const int64_t carry = month >= 0 ? month / 12 : -((11 - month) / 12);  // floor(month / 12)
+  month -= carry * 12;
+  const int64_t days = daysFromCivil(t.year + carry, month + 1, 1) + (int64_t{t.day} - 1);
+  const int64_t s = days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second +
+                    int64_t{minutesWest} * 60;
+  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max()) return false;
+  seconds = static_cast<int32_t>(s);
+  return true;
+}
+
+void RecordingReader::restart(int64_t offset) {
+  fill_ = 0;
+  position_ = 0;
+  pushedBack_ = false;
+  endReached_ = false;
+  charCount_ = offset;
+  // Without the file at the offset, the counted offsets would be wrong: read nothing instead.
+  if (!file_ || !file_->seek(offset)) endReached_ = true;
+}
+
+bool RecordingReader::refill() {
+  if (endReached_) return false;
+  const long n = file_ ? file_->read(buffer_, sizeof buffer_) : -1;
+  if (n <= 0) {
+    endReached_ = true;  // a read error ends the file as its end would
+    return false;
+  }
+  fill_ = static_cast<int>(n);
+  position_ = 0;
+  return true;
+}
+
+const char* RecordingReader::readToken() {
+  int c;
+  do {
+    c = readChar();
+    if (c == kEndOfFile) return nullptr;
+  } while (c == ' ' || c == '\n');
+  std::size_t n = 0;
+  for (;;) {
+    token_[n++] = static_cast<char>(c);
+    if (n == kTokenLimit) break;
+    c = readChar();
+    if (c == kEndOfFile) return nullptr;
+    if (c == ' ' || c == '\n') break;
+  }
+  token_[n] = '\0';
+  tokenLength_ = n;
+  return token_;
+}
+
+void RecordingReader::skipLine() {
+  int c;
+  do {
+    c = readChar();
+  } while (c != '\n' && c != kEndOfFile);
+}
+
+bool RecordingReader::readInt(int32_t& value, bool& ok) {
+  const char* t = readToken();
+  if (!t) return false;
+  if (!parseInt(t, value)) ok = false;
+  return true;
+}
+
+bool RecordingReader::readFloat(float& value, bool& ok) {
+  const char* t = readToken();
+  if (!t) return false;
+  const char* end = t;
+  const double v = platform::parseDouble(t, lang_, &end);
+  if (end == t) ok = false;
+  else value = toFloat(v);
+  return true;
+}
+
+bool RecordingReader::readTime(RecordedTime& time, bool& ok) {
+  int32_t date[3] = {}, clock[3] = {};
+  const char* t = readToken();
+  if (!t) return false;
+  if (!parseTriple(t, '/', date)) ok = false;
+  t = readToken();
+  if (!t) return false;
+  if (!parseTriple(t, ':', clock)) ok = false;
+  int32_t millis = 0;
+  if (!readInt(millis, ok)) return false;
+  if (millis < 0 || millis > 999) ok = false;
+  time.month = date[0];
+  time.day = date[1];
+  const int32_t y = date[2];
+  time.year = y < 70 ? 2000 + y : y < 100 ? 1900 + y : y;  // two-digit years span 1970..2069
+  time.hour = clock[0];
+  time.minute = clock[1];
+  time.second = clock[2];
+  time.millis = millis;
+  return true;
+}
+
+LineResult RecordingReader::readConfig(int32_t& port, int32_t& meterType) {
+  bool ok = true;
+  if (!readInt(port, ok) || !readInt(meterType, ok)) return LineResult::End;
+  ok = ok && port >= 1 && port <= kPortCount && meterType >= meter::None && meterType < meter::Count;
+  return ok ? LineResult::Done : LineResult::Ignored;
+}
+
+LineResult RecordingReader::readGraph(GraphLine& line) {
+  bool ok = true;
+  int32_t v[10] = {};
+  for (int32_t& field : v) {
+    if (!readInt(field, ok)) return LineResult::End;
+  }
+  float correction[3] = {};
+  for (float& field : correction) {
+    if (!readFloat(field, ok)) return LineResult::End;
+  }
+  const char* unit = readToken();
+  if (!unit) return LineResult::End;
+
+  ok = ok && v[0] >= 1 && v[0] <= kGraphCount && validSource(v[1]) && validSource(v[2]) &&
+       validSource(v[3]) && validOperator(v[4]) && validOperator(v[5]) && validOperator(v[6]) &&
+       validOperator(v[7]) && validOperator(v[8]) && v[9] >= 0 && v[9] <= kNoColour;
+  if (!ok) return LineResult::Ignored;
+
+  line.slot = v[0] - 1;
+  GraphRecord& g = line.fields;
+  for (int k = 0; k < 3; ++k) {
+    g.source[k] = v[1 + k] - 1;
+    g.correctionOp[k] = v[6 + k];
+    g.correction[k] = correction[k];
+  }
+  g.operation[0] = v[4];
+  g.operation[1] = v[5];
+  g.colour = v[9];
+  std::memset(g.unitText, 0, sizeof g.unitText);
+  std::memcpy(g.unitText, unit, tokenLength_ < 3 ? tokenLength_ : 3);
+  return LineResult::Done;
+}
+
+LineResult RecordingReader::readSeries(RecordedTime& time, int32_t& intervalMs) {
+  bool ok = true;
+  if (!readTime(time, ok) || !readInt(intervalMs, ok)) return LineResult::End;
+  return ok ? LineResult::Done : LineResult::Ignored;
+}
+
+LineResult RecordingReader::readSample(SampleLine& line) {
+  bool ok = true;
+  if (!readTime(line.time, ok)) return LineResult::End;
+  for (int p = 0; p < kPortCount; ++p) line.valid[p] = false;
+  const LineResult whole = ok ? LineResult::Done : LineResult::Ignored;
+
+  const char* t = readToken();
+  for (int entry = 0; entry < kPortCount; ++entry) {
+    if (!t) return whole;  // the line ended with its line feed, and the file after it
+    if (!isDigit(t[0])) {
+      pushBack();
+      return whole;
+    }
+    int32_t port = 0;
+    bool entryOk = parseInt(t, port) && port >= 1 && port <= kPortCount;
+    float value = 0.0f;
+    if (!readFloat(value, entryOk)) return LineResult::End;
+    if (!readToken()) return LineResult::End;  // the unit
+    if (entryOk) {
+      line.value[port - 1] = value;
+      line.valid[port - 1] = true;
+    }
+    if (entry + 1 < kPortCount) t = readToken();
+  }
+  return whole;
+}
+
+LineResult RecordingReader::readScreen(GraphicsScreen& image) {
+  if (readChar() == kEndOfFile) return LineResult::End;
+  GraphicsScreen read;
+  for (uint8_t& byte : read) {
+    const int high = readChar();
+    if (high == kEndOfFile) return LineResult::End;
+    const int low = readChar();
+    if (low == kEndOfFile) return LineResult::End;
+    byte = static_cast<uint8_t>((hexValue(high) * 16 + hexValue(low)) & 0xFF);
+  }
+  image = read;
+  return LineResult::Done;
+}
+
+}  // namespace vq

@@ -1,0 +1,123 @@
+#pragma once
+// Reads a recording file (docs/recording-file.md) through a 2048-byte buffer: characters with one
+// letter of push-back, blank-separated tokens of at most 2100 characters, and the bodies of the C,
+// K, U, M and Z lines. Playback and the CSV export share it, so both read a file the same way.
+//
+// The reader never holds more of the file than its buffer, and no input can make it read or write
+// outside its buffers. Numbers are read under the number locale set with setLanguage. Malformed
+// fields make the line's result Ignored; the line is still consumed exactly as a good one would be.
+//
+// Ownership: the reader does not own the file; attach() it before use. Any one thread at a time.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/GraphicsScreen.h"
+#include "core/Tables.h"
+#include "platform/File.h"
+#include "platform/Language.h"
+
+namespace vq {
+
+inline constexpr int kReadBufferSize = 2048;
+inline constexpr int kTokenLimit = 2100;
+inline constexpr int kEndOfFile = -1;
+
+// Date and time of a U or M line as written: local time, two-digit year already widened.
+struct RecordedTime {
+  int32_t year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  int32_t millis = 0;
+};
+
+// Seconds since 1970 of the recorded time read as local standard time, `minutesWest` being the
+// standard time zone's offset. False when the result does not fit a SampleTime.
+bool recordedSeconds(const RecordedTime& time, int32_t minutesWest, int32_t& seconds);
+
+struct GraphLine {
+  int32_t slot = 0;  // graph number - 1
+  GraphRecord fields;  // source, operation, correctionOp, colour, correction, unitText
+};
+
+struct SampleLine {
+  RecordedTime time;
+  float value[kPortCount] = {};
+  bool valid[kPortCount] = {};
+};
+
+enum class LineResult {
+  Done,     // the line was read and its values are usable
+  Ignored,  // the line was read but a field is out of range or not a number
+  End,      // the end of the file came before the line was complete
+};
+
+class RecordingReader {
+ public:
+  RecordingReader() = default;
+  RecordingReader(const RecordingReader&) = delete;
+  RecordingReader& operator=(const RecordingReader&) = delete;
+
+  void attach(platform::File* file) { file_ = file; }
+  void setLanguage(Language lang) { lang_ = lang; }
+
+  // Starts reading at `offset` with an empty buffer, no push-back and the end not yet met.
+  void restart(int64_t offset);
+
+  // The next byte (0..255), or kEndOfFile.
+  int readChar() {
+    if (pushedBack_) {
+      pushedBack_ = false;
+      return lastUpper_;
+    }
+    if (position_ == fill_ && !refill()) return kEndOfFile;
+    const unsigned char c = buffer_[position_++];
+    ++charCount_;
+    if (c >= 'A' && c <= 'Z') lastUpper_ = c;
+    return c;
+  }
+  // The next readChar returns the last upper-case letter read instead of the next byte.
+  void pushBack() { pushedBack_ = true; }
+  // Skips blanks and line feeds, then collects bytes up to a blank or line feed (consumed) or up
+  // to kTokenLimit bytes. Null when the end of the file comes first or inside the token. The
+  // token is NUL-terminated (and may hold NUL bytes of its own); it lives until the next call.
+  const char* readToken();
+  std::size_t tokenLength() const { return tokenLength_; }
+  // Consumes everything up to and including the next line feed.
+  void skipLine();
+
+  // File offset of the next unread byte.
+  int64_t charCount() const { return charCount_; }
+  // The end of the file was met since restart().
+  bool endReached() const { return endReached_; }
+
+  // Bodies of the lines, after their type letter.
+  LineResult readConfig(int32_t& port, int32_t& meterType);  // port number 1..4, type 0..5
+  LineResult readGraph(GraphLine& line);
+  LineResult readSeries(RecordedTime& time, int32_t& intervalMs);
+  // An entry's unit token is skipped. A token after an entry that does not begin with a digit is
+  // the type letter of the next line: it is pushed back and the sample ends. A complete line
+  // followed by the end of the file is Done.
+  LineResult readSample(SampleLine& line);
+  // Consumes the blank after the letter, then 1024 pairs of hex digits; `image` changes only when
+  // the line is complete.
+  LineResult readScreen(GraphicsScreen& image);
+
+ private:
+  bool refill();
+  bool readTime(RecordedTime& time, bool& ok);
+  bool readInt(int32_t& value, bool& ok);
+  bool readFloat(float& value, bool& ok);
+
+  platform::File* file_ = nullptr;
+  Language lang_ = Language::English;
+  unsigned char buffer_[kReadBufferSize] = {};
+  int fill_ = 0;
+  int position_ = 0;
+  bool pushedBack_ = false;
+  unsigned char lastUpper_ = 0;
+  int64_t charCount_ = 0;
+  bool endReached_ = false;
+  char token_[kTokenLimit + 1] = {};
+  std::size_t tokenLength_ = 0;
+};
+
+}  // namespace vq
