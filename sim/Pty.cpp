@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,6 +54,11 @@ bool Pty::open(std::string& error) {
   slave_ = slave;
   slavePath_ = name;
   return true;
+}
+
+int Pty::unread() const {
+  int n = 0;
+  return slave_ >= 0 && ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
 }
 
 void Pty::close() {

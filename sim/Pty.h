@@ -22,6 +22,8 @@ class Pty {
   bool isOpen() const { return master_ >= 0; }
   int master() const { return master_; }
   const std::string& slavePath() const { return slavePath_; }
+  // Bytes sent to the program that it has not read yet.
+  int unread() const;
 
  private:
   int master_ = -1;

@@ -186,6 +186,20 @@ bool SimulatedMeter::writeBytes(const std::string& bytes, bool paced) {
   return true;
 }
 
+bool SimulatedMeter::writeCounted(const std::string& bytes, bool paced,
+                                  std::atomic<uint64_t>& counter) {
+  // Counted before the last byte goes out, so that whoever has received it sees the count.
+  if (bytes.empty()) {
+    ++counter;
+    return true;
+  }
+  if (!writeBytes(bytes.substr(0, bytes.size() - 1), paced)) return false;
+  ++counter;
+  if (writeBytes(bytes.substr(bytes.size() - 1), paced)) return true;
+  --counter;
+  return false;
+}
+
 void SimulatedMeter::readPolls() {
   char buf[256];
   for (;;) {
@@ -354,15 +368,11 @@ bool SimulatedMeter::sendFrame() {
     tx = source_.transmissionAt(n);
     paced = !source_.options().fast;
   }
-  bool ok = false;
-  if (tx.splitAt > 0) {
-    ok = writeBytes(tx.bytes.substr(0, tx.splitAt), paced) && pause(milliseconds(tx.pauseMs)) &&
-         writeBytes(tx.bytes.substr(tx.splitAt), paced);
-  } else {
-    ok = writeBytes(tx.bytes, paced);
-  }
+  const bool ok = tx.splitAt > 0 ? writeBytes(tx.bytes.substr(0, tx.splitAt), paced) &&
+                                       pause(milliseconds(tx.pauseMs)) &&
+                                       writeCounted(tx.bytes.substr(tx.splitAt), paced, frames_)
+                                 : writeCounted(tx.bytes, paced, frames_);
   if (!ok) return false;
-  ++frames_;
   afterFrame();
   return pty_.isOpen();
 }
@@ -377,6 +387,19 @@ void SimulatedMeter::afterFrame() {
   }
   if (o.vanishAfter > 0 && !vanished_ && frames_ >= static_cast<uint64_t>(o.vanishAfter)) {
     vanished_ = true;
+    // A hang-up discards what the program has not read yet; let it take the last frame first.
+    // The bytes reach the terminal's queue a moment after the write, so wait to see them there
+    // (or for a settling time) before waiting for the queue to empty.
+    const Clock::time_point begin = Clock::now();
+    bool seen = false;
+    while (Clock::now() - begin < milliseconds(1000)) {
+      if (pty_.unread() > 0) {
+        seen = true;
+      } else if (seen || Clock::now() - begin >= milliseconds(100)) {
+        break;
+      }
+      if (!pause(milliseconds(5))) break;
+    }
     closeTerminal();
     if (o.reappearMs >= 0) reappearAt_ = Clock::now() + milliseconds(o.reappearMs);
   }
@@ -390,9 +413,7 @@ bool SimulatedMeter::sendScreenNow() {
     image = screenQueue_.front();
     screenQueue_.pop_front();
   }
-  if (!writeBytes(buildGdm705ScreenBlock(image), !optionsCopy().fast)) return false;
-  ++screens_;
-  return true;
+  return writeCounted(buildGdm705ScreenBlock(image), !optionsCopy().fast, screens_);
 }
 
 }  // namespace vq

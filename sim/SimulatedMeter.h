@@ -66,6 +66,8 @@ class SimulatedMeter {
   void sendScreen();
   void sendScreen(const ScreenImage& image);
 
+  // Counters for tests: a frame or screen block counts once its last byte is on its way, so a
+  // reader that has received it sees it counted.
   uint64_t pollsSeen() const { return polls_.load(); }
   uint64_t framesSent() const { return frames_.load(); }
   uint64_t screensSent() const { return screens_.load(); }
@@ -81,6 +83,7 @@ class SimulatedMeter {
   bool sendFrame();
   bool sendScreenNow();
   bool writeBytes(const std::string& bytes, bool paced);
+  bool writeCounted(const std::string& bytes, bool paced, std::atomic<uint64_t>& counter);
   bool writeAll(const char* data, size_t size);
   bool pause(std::chrono::microseconds duration);
   bool interrupted() const;
