@@ -9,10 +9,10 @@ namespace vq {
 
 namespace {
 
-constexpr int kRowZeroInvalid = 0;     // "0 nicht erlaubt"
-constexpr int kRowNoGraphsLeft = 15;   // "Keine Graphen mehr frei\n"
-constexpr int kRowNoGraphFound = 57;   // "Keinen Graphen gefunden"
-constexpr int kRowGraphDeleted = 58;   // "Graph wurde gelöscht"
+constexpr int kRowZeroInvalid = 0;    // "0 nicht erlaubt"
+constexpr int kRowNoGraphsLeft = 15;  // "Keine Graphen mehr frei\n"
+constexpr int kRowNoGraphFound = 57;  // "Keinen Graphen gefunden"
+constexpr int kRowGraphDeleted = 58;  // "Graph wurde gelöscht"
 
 bool validPort(int32_t port) { return port >= 0 && port < kPortCount; }
 
@@ -74,7 +74,8 @@ bool runDialog(const GraphCommandContext& ctx, GraphDialogModel& model, int slot
   return !ctx.measurementRunning || sourcesHaveMeters(ctx, model, slot);
 }
 
-void store(const GraphCommandContext& ctx, GraphRecord& g, const GraphDialogModel& model, bool change) {
+void store(const GraphCommandContext& ctx, GraphRecord& g, const GraphDialogModel& model,
+           bool change) {
   if (!change) g.slotFree = false;
   g.source[0] = model.selectedPort(0);
   g.correctionOp[0] = model.selectedCorrectionOp(0);
@@ -133,8 +134,8 @@ void applyAdjustment(Tables& tables, int sourcesExamined) {
 
 bool graphNew(const GraphCommandContext& ctx) {
   auto& graphs = ctx.tables.graphs;
-  const auto free = std::find_if(graphs.begin(), graphs.end(),
-                                 [](const GraphRecord& g) { return g.slotFree; });
+  const auto free =
+      std::find_if(graphs.begin(), graphs.end(), [](const GraphRecord& g) { return g.slotFree; });
   if (free == graphs.end()) {
     showBox(ctx, ctx.catalogue.text(kRowNoGraphsLeft));
     return false;
@@ -199,7 +200,8 @@ void updateGraphCounts(Tables& tables, int slot) {
   GraphRecord& g = tables.graphs[slot];
   int32_t counts = 0;
   for (int k = 0; k < 3; ++k) {
-    if (validPort(g.source[k])) counts = std::max(counts, countRangeOf(tables.ports[g.source[k]].meterType));
+    if (validPort(g.source[k]))
+      counts = std::max(counts, countRangeOf(tables.ports[g.source[k]].meterType));
   }
   g.displayCounts = counts;
   g.sourceCounts = counts;

@@ -57,13 +57,15 @@ GraphDialogModel GraphDialogModel::forNewGraph(const std::array<GraphRecord, kGr
 GraphDialogModel GraphDialogModel::forGraph(const std::array<GraphRecord, kGraphCount>& graphs,
                                             int slot, Language lang) {
   GraphDialogModel m = forNewGraph(graphs, lang);
-  const GraphRecord& g = graphs[static_cast<std::size_t>(slot >= 0 && slot < kGraphCount ? slot : 0)];
+  const GraphRecord& g =
+      graphs[static_cast<std::size_t>(slot >= 0 && slot < kGraphCount ? slot : 0)];
   for (int c = 0; c < kGraphColumns; ++c) {
     m.port_[c] = validPort(g.source[c]) ? g.source[c] : kNoSource;
     m.correctionOp_[c] = validCode(g.correctionOp[c]) ? g.correctionOp[c] : op::None;
     m.setCorrection(c, g.correction[c]);
   }
-  for (int r = 0; r < 2; ++r) m.operation_[r] = validCode(g.operation[r]) ? g.operation[r] : op::None;
+  for (int r = 0; r < 2; ++r)
+    m.operation_[r] = validCode(g.operation[r]) ? g.operation[r] : op::None;
   m.colour_ = (g.colour >= 0 && g.colour < kGraphColours) ? g.colour : kNoColour;
   return m;
 }

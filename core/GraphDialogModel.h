@@ -32,7 +32,7 @@ struct GraphDialogTexts {
   std::string correctionRow;  // row 21, caption of the correction row
   std::string colourRow;      // row 22, caption of the colour row
   std::array<std::string, kGraphColours> colourNames;  // rows 23..30
-  std::string noCorrection;   // row 43, the "kein" radios
+  std::string noCorrection;                            // row 43, the "kein" radios
 };
 
 // "Bei Kurve N ist\ndas C. Messgerät nicht definiert!" for graph number N and column number C
@@ -54,8 +54,8 @@ class GraphDialogModel {
 
   // --- user actions (out-of-range indices are ignored) ---
   void clickPort(int column, int port);
-  void clickNoMeter(int column);               // column 1 or 2
-  void clickOperation(int row, int32_t code);  // row 0 or 1, code 1..4
+  void clickNoMeter(int column);                     // column 1 or 2
+  void clickOperation(int row, int32_t code);        // row 0 or 1, code 1..4
   void clickCorrectionOp(int column, int32_t code);  // code 1..4
   void clickNoCorrection(int column);
   // The edit field's new text. Taken into the state unless the column has no meter, where the

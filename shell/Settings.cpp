@@ -24,7 +24,8 @@ __attribute__((format(printf, 3, 4))) void appendf(std::string& out, Language la
 // keeps `target` when the field holds no number.
 void scanInt(const std::string& value, std::size_t pos, const char* format, int32_t& target) {
   int v = 0;
-  if (pos < value.size() && platform::scanText(value.c_str() + pos, Language::English, format, &v) == 1) {
+  if (pos < value.size() &&
+      platform::scanText(value.c_str() + pos, Language::English, format, &v) == 1) {
     target = v;
   }
 }
@@ -41,7 +42,9 @@ Language datenLanguage(const std::string& value) {
   return value[1] == 'D' ? Language::German : Language::English;
 }
 
-bool usableDaten(const std::string& value) { return value.size() >= kDatenLength && value[0] == '1'; }
+bool usableDaten(const std::string& value) {
+  return value.size() >= kDatenLength && value[0] == '1';
+}
 
 }  // namespace
 
@@ -97,9 +100,9 @@ std::string encodeDaten(const AppSettings& s, const std::array<int8_t, kPortCoun
   appendf(out, lang, " %5.1f", static_cast<double>(s.zoomFactor));
   appendf(out, lang, " %2d", static_cast<int>(s.traceBackPercent));
   appendf(out, lang, " %7d", static_cast<int>(s.capacity));
-  for (int32_t v : {placement.left, placement.right, placement.top, placement.bottom,
-                    s.chartPaneWidth, s.plotHeight, s.showTime ? 1 : 0,
-                    s.xyGraphX * 8 + s.xyGraphY, 0, 0, 0, 0}) {
+  for (int32_t v :
+       {placement.left, placement.right, placement.top, placement.bottom, s.chartPaneWidth,
+        s.plotHeight, s.showTime ? 1 : 0, s.xyGraphX * 8 + s.xyGraphY, 0, 0, 0, 0}) {
     appendf(out, lang, " %4d", static_cast<int>(v));
   }
   return out;
@@ -143,7 +146,8 @@ bool decodeDaten(const std::string& value, AppSettings& s, std::array<int8_t, kP
 std::string encodeFenster(const std::array<WindowBox, kWindowBoxCount>& boxes) {
   std::string out;
   for (const WindowBox& b : boxes) {
-    for (int32_t v : {b.x, b.y, b.width, b.height}) appendf(out, Language::English, " %4d", static_cast<int>(v));
+    for (int32_t v : {b.x, b.y, b.width, b.height})
+      appendf(out, Language::English, " %4d", static_cast<int>(v));
   }
   return out;
 }
@@ -233,7 +237,8 @@ LoadResult loadSettings(platform::ProfileStore& store, ScreenSize screen, Tables
     decodeFenster(store.read(kProfileSection, kFensterName), screen, settings);
     for (int s = 0; s < kGraphCount; ++s) {
       GraphRecord& g = tables.graphs[s];
-      if (!decodeGraph(store.read(kProfileSection, graphValueName(s)), settings.currentLanguage, g)) {
+      if (!decodeGraph(store.read(kProfileSection, graphValueName(s)), settings.currentLanguage,
+                       g)) {
         g.slotFree = true;
         continue;
       }
@@ -260,15 +265,18 @@ bool saveSettings(platform::ProfileStore& store, const Tables& tables, const App
                   const LiveWindows& windows) {
   std::array<int8_t, kPortCount> types{};
   for (int p = 0; p < kPortCount; ++p) types[p] = tables.ports[p].meterType;
-  bool ok = store.write(kProfileSection, kDatenName, encodeDaten(settings, types, windows.framePlacement));
+  bool ok = store.write(kProfileSection, kDatenName,
+                        encodeDaten(settings, types, windows.framePlacement));
   const std::array<WindowBox, kWindowBoxCount> boxes = {
       windows.mainFrame, windows.bigText.value_or(settings.bigTextRect),
       windows.barGraph.value_or(settings.barGraphRect),
-      windows.pointerMeter.value_or(settings.pointerMeterRect), windows.xy.value_or(settings.xyRect)};
+      windows.pointerMeter.value_or(settings.pointerMeterRect),
+      windows.xy.value_or(settings.xyRect)};
   ok = store.write(kProfileSection, kFensterName, encodeFenster(boxes)) && ok;
   for (int s = 0; s < kGraphCount; ++s) {
     ok = store.write(kProfileSection, graphValueName(s),
-                     encodeGraph(tables.graphs[s], settings.currentLanguage)) && ok;
+                     encodeGraph(tables.graphs[s], settings.currentLanguage)) &&
+         ok;
   }
   return ok;
 }

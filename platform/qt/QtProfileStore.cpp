@@ -25,7 +25,8 @@ QString keyOf(const std::string& section, const std::string& name) {
 
 QtProfileStore::QtProfileStore()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Orbanel"), QStringLiteral("orbanel"))) {}
+                                            QStringLiteral("Orbanel"), QStringLiteral("orbanel"))) {
+}
 
 QtProfileStore::QtProfileStore(const std::string& iniPath)
     : settings_(std::make_unique<QSettings>(fromBytes(iniPath), QSettings::IniFormat)) {}

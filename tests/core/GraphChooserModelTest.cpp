@@ -1,6 +1,6 @@
-#include "core/GraphChooserModel.h"
-
 #include <gtest/gtest.h>
+
+#include "core/GraphChooserModel.h"
 
 namespace vq {
 namespace {
@@ -11,7 +11,7 @@ std::array<GraphRecord, kGraphCount> graphs() {
   g[0].colour = 0;
   g[3].slotFree = false;
   g[3].colour = 7;
-  g[5].colour = 6;  // free, but still coloured: labelled, not selectable
+  g[5].colour = 6;        // free, but still coloured: labelled, not selectable
   g[6].slotFree = false;  // active without a colour
   return g;
 }

@@ -73,7 +73,9 @@ class ScriptedDialogs : public GraphDialogs {
 struct GraphFixture {
   GraphFixture() { catalogue.applyLanguage(Language::English); }
 
-  GraphCommandContext context() { return {tables, catalogue, ui, bus, dialogs, measurementRunning}; }
+  GraphCommandContext context() {
+    return {tables, catalogue, ui, bus, dialogs, measurementRunning};
+  }
 
   GraphRecord& activate(int slot, int32_t source, int32_t colour) {
     GraphRecord& g = tables.graphs[slot];

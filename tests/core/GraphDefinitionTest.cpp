@@ -1,9 +1,8 @@
-#include "core/GraphDefinition.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/GraphDefinition.h"
 #include "tests/core/GraphCommandFakes.h"
 
 namespace vq {
@@ -59,31 +58,45 @@ INSTANTIATE_TEST_SUITE_P(
         AdjustCase{"MarkedSecondSourceDoublesEveryActiveGraph",
                    {meter::Metrix35, meter::Vc506, 0, 0},
                    {{true, {0, 1, Z}, 2000}, {true, {0, Z, Z}, 20000}, {false, {0, Z, Z}, 2000}},
-                   false, true, {4000, 40000, 2000}},
+                   false,
+                   true,
+                   {4000, 40000, 2000}},
         AdjustCase{"SourceOneVariantIgnoresSecondSource",
                    {meter::Metrix35, meter::Vc506, 0, 0},
                    {{true, {0, 1, Z}, 2000}, {true, {0, Z, Z}, 20000}},
-                   true, false, {2000, 20000}},
+                   true,
+                   false,
+                   {2000, 20000}},
         AdjustCase{"SourceOneVariantSeesMarkedFirstSource",
                    {meter::Metrix45, meter::Gdm705, 0, 0},
                    {{true, {1, Z, Z}, 4000}, {true, {0, Z, Z}, 20000}},
-                   true, true, {4000, 40000}},
+                   true,
+                   true,
+                   {4000, 40000}},
         AdjustCase{"ThirdSourceCountsForTheFullVariant",
                    {meter::Metrix35, meter::None, meter::Metrix375, 0},
                    {{true, {0, Z, 2}, 2000}},
-                   false, true, {4000}},
+                   false,
+                   true,
+                   {4000}},
         AdjustCase{"OtherCountsAreNeitherDoubledNorHalved",
                    {meter::Metrix35, meter::Vc506, 0, 0},
                    {{true, {1, Z, Z}, 4000}, {true, {0, Z, Z}, 40000}, {true, {0, Z, Z}, 0}},
-                   false, true, {4000, 40000, 0}},
+                   false,
+                   true,
+                   {4000, 40000, 0}},
         AdjustCase{"NoMarkLeavesDoubledCountsAsTheyAre",
                    {meter::Metrix45, 0, 0, 0},
                    {{true, {0, Z, Z}, 40000}},
-                   false, false, {40000}},
+                   false,
+                   false,
+                   {40000}},
         AdjustCase{"FreeSlotOnMarkedPortDoesNotCount",
                    {meter::Vc506, meter::Metrix35, 0, 0},
                    {{false, {0, Z, Z}, 2000}, {true, {1, Z, Z}, 2000}},
-                   false, false, {2000, 2000}}),
+                   false,
+                   false,
+                   {2000, 2000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GraphCounts, LargestSourceCountThenDoubledByAnotherGraphsFourThousandMeter) {
@@ -118,7 +131,8 @@ TEST(GraphNew, AllSlotsTakenShowsNoGraphsLeftAndChangesNothing) {
     const auto before = f.tables.graphs;
     EXPECT_FALSE(graphNew(f.context()));
     ASSERT_EQ(f.ui.boxes.size(), 1u);
-    EXPECT_EQ(f.ui.boxes[0], lang == Language::German ? "Keine Graphen mehr frei\n" : "No Graphs left");
+    EXPECT_EQ(f.ui.boxes[0],
+              lang == Language::German ? "Keine Graphen mehr frei\n" : "No Graphs left");
     EXPECT_EQ(f.dialogs.dialogRuns, 0);
     for (int s = 0; s < kGraphCount; ++s) EXPECT_EQ(f.tables.graphs[s].colour, before[s].colour);
   }

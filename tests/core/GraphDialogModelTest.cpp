@@ -1,6 +1,6 @@
-#include "core/GraphDialogModel.h"
-
 #include <gtest/gtest.h>
+
+#include "core/GraphDialogModel.h"
 
 namespace vq {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/qt/QtProfileStore.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "platform/qt/QtProfileStore.h"
 
 namespace vq::platform {
 namespace {
@@ -17,9 +17,11 @@ class QtProfileStoreTest : public ::testing::Test {
 TEST_F(QtProfileStoreTest, EightBitValuesComeBackByteForByteFromTheFile) {
   const std::string values[] = {
       "1D1000  1000   1,0 10    5000  256  768  176  528  409  300    1    1    0    0    0    0",
-      "  256  176  512  352",                                 // leading blanks
-      "20Z403203 -2,5000e+000  1,0000e+000  1,2500e-004",      // commas
-      std::string("\xB0" "C, a,b ,") + "\x80\xFF\x01 ",         // degree sign, 8-bit, trailing
+      "  256  176  512  352",                              // leading blanks
+      "20Z403203 -2,5000e+000  1,0000e+000  1,2500e-004",  // commas
+      std::string("\xB0"
+                  "C, a,b ,") +
+          "\x80\xFF\x01 ",  // degree sign, 8-bit, trailing
       "\"quoted\" \\back\\slash; #not a comment = x",
       "",
   };
@@ -60,7 +62,8 @@ TEST_F(QtProfileStoreTest, HandEditedListReadsAsOneValue) {
 
 TEST_F(QtProfileStoreTest, UnwritableFileIsReported) {
   QtProfileStore store(path("no-such-dir/sub/profile.ini"));
-  ASSERT_TRUE(QFile(dir.filePath("no-such-dir")).open(QIODevice::WriteOnly));  // a file, not a folder
+  ASSERT_TRUE(
+      QFile(dir.filePath("no-such-dir")).open(QIODevice::WriteOnly));  // a file, not a folder
   EXPECT_FALSE(store.write("Orbanel", "Daten", "1"));
 }
 

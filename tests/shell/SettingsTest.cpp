@@ -1,10 +1,10 @@
-#include "shell/Settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <utility>
+
+#include "shell/Settings.h"
 
 namespace vq {
 namespace {
@@ -24,7 +24,9 @@ class MemoryProfile : public platform::ProfileStore {
     values[{section, name}] = value;
     return !failWrites;
   }
-  void set(const std::string& name, const std::string& value) { values[{kProfileSection, name}] = value; }
+  void set(const std::string& name, const std::string& value) {
+    values[{kProfileSection, name}] = value;
+  }
   std::string get(const std::string& name) const {
     const auto it = values.find({kProfileSection, name});
     return it == values.end() ? "<none>" : it->second;
@@ -93,9 +95,9 @@ TEST(SettingsDaten, GermanUsesDecimalCommasAndReadsThemBack) {
   s.zoomFactor = 2.5f;
   const std::string daten = encodeDaten(s, kExampleTypes, s.framePlacement);
   EXPECT_EQ(daten.substr(0, 18), "1D1000  1000   2,5");
-  EXPECT_EQ(encodeDaten(exampleSettings(Language::German), kExampleTypes, s.framePlacement)
-                .substr(12, 6),
-            "   1,0");
+  EXPECT_EQ(
+      encodeDaten(exampleSettings(Language::German), kExampleTypes, s.framePlacement).substr(12, 6),
+      "   1,0");
 
   AppSettings back;
   back.zoomFactor = 9.0f;
@@ -183,24 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const AppSettings& s, const auto&) { return !s.showTime; }},
         DatenFieldCase{"ShowTimeOddIsOn", 59, "    3",
                        [](const AppSettings& s, const auto&) { return s.showTime; }},
-        DatenFieldCase{"XySplitsByEight", 64, "   21",
-                       [](const AppSettings& s, const auto&) {
-                         return s.xyGraphX == 2 && s.xyGraphY == 5;
-                       }},
-        DatenFieldCase{"XyOutsideTheGraphSlotsGivesFirstStartAxes", 64, "  -21",
-                       [](const AppSettings& s, const auto&) {
-                         return s.xyGraphX == 0 && s.xyGraphY == 1;
-                       }},
-        DatenFieldCase{"XyAboveSlotsGivesFirstStartAxes", 64, "   64",
-                       [](const AppSettings& s, const auto&) {
-                         return s.xyGraphX == 0 && s.xyGraphY == 1;
-                       }},
+        DatenFieldCase{
+            "XySplitsByEight", 64, "   21",
+            [](const AppSettings& s, const auto&) { return s.xyGraphX == 2 && s.xyGraphY == 5; }},
+        DatenFieldCase{
+            "XyOutsideTheGraphSlotsGivesFirstStartAxes", 64, "  -21",
+            [](const AppSettings& s, const auto&) { return s.xyGraphX == 0 && s.xyGraphY == 1; }},
+        DatenFieldCase{
+            "XyAboveSlotsGivesFirstStartAxes", 64, "   64",
+            [](const AppSettings& s, const auto&) { return s.xyGraphX == 0 && s.xyGraphY == 1; }},
         DatenFieldCase{"GarbageNumberKeepsFirstStartValue", 6, " abcde",
                        [](const AppSettings& s, const auto&) { return s.updateRateMs == 1000; }},
         DatenFieldCase{"FieldWidthLimitsTheNumber", 21, " 12345678",
                        [](const AppSettings& s, const auto&) { return s.capacity == 1234567; }},
-        DatenFieldCase{"NegativePlacement", 29, "  -40",
-                       [](const AppSettings& s, const auto&) { return s.framePlacement.left == -40; }}),
+        DatenFieldCase{
+            "NegativePlacement", 29, "  -40",
+            [](const AppSettings& s, const auto&) { return s.framePlacement.left == -40; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Fenster ---
@@ -242,15 +242,16 @@ TEST_P(SettingsFensterBox, IsCheckedAgainstTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, SettingsFensterBox,
-    ::testing::Values(BoxCase{"NegativeX", {-5, 10, 200, 100}, {256, 10, 200, 100}},
-                      BoxCase{"XPastScreen", {1025, 10, 200, 100}, {256, 10, 200, 100}},
-                      BoxCase{"XAtScreenEdgeIsKeptWidthIsNot", {1024, 0, 200, 100}, {1024, 0, 512, 100}},
-                      BoxCase{"WidthPastRightEdge", {900, 10, 200, 100}, {900, 10, 512, 100}},
-                      BoxCase{"WidthBelowTenth", {0, 10, 101, 100}, {0, 10, 512, 100}},
-                      BoxCase{"WidthExactlyToEdge", {824, 10, 200, 100}, {824, 10, 200, 100}},
-                      BoxCase{"NegativeY", {0, -1, 200, 100}, {0, 176, 200, 100}},
-                      BoxCase{"HeightPastBottomAfterYFix", {0, -1, 200, 600}, {0, 176, 200, 352}},
-                      BoxCase{"HeightBelowTenth", {0, 0, 200, 69}, {0, 0, 200, 352}}),
+    ::testing::Values(
+        BoxCase{"NegativeX", {-5, 10, 200, 100}, {256, 10, 200, 100}},
+        BoxCase{"XPastScreen", {1025, 10, 200, 100}, {256, 10, 200, 100}},
+        BoxCase{"XAtScreenEdgeIsKeptWidthIsNot", {1024, 0, 200, 100}, {1024, 0, 512, 100}},
+        BoxCase{"WidthPastRightEdge", {900, 10, 200, 100}, {900, 10, 512, 100}},
+        BoxCase{"WidthBelowTenth", {0, 10, 101, 100}, {0, 10, 512, 100}},
+        BoxCase{"WidthExactlyToEdge", {824, 10, 200, 100}, {824, 10, 200, 100}},
+        BoxCase{"NegativeY", {0, -1, 200, 100}, {0, 176, 200, 100}},
+        BoxCase{"HeightPastBottomAfterYFix", {0, -1, 200, 600}, {0, 176, 200, 352}},
+        BoxCase{"HeightBelowTenth", {0, 0, 200, 69}, {0, 0, 200, 352}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFenster, UnusableValueGivesFirstStartBoxes) {
@@ -290,10 +291,8 @@ GraphRecord activeGraph() {
 
 TEST(SettingsGraph, WrittenAtFixedPositionsInBothLanguages) {
   const GraphRecord g = activeGraph();
-  EXPECT_EQ(encodeGraph(g, Language::English),
-            "20Z403203 -2.5000e+000  1.0000e+000  1.2500e-004");
-  EXPECT_EQ(encodeGraph(g, Language::German),
-            "20Z403203 -2,5000e+000  1,0000e+000  1,2500e-004");
+  EXPECT_EQ(encodeGraph(g, Language::English), "20Z403203 -2.5000e+000  1.0000e+000  1.2500e-004");
+  EXPECT_EQ(encodeGraph(g, Language::German), "20Z403203 -2,5000e+000  1,0000e+000  1,2500e-004");
   EXPECT_EQ(encodeGraph(g, Language::German).size(), kGraphValueLength);
   GraphRecord free = g;
   free.slotFree = true;
@@ -357,7 +356,8 @@ TEST(SettingsGraph, ValuesOutsideTheFormatLeaveTheSlotFree) {
   badSource0[0] = '4';
   badSource1[1] = 'A';
   zSource0[0] = 'Z';
-  for (const std::string& v : {std::string(), good.substr(0, 47), badSource0, badSource1, zSource0}) {
+  for (const std::string& v :
+       {std::string(), good.substr(0, 47), badSource0, badSource1, zSource0}) {
     GraphRecord g;
     EXPECT_FALSE(decodeGraph(v, Language::English, g)) << v;
     EXPECT_TRUE(g.slotFree);
@@ -415,7 +415,10 @@ TEST(SettingsLoad, CapacityIsClampedAndTheRingAllocated) {
   const struct {
     const char* field;
     int32_t expected;
-  } cases[] = {{"    1500", 2000}, {" 1000001", 1000000}, {" 9999999", 1000000}, {"   20000", 20000},
+  } cases[] = {{"    1500", 2000},
+               {" 1000001", 1000000},
+               {" 9999999", 1000000},
+               {"   20000", 20000},
                {"      -1", 2000}};
   for (const auto& c : cases) {
     std::string daten = kExampleDaten;
@@ -480,9 +483,8 @@ TEST(SettingsLoad, GraphsGetCountsOfSourceOneAndTheSourceOneAdjustment) {
 }
 
 TEST(SettingsLoad, UnusableDatenIsAFirstStartThatReadsNothingElse) {
-  for (const std::string& daten :
-       {std::string(), std::string("2") + (kExampleDaten + 1), std::string(kExampleDaten, 88),
-        std::string("1D5")}) {
+  for (const std::string& daten : {std::string(), std::string("2") + (kExampleDaten + 1),
+                                   std::string(kExampleDaten, 88), std::string("1D5")}) {
     MemoryProfile p = exampleProfile();
     p.set(kDatenName, daten);
     p.set(graphValueName(0), encodeGraph(activeGraph(), Language::English));
@@ -530,10 +532,12 @@ TEST(SettingsSave, WritesLiveWindowsAndAllTenValuesThenLoadsBack) {
   p.set(graphValueName(4), "stale");
   ASSERT_TRUE(saveSettings(p, live.tables, live.settings, windows));
 
-  EXPECT_EQ(p.get(kDatenName),
-            "1D1500  1000   1,0 10    5000  100  900   50  650  409  280    1    1    0    0    0    0");
-  EXPECT_EQ(p.get(kFensterName), "  100   50  800  600   10   10  200  200  460  317  716  493"
-                                 "  563  387  819  563   20   30  400  300");
+  EXPECT_EQ(
+      p.get(kDatenName),
+      "1D1500  1000   1,0 10    5000  100  900   50  650  409  280    1    1    0    0    0    0");
+  EXPECT_EQ(p.get(kFensterName),
+            "  100   50  800  600   10   10  200  200  460  317  716  493"
+            "  563  387  819  563   20   30  400  300");
   EXPECT_EQ(p.get(graphValueName(3)), encodeGraph(g, Language::German));
   for (int s : {0, 1, 2, 4, 5, 6, 7}) EXPECT_EQ(p.get(graphValueName(s)), "") << s;
 
