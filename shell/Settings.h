@@ -10,7 +10,7 @@
 // - "Fenster" that is empty or shorter than its 100 characters gives the five first-start boxes.
 // - A "Kurve" value that is empty, shorter than its 48 characters, or whose sources are not port
 //   digits ('0'..'3' at position 0, '0'..'3' or 'Z' at 1 and 2) leaves the slot free.
-// - A field that holds no number keeps the first-start value (the record's default for graphs).
+// - A field that holds no number keeps the first-start value (a correction: the record's value).
 // - An X-Y field whose graphs are not slots 0..7 gives the first-start axes 0 and 1.
 //
 // Threads: user-interface thread only (start-up and the chart view's destruction).
