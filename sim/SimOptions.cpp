@@ -218,7 +218,7 @@ bool validUnit(const MeterTraits& t, const std::string& unit, std::string& error
       error = "unit \"" + unit + "\" of a VC 506 needs 1 to 4 letters such as V, Ohm or Hz";
       return false;
     }
-    if (std::strchr("MKkmun", unit[0]) != nullptr && unit.size() > 1) {
+    if (std::strchr("MKkmun", unit[0]) != nullptr) {
       error = "unit \"" + unit + "\" starts with a prefix letter; give the prefix with prefix=";
       return false;
     }

@@ -20,9 +20,15 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 SimulatedMeter::SimulatedMeter(SimOptions options, std::string linkPath)
-    : linkPath_(std::move(linkPath)), meterType_(options.meterType), source_(std::move(options)) {}
+    : linkPath_(std::move(linkPath)),
+      meterType_(options.meterType),
+      source_(std::move(options)),
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-SimulatedMeter::~SimulatedMeter() { stop(); }
+SimulatedMeter::~SimulatedMeter() {
+  stop();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 void SimulatedMeter::setPathListener(std::function<void(const std::string&)> listener) {
   listener_ = std::move(listener);
@@ -35,16 +41,12 @@ bool SimulatedMeter::start(std::string& error) {
     error = "unknown meter type " + std::to_string(meterType_);
     return false;
   }
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd_ < 0) {
-    error = std::string("cannot create an event descriptor: ") + std::strerror(errno);
+    error = "cannot create an event descriptor";
     return false;
   }
-  if (!openTerminal(error)) {
-    ::close(wakeFd_);
-    wakeFd_ = -1;
-    return false;
-  }
+  drainWake();
+  if (!openTerminal(error)) return false;
   stopRequested_ = false;
   running_ = true;
   maybeStartSilence();
@@ -65,8 +67,6 @@ void SimulatedMeter::stop() {
   }
   running_ = false;
   closeTerminal();
-  if (wakeFd_ >= 0) ::close(wakeFd_);
-  wakeFd_ = -1;
 }
 
 std::string SimulatedMeter::devicePath() const {
@@ -128,7 +128,6 @@ void SimulatedMeter::sendScreen(const ScreenImage& image) {
 }
 
 void SimulatedMeter::wake() {
-  if (wakeFd_ < 0) return;
   const uint64_t one = 1;
   ssize_t n = ::write(wakeFd_, &one, sizeof one);
   (void)n;

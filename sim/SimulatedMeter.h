@@ -113,7 +113,7 @@ class SimulatedMeter {
   std::string deviceCopy_;
 
   Pty pty_;                           // the meter's thread alone uses it once it runs
-  int wakeFd_ = -1;
+  const int wakeFd_;                  // an eventfd for the object's lifetime
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopRequested_{false};

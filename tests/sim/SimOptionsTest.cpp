@@ -71,6 +71,7 @@ TEST(SimOptionsTest, BadTextsNameWhatIsWrongAndLeaveTheOptionsAlone) {
       {"gdm705:decimals=4", "decimals 4 do not fit"},
       {"metrix35:unit=Ohm", "needs one printable letter"},
       {"vc506:unit=mV", "starts with a prefix letter"},
+      {"vc506:unit=K", "starts with a prefix letter"},
       {"vc506:unit=%", "needs 1 to 4 letters"},
       {"vc506:logic=LH", "not shown by the VC 506"},
       {"metrix35:logic=LR", "logic level 'R'"},
