@@ -14,10 +14,10 @@ struct DisplayReading {
   std::string function = "DC";  // function code or word as the meter sends it ("blank": two blanks)
   std::string unit = "V";       // unit letter (Metrix, GDM 705) or unit word (VC 506)
   bool negative = false;
-  int32_t magnitude = 0;        // the shown digits as an integer, without the point
-  int decimals = 0;             // digits after the point
-  char prefix = 0;              // 0 or one of M k m u n p
-  char logic = 'L';             // Kind::Logic: L low, H high, M middle, R rejected
+  int32_t magnitude = 0;  // the shown digits as an integer, without the point
+  int decimals = 0;       // digits after the point
+  char prefix = 0;        // 0 or one of M k m u n p
+  char logic = 'L';       // Kind::Logic: L low, H high, M middle, R rejected
 };
 
 }  // namespace vq

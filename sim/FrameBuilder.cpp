@@ -19,8 +19,8 @@ bool prefixShown(char prefix, const char* accepted) {
 // when the meter shows them (VC 506); otherwise one zero stays before the point.
 std::string numberField(const DisplayReading& r, int digits, int width, bool leadingZeros) {
   std::string d = std::to_string(r.magnitude);
-  const size_t minDigits = leadingZeros ? static_cast<size_t>(digits)
-                                        : static_cast<size_t>(r.decimals + 1);
+  const size_t minDigits =
+      leadingZeros ? static_cast<size_t>(digits) : static_cast<size_t>(r.decimals + 1);
   if (d.size() < minDigits) d.insert(0, minDigits - d.size(), '0');
   if (r.decimals > 0) d.insert(d.size() - static_cast<size_t>(r.decimals), 1, '.');
   if (static_cast<int>(d.size()) < width) d.insert(0, static_cast<size_t>(width) - d.size(), ' ');
@@ -66,10 +66,19 @@ std::string buildMetrix3Frame(const DisplayReading& r) {
   if (r.negative) f[3] = '-';
   put(f, 4, numberField(r, 4, 5, false));
   switch (r.prefix) {
-    case 'M': f[9] = 'M'; break;
-    case 'k': f[9] = 'K'; break;
-    case 'm': case 'u': case 'n': f[11] = r.prefix; break;
-    default: break;
+    case 'M':
+      f[9] = 'M';
+      break;
+    case 'k':
+      f[9] = 'K';
+      break;
+    case 'm':
+    case 'u':
+    case 'n':
+      f[11] = r.prefix;
+      break;
+    default:
+      break;
   }
   return f;
 }

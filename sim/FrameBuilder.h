@@ -1,7 +1,7 @@
 #pragma once
 // Frame builders: pure functions from a DisplayReading to the bytes a meter sends for it, laid out
-// at the positions the program's decoders read. A reading whose digits do not fit the meter's number
-// field is sent as an overload display. Any thread may call them.
+// at the positions the program's decoders read. A reading whose digits do not fit the meter's
+// number field is sent as an overload display. Any thread may call them.
 
 #include <string>
 

@@ -10,9 +10,7 @@
 namespace vq {
 namespace {
 
-bool every(int period, uint64_t n) {
-  return period > 0 && n % static_cast<uint64_t>(period) == 0;
-}
+bool every(int period, uint64_t n) { return period > 0 && n % static_cast<uint64_t>(period) == 0; }
 
 }  // namespace
 
@@ -73,9 +71,10 @@ Transmission FrameSource::transmissionAt(uint64_t n) const {
   }
   if (o.garbage > 0 && every(o.garbageEvery, n)) {
     for (int i = 0; i < o.garbage; ++i) {
-      const int b = o.garbageByte >= 0
-                        ? o.garbageByte
-                        : static_cast<int>(simHash(o.wave.seed, n, static_cast<uint64_t>(i) + 1) & 0xFF);
+      const int b =
+          o.garbageByte >= 0
+              ? o.garbageByte
+              : static_cast<int>(simHash(o.wave.seed, n, static_cast<uint64_t>(i) + 1) & 0xFF);
       tx.bytes.push_back(static_cast<char>(b));
     }
   }

@@ -7,15 +7,15 @@ namespace {
 constexpr double kSlowByteMs = 10.0 * 1000.0 / 1200.0;
 constexpr double kFastByteMs = 10.0 * 1000.0 / 9600.0;
 
-const std::vector<SimFunction> kMetrix3Functions = {
-    {"DC", "V"}, {"AC", "V"}, {"OH", "O"}, {"FR", "H"}, {"HF", "V"},
-    {"DI", "V"}, {"CA", "F"}, {"LO", ""}};
-const std::vector<SimFunction> kMetrix45Functions = {
-    {"DC", "V"}, {"AC", "V"}, {"OH", "O"}, {"FR", "H"}, {"HF", "V"},
-    {"DI", "V"}, {"CA", "F"}, {"blank", "V"}, {"LO", ""}};
-const std::vector<SimFunction> kVc506Functions = {
-    {"DC", "V"},    {"AC", "V"},    {"RES", "Ohm"}, {"FR", "Hz"},  {"CAP", "F"},
-    {"TEMP", "C"},  {"DIO", "V"},   {"IND", "H"},   {"BUZ", "Ohm"}};
+const std::vector<SimFunction> kMetrix3Functions = {{"DC", "V"}, {"AC", "V"}, {"OH", "O"},
+                                                    {"FR", "H"}, {"HF", "V"}, {"DI", "V"},
+                                                    {"CA", "F"}, {"LO", ""}};
+const std::vector<SimFunction> kMetrix45Functions = {{"DC", "V"}, {"AC", "V"},    {"OH", "O"},
+                                                     {"FR", "H"}, {"HF", "V"},    {"DI", "V"},
+                                                     {"CA", "F"}, {"blank", "V"}, {"LO", ""}};
+const std::vector<SimFunction> kVc506Functions = {{"DC", "V"},  {"AC", "V"},  {"RES", "Ohm"},
+                                                  {"FR", "Hz"}, {"CAP", "F"}, {"TEMP", "C"},
+                                                  {"DIO", "V"}, {"IND", "H"}, {"BUZ", "Ohm"}};
 const std::vector<SimFunction> kGdm705Functions = {
     {"DC", "V"}, {"AC", "V"}, {"OH", "O"}, {"FR", "X"}, {"CA", "F"}, {"TEMP", "C"}, {"DI", "V"}};
 

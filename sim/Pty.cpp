@@ -70,14 +70,14 @@ void Pty::close() {
 }
 
 bool pointLink(const std::string& link, const std::string& target, std::string& error) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
     error = "\"" + link + "\" exists and is not a symbolic link; not replacing it";
     return false;
   }
   static std::atomic<unsigned> counter{0};
-  const std::string temp = link + ".vqsim" + std::to_string(getpid()) + "." +
-                           std::to_string(counter.fetch_add(1));
+  const std::string temp =
+      link + ".vqsim" + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
   unlink(temp.c_str());
   if (symlink(target.c_str(), temp.c_str()) != 0) {
     error = "cannot create the link \"" + link + "\": " + std::strerror(errno);
@@ -92,7 +92,7 @@ bool pointLink(const std::string& link, const std::string& target, std::string& 
 }
 
 void removeLink(const std::string& link, const std::string& target) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
   if (!target.empty() && readLinkTarget(link) != target) return;
   unlink(link.c_str());

@@ -10,10 +10,18 @@ ScreenImage screenPattern(ScreenPattern pattern) {
   ScreenImage image{};
   for (size_t k = 0; k < kScreenBytes; ++k) {
     switch (pattern) {
-      case ScreenPattern::Ramp: image[k] = static_cast<uint8_t>(k & 0xFF); break;
-      case ScreenPattern::Checker: image[k] = (k & 1) ? 0xAA : 0x55; break;
-      case ScreenPattern::Blank: image[k] = 0x00; break;
-      case ScreenPattern::Full: image[k] = 0xFF; break;
+      case ScreenPattern::Ramp:
+        image[k] = static_cast<uint8_t>(k & 0xFF);
+        break;
+      case ScreenPattern::Checker:
+        image[k] = (k & 1) ? 0xAA : 0x55;
+        break;
+      case ScreenPattern::Blank:
+        image[k] = 0x00;
+        break;
+      case ScreenPattern::Full:
+        image[k] = 0xFF;
+        break;
     }
   }
   return image;
@@ -24,7 +32,8 @@ ScreenImage screenPattern(ScreenPattern pattern) {
 // last page), and finally puts block[2] into byte 959. This undoes those steps in reverse order.
 std::string buildGdm705ScreenBlock(const ScreenImage& image) {
   std::array<uint8_t, kScreenBytes> beforeRotate = image;
-  for (size_t page = 1; page < 8; ++page) beforeRotate[128 * page + 127] = image[128 * (page - 1) + 127];
+  for (size_t page = 1; page < 8; ++page)
+    beforeRotate[128 * page + 127] = image[128 * (page - 1) + 127];
   beforeRotate[127] = image[1023];
   // Byte 959 is overwritten from block[2] on receipt; before the swap it is what ends as the ETX.
   beforeRotate[959] = static_cast<uint8_t>(kEtx);

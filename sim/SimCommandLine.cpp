@@ -5,7 +5,8 @@
 namespace vq {
 
 const char* simUsage() {
-  return "usage: velquor-sim --meter TYPE[:key=value,...] [--link PATH] [--meter ... [--link ...]]...";
+  return "usage: velquor-sim --meter TYPE[:key=value,...] [--link PATH] [--meter ... [--link "
+         "...]]...";
 }
 
 bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out,

@@ -68,143 +68,139 @@ Setter intField(int SimOptions::*field, long min, long max) {
 }
 
 const std::map<std::string, Setter>& setters() {
-  static const std::map<std::string, Setter> table = {
-      {"function",
-       [](const std::string&, const std::string& v, SimOptions& o, std::string&) {
-         o.function = upper(v) == "BLANK" ? std::string("blank") : upper(v);
-         return true;
-       }},
-      {"unit",
-       [](const std::string&, const std::string& v, SimOptions& o, std::string&) {
-         o.unit = v;
-         return true;
-       }},
-      {"prefix",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         if (v == "auto") {
-           o.prefix.reset();
-         } else if (v == "none") {
-           o.prefix = 0;
-         } else if (v.size() == 1 && std::strchr("MkKmunp", v[0]) != nullptr) {
-           o.prefix = v[0] == 'K' ? 'k' : v[0];
-         } else {
-           e = "\"" + k + "\" needs auto, none, M, k, m, u, n or p, not \"" + v + "\"";
-           return false;
-         }
-         return true;
-       }},
-      {"decimals",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         if (v == "auto") {
-           o.decimals.reset();
-           return true;
-         }
-         int d = 0;
-         if (!parseInt(k, v, 0, 4, d, e)) return false;
-         o.decimals = d;
-         return true;
-       }},
-      {"finest", intField(&SimOptions::finestExponent, -12, 6)},
-      {"value",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         return parseDouble(k, v, o.wave.offset, e);
-       }},
-      {"amplitude",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         return parseDouble(k, v, o.wave.amplitude, e);
-       }},
-      {"period",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         return parseInt(k, v, 1, 1000000000, o.wave.period, e);
-       }},
-      {"seed",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         int s = 0;
-         if (!parseInt(k, v, 0, INT_MAX, s, e)) return false;
-         o.wave.seed = static_cast<uint64_t>(s);
-         return true;
-       }},
-      {"wave",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         static const std::map<std::string, WaveShape> shapes = {{"const", WaveShape::Constant},
-                                                                 {"ramp", WaveShape::Ramp},
-                                                                 {"sine", WaveShape::Sine},
-                                                                 {"noise", WaveShape::Noise}};
-         const auto it = shapes.find(v);
-         if (it == shapes.end()) {
-           e = "\"" + k + "\" needs const, ramp, sine or noise, not \"" + v + "\"";
-           return false;
-         }
-         o.wave.shape = it->second;
-         return true;
-       }},
-      {"logic",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         if (v.empty()) {
-           e = "\"" + k + "\" needs a sequence of levels such as LHM";
-           return false;
-         }
-         o.logic = v;
-         return true;
-       }},
-      {"overload", intField(&SimOptions::overloadEvery, 0, INT_MAX)},
-      {"acdc", intField(&SimOptions::acdcEvery, 0, INT_MAX)},
-      {"silent_after", intField(&SimOptions::silentAfter, 0, INT_MAX)},
-      {"silent_ms", intField(&SimOptions::silentMs, 0, INT_MAX)},
-      {"garbage", intField(&SimOptions::garbage, 0, 4096)},
-      {"garbage_every", intField(&SimOptions::garbageEvery, 1, INT_MAX)},
-      {"garbage_byte", intField(&SimOptions::garbageByte, 0, 255)},
-      {"split", intField(&SimOptions::splitAt, 1, 4096)},
-      {"split_ms", intField(&SimOptions::splitMs, 0, 60000)},
-      {"split_every", intField(&SimOptions::splitEvery, 1, INT_MAX)},
-      {"shift", intField(&SimOptions::shift, -29, 4096)},
-      {"shift_every", intField(&SimOptions::shiftEvery, 1, INT_MAX)},
-      {"shift_byte", intField(&SimOptions::shiftByte, 0, 255)},
-      {"vanish_after", intField(&SimOptions::vanishAfter, 1, INT_MAX)},
-      {"reappear_ms", intField(&SimOptions::reappearMs, 0, INT_MAX)},
-      {"fast",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         return parseFlag(k, v, o.fast, e);
-       }},
-      {"delay_ms", intField(&SimOptions::delayMs, 0, 60000)},
-      {"interval_ms",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         int ms = 0;
-         if (!parseInt(k, v, 0, 60000, ms, e)) return false;
-         o.intervalMs = ms;
-         return true;
-       }},
-      {"nul",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         return parseFlag(k, v, o.leadingNul, e);
-       }},
-      {"status",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         if (v.size() != 2 || v[0] < 0x21 || v[0] > 0x7E || v[1] < 0x21 || v[1] > 0x7E) {
-           e = "\"" + k + "\" needs two printable characters such as AA or GA, not \"" + v + "\"";
-           return false;
-         }
-         o.status0 = v[0];
-         o.status1 = v[1];
-         return true;
-       }},
-      {"screen_every", intField(&SimOptions::screenEvery, 0, INT_MAX)},
-      {"screen",
-       [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-         static const std::map<std::string, ScreenPattern> patterns = {
-             {"ramp", ScreenPattern::Ramp},
-             {"checker", ScreenPattern::Checker},
-             {"blank", ScreenPattern::Blank},
-             {"full", ScreenPattern::Full}};
-         const auto it = patterns.find(v);
-         if (it == patterns.end()) {
-           e = "\"" + k + "\" needs ramp, checker, blank or full, not \"" + v + "\"";
-           return false;
-         }
-         o.screen = it->second;
-         return true;
-       }},
-  };
+  static const std::map<std::string, Setter>
+      table =
+          {
+              {"function",
+               [](const std::string&, const std::string& v, SimOptions& o, std::string&) {
+                 o.function = upper(v) == "BLANK" ? std::string("blank") : upper(v);
+                 return true;
+               }},
+              {"unit",
+               [](const std::string&, const std::string& v, SimOptions& o, std::string&) {
+                 o.unit = v;
+                 return true;
+               }},
+              {"prefix",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 if (v == "auto") {
+                   o.prefix.reset();
+                 } else if (v == "none") {
+                   o.prefix = 0;
+                 } else if (v.size() == 1 && std::strchr("MkKmunp", v[0]) != nullptr) {
+                   o.prefix = v[0] == 'K' ? 'k' : v[0];
+                 } else {
+                   e = "\"" + k + "\" needs auto, none, M, k, m, u, n or p, not \"" + v + "\"";
+                   return false;
+                 }
+                 return true;
+               }},
+              {"decimals",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 if (v == "auto") {
+                   o.decimals.reset();
+                   return true;
+                 }
+                 int d = 0;
+                 if (!parseInt(k, v, 0, 4, d, e)) return false;
+                 o.decimals = d;
+                 return true;
+               }},
+              {"finest", intField(&SimOptions::finestExponent, -12, 6)},
+              {"value", [](const std::string& k, const std::string& v, SimOptions& o,
+                           std::string& e) { return parseDouble(k, v, o.wave.offset, e); }},
+              {"amplitude", [](const std::string& k, const std::string& v, SimOptions& o,
+                               std::string& e) { return parseDouble(k, v, o.wave.amplitude, e); }},
+              {"period",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 return parseInt(k, v, 1, 1000000000, o.wave.period, e);
+               }},
+              {"seed",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 int s = 0;
+                 if (!parseInt(k, v, 0, INT_MAX, s, e)) return false;
+                 o.wave.seed = static_cast<uint64_t>(s);
+                 return true;
+               }},
+              {"wave",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 static const std::map<std::string, WaveShape> shapes = {
+                     {"const", WaveShape::Constant},
+                     {"ramp", WaveShape::Ramp},
+                     {"sine", WaveShape::Sine},
+                     {"noise", WaveShape::Noise}};
+                 const auto it = shapes.find(v);
+                 if (it == shapes.end()) {
+                   e = "\"" + k + "\" needs const, ramp, sine or noise, not \"" + v + "\"";
+                   return false;
+                 }
+                 o.wave.shape = it->second;
+                 return true;
+               }},
+              {"logic",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 if (v.empty()) {
+                   e = "\"" + k + "\" needs a sequence of levels such as LHM";
+                   return false;
+                 }
+                 o.logic = v;
+                 return true;
+               }},
+              {"overload", intField(&SimOptions::overloadEvery, 0, INT_MAX)},
+              {"acdc", intField(&SimOptions::acdcEvery, 0, INT_MAX)},
+              {"silent_after", intField(&SimOptions::silentAfter, 0, INT_MAX)},
+              {"silent_ms", intField(&SimOptions::silentMs, 0, INT_MAX)},
+              {"garbage", intField(&SimOptions::garbage, 0, 4096)},
+              {"garbage_every", intField(&SimOptions::garbageEvery, 1, INT_MAX)},
+              {"garbage_byte", intField(&SimOptions::garbageByte, 0, 255)},
+              {"split", intField(&SimOptions::splitAt, 1, 4096)},
+              {"split_ms", intField(&SimOptions::splitMs, 0, 60000)},
+              {"split_every", intField(&SimOptions::splitEvery, 1, INT_MAX)},
+              {"shift", intField(&SimOptions::shift, -29, 4096)},
+              {"shift_every", intField(&SimOptions::shiftEvery, 1, INT_MAX)},
+              {"shift_byte", intField(&SimOptions::shiftByte, 0, 255)},
+              {"vanish_after", intField(&SimOptions::vanishAfter, 1, INT_MAX)},
+              {"reappear_ms", intField(&SimOptions::reappearMs, 0, INT_MAX)},
+              {"fast", [](const std::string& k, const std::string& v, SimOptions& o,
+                          std::string& e) { return parseFlag(k, v, o.fast, e); }},
+              {"delay_ms", intField(&SimOptions::delayMs, 0, 60000)},
+              {"interval_ms",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 int ms = 0;
+                 if (!parseInt(k, v, 0, 60000, ms, e)) return false;
+                 o.intervalMs = ms;
+                 return true;
+               }},
+              {"nul", [](const std::string& k, const std::string& v, SimOptions& o,
+                         std::string& e) { return parseFlag(k, v, o.leadingNul, e); }},
+              {"status",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 if (v.size() != 2 || v[0] < 0x21 || v[0] > 0x7E || v[1] < 0x21 || v[1] > 0x7E) {
+                   e = "\"" + k + "\" needs two printable characters such as AA or GA, not \"" + v +
+                       "\"";
+                   return false;
+                 }
+                 o.status0 = v[0];
+                 o.status1 = v[1];
+                 return true;
+               }},
+              {"screen_every", intField(&SimOptions::screenEvery, 0, INT_MAX)},
+              {"screen",
+               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
+                 static const std::map<std::string, ScreenPattern> patterns = {
+                     {"ramp", ScreenPattern::Ramp},
+                     {"checker", ScreenPattern::Checker},
+                     {"blank", ScreenPattern::Blank},
+                     {"full", ScreenPattern::Full}};
+                 const auto it = patterns.find(v);
+                 if (it == patterns.end()) {
+                   e = "\"" + k + "\" needs ramp, checker, blank or full, not \"" + v + "\"";
+                   return false;
+                 }
+                 o.screen = it->second;
+                 return true;
+               }},
+          };
   return table;
 }
 

@@ -15,41 +15,41 @@ struct SimOptions {
   int meterType = 1;  // MeterType code 1..5
 
   // What the display shows.
-  std::string function;             // empty: the meter's first function (DC)
-  std::string unit;                 // empty: the function's usual unit
-  std::optional<char> prefix;       // fixed range prefix (0: none); unset: auto ranging
-  std::optional<int> decimals;      // fixed number of decimals; unset: auto
-  int finestExponent = -6;          // auto ranging goes no finer than a step of 10^this
+  std::string function;         // empty: the meter's first function (DC)
+  std::string unit;             // empty: the function's usual unit
+  std::optional<char> prefix;   // fixed range prefix (0: none); unset: auto ranging
+  std::optional<int> decimals;  // fixed number of decimals; unset: auto
+  int finestExponent = -6;      // auto ranging goes no finer than a step of 10^this
   Waveform wave;
-  std::string logic;                // logic levels shown frame after frame (function LO)
-  int overloadEvery = 0;            // every N-th frame shows an overload; 0 never
-  int acdcEvery = 0;                // AC and DC swap every N frames; 0 never
+  std::string logic;      // logic levels shown frame after frame (function LO)
+  int overloadEvery = 0;  // every N-th frame shows an overload; 0 never
+  int acdcEvery = 0;      // AC and DC swap every N frames; 0 never
 
   // Faults on the line.
-  int silentAfter = -1;             // silent once this many frames were sent; -1 not
-  int silentMs = -1;                // the silence lasts this long; -1 for good
-  int garbage = 0;                  // bytes sent before a frame
+  int silentAfter = -1;  // silent once this many frames were sent; -1 not
+  int silentMs = -1;     // the silence lasts this long; -1 for good
+  int garbage = 0;       // bytes sent before a frame
   int garbageEvery = 1;
-  int garbageByte = -1;             // -1: random bytes
-  int splitAt = 0;                  // a frame goes out in two parts, the first this long; 0 whole
+  int garbageByte = -1;  // -1: random bytes
+  int splitAt = 0;       // a frame goes out in two parts, the first this long; 0 whole
   int splitMs = 200;
   int splitEvery = 1;
-  int shift = 0;                    // > 0 extra bytes before a frame, < 0 bytes dropped from its start
+  int shift = 0;  // > 0 extra bytes before a frame, < 0 bytes dropped from its start
   int shiftEvery = 1;
   int shiftByte = ' ';
-  int vanishAfter = 0;              // the meter disappears after this many frames; 0 never
-  int reappearMs = -1;              // and comes back at the same link after this long; -1 never
+  int vanishAfter = 0;  // the meter disappears after this many frames; 0 never
+  int reappearMs = -1;  // and comes back at the same link after this long; -1 never
 
   // Pace.
-  bool fast = false;                // no line pacing and no answer delay
-  int delayMs = 20;                 // a polled meter's delay before it answers
-  std::optional<int> intervalMs;    // GDM 705 frame period; unset: 250 ms, 5 ms when fast
+  bool fast = false;              // no line pacing and no answer delay
+  int delayMs = 20;               // a polled meter's delay before it answers
+  std::optional<int> intervalMs;  // GDM 705 frame period; unset: 250 ms, 5 ms when fast
 
   // Type-specific.
-  bool leadingNul = false;          // VC 506 lines start with a NUL byte
-  char status0 = 'A';               // GDM 705 status letters; 'G' moves the reading to position 14
+  bool leadingNul = false;  // VC 506 lines start with a NUL byte
+  char status0 = 'A';       // GDM 705 status letters; 'G' moves the reading to position 14
   char status1 = 'A';
-  int screenEvery = 0;              // GDM 705 sends a screen block after every N-th frame
+  int screenEvery = 0;  // GDM 705 sends a screen block after every N-th frame
   ScreenPattern screen = ScreenPattern::Ramp;
 
   // The resolved function and unit (the defaults filled in).

@@ -291,7 +291,8 @@ void SimulatedMeter::handleRequests() {
     ok = openTerminal(error);
   }
   // A terminal that cannot be had now is tried again a little later.
-  reappearAt_ = ok ? std::nullopt : std::optional<Clock::time_point>(Clock::now() + milliseconds(500));
+  reappearAt_ =
+      ok ? std::nullopt : std::optional<Clock::time_point>(Clock::now() + milliseconds(500));
   if (!ok && !back) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);

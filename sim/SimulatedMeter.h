@@ -47,7 +47,7 @@ class SimulatedMeter {
 
   std::string devicePath() const;  // empty while the meter has disappeared
   const std::string& linkPath() const { return linkPath_; }
-  std::string path() const;        // the link when there is one, else the device
+  std::string path() const;  // the link when there is one, else the device
   bool present() const;
 
   // Takes effect from the next frame; the frame count goes on and the meter type stays.
@@ -102,9 +102,9 @@ class SimulatedMeter {
   const int meterType_;
   std::function<void(const std::string&)> listener_;
 
-  std::mutex lifecycle_;              // serialises start() and stop()
-  mutable std::mutex mutex_;          // guards source_, the screen queue, the requests, deviceCopy_
-  std::condition_variable changed_;   // a request was carried out, or stop
+  std::mutex lifecycle_;             // serialises start() and stop()
+  mutable std::mutex mutex_;         // guards source_, the screen queue, the requests, deviceCopy_
+  std::condition_variable changed_;  // a request was carried out, or stop
   FrameSource source_;
   std::deque<ScreenImage> screenQueue_;
   bool disappearRequest_ = false;
@@ -112,8 +112,8 @@ class SimulatedMeter {
   bool reappearOk_ = false;
   std::string deviceCopy_;
 
-  Pty pty_;                           // the meter's thread alone uses it once it runs
-  const int wakeFd_;                  // an eventfd for the object's lifetime
+  Pty pty_;           // the meter's thread alone uses it once it runs
+  const int wakeFd_;  // an eventfd for the object's lifetime
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopRequested_{false};

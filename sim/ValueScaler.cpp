@@ -7,13 +7,21 @@ namespace vq {
 
 int prefixExponent(char prefix) {
   switch (prefix) {
-    case 'M': return 6;
-    case 'k': case 'K': return 3;
-    case 'm': return -3;
-    case 'u': return -6;
-    case 'n': return -9;
-    case 'p': return -12;
-    default: return 0;
+    case 'M':
+      return 6;
+    case 'k':
+    case 'K':
+      return 3;
+    case 'm':
+      return -3;
+    case 'u':
+      return -6;
+    case 'n':
+      return -9;
+    case 'p':
+      return -12;
+    default:
+      return 0;
   }
 }
 
@@ -38,11 +46,11 @@ ScaledValue scaleValue(double value, const ScaleRules& rules) {
       if (rules.fixedDecimals && d != *rules.fixedDecimals) continue;
       const int step = pexp - d;
       if (!rules.fixedPrefix && !rules.fixedDecimals && step < rules.finestExponent) continue;
-      const double scaled = step <= 0 ? magnitude * std::pow(10.0, -step)
-                                      : magnitude / std::pow(10.0, step);
+      const double scaled =
+          step <= 0 ? magnitude * std::pow(10.0, -step) : magnitude / std::pow(10.0, step);
       if (scaled + 0.5 >= static_cast<double>(rules.counts)) continue;
-      const bool better = best.overload || step < bestStep ||
-                          (step == bestStep && pexp > bestPrefixExp);
+      const bool better =
+          best.overload || step < bestStep || (step == bestStep && pexp > bestPrefixExp);
       if (!better) continue;
       best.overload = false;
       best.magnitude = static_cast<int32_t>(std::llround(scaled));

@@ -10,12 +10,12 @@
 namespace vq {
 
 struct ScaleRules {
-  int32_t counts = 2000;               // the shown magnitude stays below this
-  int digits = 4;                      // digits of the number field; decimals stay below it
-  std::string prefixes = "Mkmun";      // prefix letters the meter can show besides none
-  std::optional<char> fixedPrefix;     // a fixed range: 0 for no prefix, else one of M k m u n p
+  int32_t counts = 2000;            // the shown magnitude stays below this
+  int digits = 4;                   // digits of the number field; decimals stay below it
+  std::string prefixes = "Mkmun";   // prefix letters the meter can show besides none
+  std::optional<char> fixedPrefix;  // a fixed range: 0 for no prefix, else one of M k m u n p
   std::optional<int> fixedDecimals;
-  int finestExponent = -6;             // auto ranging goes no finer than a step of 10^this
+  int finestExponent = -6;  // auto ranging goes no finer than a step of 10^this
 };
 
 struct ScaledValue {

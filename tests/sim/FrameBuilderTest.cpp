@@ -38,7 +38,9 @@ TEST(FrameBuilderTest, KnownFramesComeOutByteForByte) {
       {3, "DC", "V", -1.2345, "DC-1.2345 V  \r"},
       {4, "DC", "V", -1.234, "DC -1.234 V\r"},
       {4, "RES", "Ohm", 12340.0, "RES 12.34 kOhm\r"},
-      {5, "DC", "V", 0.5, std::string("\x02" "AA 0.500 VD             \x03")},
+      {5, "DC", "V", 0.5,
+       std::string("\x02"
+                   "AA 0.500 VD             \x03")},
   };
   for (const Row& r : rows) {
     SimOptions o = optionsFor(r.type, r.function, r.value);
@@ -50,9 +52,9 @@ TEST(FrameBuilderTest, KnownFramesComeOutByteForByte) {
 // Every function of every meter type, across signs, decades and the ends of the counts: the frame
 // decodes to the value within half a display step, with the unit and mode it was built for.
 TEST(FrameBuilderTest, EveryFunctionDecodesToItsValueUnitAndMode) {
-  const double values[] = {0.0,     1.0,     -1.0,    0.001234, -0.5,    1.999,   3.999,
-                           19.99,   199.95,  1234.0,  -19999.0, 12345.0, 1.5e6,   -2.2e6,
-                           4.7e-9,  33e-9,   0.1,     999.9,    1e-3,    -7.5e-6, 1.5e-12};
+  const double values[] = {0.0,    1.0,    -1.0,   0.001234, -0.5,    1.999,   3.999,
+                           19.99,  199.95, 1234.0, -19999.0, 12345.0, 1.5e6,   -2.2e6,
+                           4.7e-9, 33e-9,  0.1,    999.9,    1e-3,    -7.5e-6, 1.5e-12};
   int checked = 0;
   for (int type = 1; type <= 5; ++type) {
     const MeterTraits& t = *meterTraits(type);
@@ -65,8 +67,8 @@ TEST(FrameBuilderTest, EveryFunctionDecodesToItsValueUnitAndMode) {
         const DisplayReading shown = source.readingAt(1);
         const std::string sent = source.frameAt(1);
         const Reading got = decodeSent(type, sent);
-        const std::string where = std::string(t.key) + " " + f.name + " " + std::to_string(v) +
-                                  " [" + sent + "]";
+        const std::string where =
+            std::string(t.key) + " " + f.name + " " + std::to_string(v) + " [" + sent + "]";
         if (shown.kind == DisplayReading::Kind::Overload) {
           EXPECT_FALSE(got.valid) << where;
           continue;
@@ -124,8 +126,8 @@ TEST(FrameBuilderTest, LogicLevelsDecodeToZeroHalfAndFullCounts) {
     int32_t exponent;
   };
   const Row rows[] = {
-      {1, 'L', true, 0, 0},     {1, 'H', true, 2000, 0},   {1, 'M', true, 1000, 0},
-      {2, 'H', true, 4000, 0},  {2, 'M', true, 2000, 0},   {3, 'L', true, 0, -4},
+      {1, 'L', true, 0, 0},      {1, 'H', true, 2000, 0},   {1, 'M', true, 1000, 0},
+      {2, 'H', true, 4000, 0},   {2, 'M', true, 2000, 0},   {3, 'L', true, 0, -4},
       {3, 'H', true, 20000, -4}, {3, 'M', true, 10000, -4}, {3, 'R', false, 0, 0},
   };
   for (const Row& r : rows) {

@@ -46,7 +46,8 @@ TEST(FrameSourceTest, WaveformsDriveTheDecodedValues) {
 TEST(FrameSourceTest, AcDcSwapsOverloadsAndLogicFollowTheFrameNumber) {
   const FrameSource acdc(parse("metrix35:function=DC,acdc=2,value=1"));
   const char modes[] = {'D', 'D', 'A', 'A', 'D'};
-  for (uint64_t n = 1; n <= 5; ++n) EXPECT_EQ(decodeSent(1, acdc.frameAt(n)).modeLetter, modes[n - 1]);
+  for (uint64_t n = 1; n <= 5; ++n)
+    EXPECT_EQ(decodeSent(1, acdc.frameAt(n)).modeLetter, modes[n - 1]);
 
   const FrameSource gdm(parse("gdm705:function=AC,acdc=1"));
   EXPECT_EQ(decodeSent(5, gdm.frameAt(1)).modeLetter, 'A');
@@ -83,7 +84,8 @@ TEST(FrameSourceTest, LineFaultsChangeOnlyTheFramesTheyAreSetFor) {
   EXPECT_EQ(dropped.transmissionAt(1).bytes, frame);
   EXPECT_EQ(dropped.transmissionAt(2).bytes, frame.substr(3));
 
-  const Transmission split = FrameSource(parse("metrix35:value=1,split=5,split_ms=70")).transmissionAt(1);
+  const Transmission split =
+      FrameSource(parse("metrix35:value=1,split=5,split_ms=70")).transmissionAt(1);
   EXPECT_EQ(split.bytes, frame);
   EXPECT_EQ(split.splitAt, 5u);
   EXPECT_EQ(split.pauseMs, 70);

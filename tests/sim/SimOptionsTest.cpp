@@ -11,10 +11,11 @@ namespace {
 TEST(SimOptionsTest, ParsesTypesAndKeys) {
   SimOptions o;
   std::string error;
-  ASSERT_TRUE(parseSimOptions("gdm705:function=ac,unit=A,prefix=K,decimals=2,wave=sine,value=-1.5,"
-                              "amplitude=2e-3,period=7,seed=9,status=GA,screen_every=3,"
-                              "screen=checker,interval_ms=100,fast=1",
-                              o, error))
+  ASSERT_TRUE(
+      parseSimOptions("gdm705:function=ac,unit=A,prefix=K,decimals=2,wave=sine,value=-1.5,"
+                      "amplitude=2e-3,period=7,seed=9,status=GA,screen_every=3,"
+                      "screen=checker,interval_ms=100,fast=1",
+                      o, error))
       << error;
   EXPECT_EQ(o.meterType, 5);
   EXPECT_EQ(o.functionName(), "AC");

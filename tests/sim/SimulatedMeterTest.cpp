@@ -79,8 +79,9 @@ std::string linkTarget(const std::string& link) {
 }
 
 TEST(SimulatedMeterTest, PolledMetersAnswerEveryPollByteWithOneFrame) {
-  const char* specs[] = {"metrix35:fast=1,value=-0.001234", "metrix375:fast=1,function=OH,value=3300",
-                         "metrix45:fast=1,value=12.345", "vc506:fast=1,function=FR,value=50"};
+  const char* specs[] = {"metrix35:fast=1,value=-0.001234",
+                         "metrix375:fast=1,function=OH,value=3300", "metrix45:fast=1,value=12.345",
+                         "vc506:fast=1,function=FR,value=50"};
   for (const char* spec : specs) {
     SCOPED_TRACE(spec);
     auto meter = started(spec);
@@ -171,12 +172,12 @@ TEST(SimulatedMeterTest, SilenceFromAFrameOnAndForADuration) {
   EXPECT_TRUE(eventually([&] { return forever->pollsSeen() == 3; }));
   EXPECT_EQ(forever->framesSent(), 2u);
 
-  // Silent from the start for 300 ms, then answering again.
-  auto brief = started("vc506:fast=1,silent_ms=300");
+  // Silent from the start for a second, then answering again.
+  auto brief = started("vc506:fast=1,silent_ms=1000");
   SlaveEnd vc(brief->path());
   ASSERT_TRUE(vc.send("D"));
   EXPECT_EQ(vc.read(1, 100), "");
-  usleep(400 * 1000);
+  usleep(1100 * 1000);
   ASSERT_TRUE(vc.send("D"));
   EXPECT_EQ(vc.readThrough('\r', 3000).back(), '\r');
 
@@ -193,7 +194,8 @@ TEST(SimulatedMeterTest, SilenceFromAFrameOnAndForADuration) {
 }
 
 TEST(SimulatedMeterTest, GarbageAndASplitFrameArriveAsConfigured) {
-  auto meter = started("metrix35:fast=1,value=1.5,garbage=2,garbage_byte=0x01,split=6,split_ms=1500");
+  auto meter =
+      started("metrix35:fast=1,value=1.5,garbage=2,garbage_byte=0x01,split=6,split_ms=1500");
   const Transmission tx = FrameSource(meter->options()).transmissionAt(1);
   ASSERT_EQ(tx.bytes.size(), 16u);
   SlaveEnd end(meter->path());
@@ -226,7 +228,7 @@ TEST(SimulatedMeterTest, DisappearsAndReappearsAtTheSameLink) {
   meter->disappear();
   EXPECT_FALSE(meter->present());
   EXPECT_EQ(meter->devicePath(), "");
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived the meter";
   EXPECT_TRUE(old.hungUp(2000));
 

@@ -32,7 +32,7 @@ TEST(ValueScalerTest, PicksTheFinestRangeThatFitsTheCounts) {
       {-12345.0, 20000, 5, {}, {}, false, 12345, 3, 'k'},
       {1.5e6, 2000, 4, {}, {}, false, 1500, 3, 'M'},
       {0.0, 4000, 4, {}, {}, false, 0, 3, 'm'},
-      {5e9, 4000, 4, {}, {}, true, 0, 0, 0},        // beyond M with no decimals
+      {5e9, 4000, 4, {}, {}, true, 0, 0, 0},  // beyond M with no decimals
       // A fixed range: the finest decimals that still fit, an overload when none does.
       {1.234, 4000, 4, 'm', {}, false, 1234, 0, 'm'},
       {5.0, 4000, 4, 'm', {}, true, 0, 0, 0},
