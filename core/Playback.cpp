@@ -135,16 +135,7 @@ void Playback::loadScreen() {
         GraphLine line;
         const LineResult r = reader_.readGraph(line);
         if (r == LineResult::End) ended = true;
-        if (r == LineResult::Done) {
-          GraphRecord& g = tables_.graphs[line.slot];
-          std::memcpy(g.source, line.fields.source, sizeof g.source);
-          std::memcpy(g.operation, line.fields.operation, sizeof g.operation);
-          std::memcpy(g.correctionOp, line.fields.correctionOp, sizeof g.correctionOp);
-          std::memcpy(g.correction, line.fields.correction, sizeof g.correction);
-          std::memcpy(g.unitText, line.fields.unitText, sizeof g.unitText);
-          g.colour = line.fields.colour;
-          g.slotFree = false;
-        }
+        if (r == LineResult::Done) applyGraphLine(tables_.graphs, line);
         break;
       }
       case 'U': {

@@ -81,6 +81,17 @@ bool recordedSeconds(const RecordedTime& t, int32_t minutesWest, int32_t& second
   return true;
 }
 
+void applyGraphLine(std::array<GraphRecord, kGraphCount>& graphs, const GraphLine& line) {
+  GraphRecord& g = graphs[line.slot];
+  std::memcpy(g.source, line.fields.source, sizeof g.source);
+  std::memcpy(g.operation, line.fields.operation, sizeof g.operation);
+  std::memcpy(g.correctionOp, line.fields.correctionOp, sizeof g.correctionOp);
+  std::memcpy(g.correction, line.fields.correction, sizeof g.correction);
+  std::memcpy(g.unitText, line.fields.unitText, sizeof g.unitText);
+  g.colour = line.fields.colour;
+  g.slotFree = false;
+}
+
 void RecordingReader::restart(int64_t offset) {
   fill_ = 0;
   position_ = 0;

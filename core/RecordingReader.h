@@ -9,6 +9,7 @@
 //
 // Ownership: the reader does not own the file; attach() it before use. Any one thread at a time.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +44,10 @@ struct SampleLine {
   float value[kPortCount] = {};
   bool valid[kPortCount] = {};
 };
+
+// Stores a K line's definition in its slot and makes the slot active. The counts and scales of
+// the slot are left as they are (a K line does not carry them).
+void applyGraphLine(std::array<GraphRecord, kGraphCount>& graphs, const GraphLine& line);
 
 enum class LineResult {
   Done,     // the line was read and its values are usable

@@ -1,0 +1,176 @@
+// velquor-tool play FILE [--capacity N] [--screens K] [--back B] [--lang de|en]: plays a recording
+// back as the program does (first screen, K-1 times "Read next", then B times "Read before") and
+// prints the state and the ring after each load.
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Catalogue.h"
+#include "core/Playback.h"
+#include "core/Tables.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/NumberFormat.h"
+#include "tools/velquor_tool/Command.h"
+
+namespace vq::tool {
+namespace {
+
+constexpr const char* kUsage = "play FILE [--capacity N] [--screens K] [--back B] [--lang de|en]";
+// The next screen begins two lines after the one that passed nine tenths of the ring; with ten
+// slots or fewer that can be beyond the screen's end, and a line would fall between two screens.
+// The program's rings have at least 2000 slots.
+constexpr int32_t kSmallestRing = 20;
+
+// Status panes without a window; message boxes and dialogs are never asked by playback.
+class PaneUi : public platform::Ui {
+ public:
+  platform::Answer messageBox(const std::string&, const std::string&, platform::Buttons) override {
+    return platform::Answer::Cancel;
+  }
+  void setStatusText(int pane, const std::string& text) override {
+    if (pane >= 0 && pane < 4) panes_[pane] = text;
+  }
+  std::string statusText(int pane) const override {
+    return pane >= 0 && pane < 4 ? panes_[pane] : std::string();
+  }
+  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
+    return std::nullopt;
+  }
+
+ private:
+  std::array<std::string, 4> panes_;
+};
+
+// Keeps the main frame's UM_PLAYBACK posts for the tool's own loop; everything else is dropped.
+class PlaybackQueue : public platform::MessageBus {
+ public:
+  bool post(platform::WindowId target, platform::Message message) override {
+    if (target == platform::WindowId::MainFrame && message.id == platform::UM_PLAYBACK) ++pending_;
+    return true;
+  }
+  intptr_t send(platform::WindowId, platform::Message) override { return 1; }
+  bool take() {
+    if (pending_ == 0) return false;
+    --pending_;
+    return true;
+  }
+
+ private:
+  int pending_ = 0;
+};
+
+std::optional<int32_t> parseCount(const std::string& s, int32_t low, int32_t high) {
+  if (s.empty() || s[0] < '0' || s[0] > '9') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != 0 || v < low || v > high) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+std::string number(float v) { return platform::formatString(Language::English, "%.5g", static_cast<double>(v)); }
+
+void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui, bool graphicsMode,
+               const GraphicsScreen& screen) {
+  const SampleRing& ring = tables.ring;
+  std::printf("screen=%d count=%d position=%d moreToRead=%d canGoBack=%d status=\"%s\"\n",
+              playback.screenNo(), ring.count(), ring.position(), playback.moreToRead() ? 1 : 0,
+              playback.canGoBack() ? 1 : 0, ui.statusText(0).c_str());
+  if (graphicsMode) {
+    std::string line = "Z ";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (uint8_t b : screen) {
+      line.push_back(kHex[b >> 4]);
+      line.push_back(kHex[b & 15]);
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  for (int32_t k = 0; k < ring.count(); ++k) {
+    const SampleRecord& e = ring.entry(k);
+    if (e.kind == entry::Marker) {
+      std::printf("U %d %d %d\n", e.time.seconds, e.time.millis, e.markerInterval());
+      continue;
+    }
+    if (e.kind != entry::Sample) continue;
+    std::string line = "M " + std::to_string(e.time.seconds) + " " + std::to_string(e.time.millis);
+    for (int p = 0; p < kPortCount; ++p) {
+      if (e.portValid[p]) line += " p" + std::to_string(p + 1) + "=" + number(e.portValue[p]);
+    }
+    for (int g = 0; g < kGraphCount; ++g) {
+      if (e.graphValid[g]) line += " g" + std::to_string(g + 1) + "=" + number(e.graphValue[g]);
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+int runPlay(const std::vector<std::string>& args) {
+  std::optional<std::string> path;
+  int32_t capacity = kMinCapacity, screens = 1, back = 0;
+  Language lang = Language::English;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    std::optional<int32_t> v;
+    if (a == "--capacity" && hasValue && (v = parseCount(args[++i], kSmallestRing, kMaxCapacity))) {
+      capacity = *v;
+    } else if (a == "--screens" && hasValue && (v = parseCount(args[++i], 1, 1000000))) {
+      screens = *v;
+    } else if (a == "--back" && hasValue && (v = parseCount(args[++i], 0, 1000000))) {
+      back = *v;
+    } else if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
+      lang = args[++i] == "de" ? Language::German : Language::English;
+    } else if (!a.empty() && a[0] != '-' && !path) {
+      path = a;
+    } else {
+      return usageError(kUsage);
+    }
+  }
+  if (!path) return usageError(kUsage);
+
+  Tables tables;
+  if (!tables.ring.allocate(capacity)) {
+    std::fprintf(stderr, "velquor-tool: no memory for %d ring slots\n", capacity);
+    return 1;
+  }
+  Catalogue catalogue;
+  catalogue.applyLanguage(lang);
+  PaneUi ui;
+  PlaybackQueue queue;
+  std::atomic<bool> graphicsMode{false};
+  GraphicsScreen screen{};
+  bool chartHeld = false;
+  TimeAxis axis;
+  Playback playback(tables, catalogue, ui, queue, platform::systemClock(),
+                    platform::posixFileSystem(), PlaybackLinks{graphicsMode, screen, chartHeld, axis});
+
+  if (!playback.readStart(*path)) {
+    std::fprintf(stderr, "%s\n", ui.statusText(0).c_str());
+    return 1;
+  }
+  printLoad(playback, tables, ui, graphicsMode.load(), screen);
+  const auto command = [&](void (Playback::*page)()) {
+    (playback.*page)();
+    while (queue.take()) {
+      playback.loadScreen();
+      printLoad(playback, tables, ui, graphicsMode.load(), screen);
+    }
+  };
+  for (int32_t i = 1; i < screens; ++i) command(&Playback::readNext);
+  for (int32_t i = 0; i < back; ++i) command(&Playback::readBefore);
+  playback.readStop();
+  return 0;
+}
+
+const CommandRegistrar kRegistrar({"play", kUsage, runPlay});
+
+}  // namespace
+}  // namespace vq::tool
