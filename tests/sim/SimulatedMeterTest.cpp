@@ -160,6 +160,40 @@ TEST(SimulatedMeterTest, GdmStreamsFramesUnpolledAndSendsAScreenBlockWhenAsked) 
   EXPECT_EQ(decodeSent(5, stream.substr(at + kScreenBlockBytes, 26)).valid, true);
 }
 
+TEST(SimulatedMeterTest, GdmSendsConfiguredScreenBlocksBetweenFrames) {
+  auto meter = started("gdm705:fast=1,interval_ms=5,screen_every=3,screen=checker");
+  SlaveEnd end(meter->path());
+  std::string stream;
+  size_t at = std::string::npos;
+  ASSERT_TRUE(eventually([&] {
+    stream += end.read(512, 50);
+    at = stream.find("\x02Z");
+    return at != std::string::npos && stream.size() >= at + kScreenBlockBytes;
+  }));
+  EXPECT_EQ(stream.substr(at, kScreenBlockBytes),
+            buildGdm705ScreenBlock(screenPattern(ScreenPattern::Checker)));
+  // Three frames came before it, ending right where the block starts.
+  const std::vector<std::string> before = gdmFrames(stream.substr(0, at));
+  ASSERT_GE(before.size(), 3u);
+  EXPECT_EQ(stream.substr(at - 26, 26), before.back());
+}
+
+TEST(SimulatedMeterTest, NewOptionsTakeEffectFromTheNextFrame) {
+  auto meter = started("metrix375:fast=1,value=1");
+  SlaveEnd end(meter->path());
+  ASSERT_TRUE(end.send("D"));
+  EXPECT_FLOAT_EQ(decodeSent(2, end.read(14, 3000)).value(), 1.0f);
+  SimOptions next = meter->options();
+  next.function = "AC";
+  next.wave.offset = -2.5;
+  meter->setOptions(next);
+  ASSERT_TRUE(end.send("D"));
+  const Reading r = decodeSent(2, end.read(14, 3000));
+  EXPECT_FLOAT_EQ(r.value(), -2.5f);
+  EXPECT_EQ(r.modeLetter, 'A');
+  EXPECT_EQ(meter->framesSent(), 2u);
+}
+
 TEST(SimulatedMeterTest, SilenceFromAFrameOnAndForADuration) {
   auto forever = started("metrix35:fast=1,silent_after=2");
   SlaveEnd end(forever->path());
