@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 secs=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVQ_FUZZ=ON -DVQ_GUI=OFF -DVQ_BENCH=OFF -DVQ_SANITIZE=address,undefined >/dev/null
-cmake --build build-fuzz
+targets=()
+for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build build-fuzz --target "${targets[@]}"
 for src in fuzz/*_fuzz.cpp; do
   name=$(basename "$src" .cpp)
   corpus=fuzz/corpus/${name%_fuzz}
