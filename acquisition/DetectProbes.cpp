@@ -1,0 +1,43 @@
+#include "acquisition/DetectProbes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vq {
+
+namespace {
+constexpr uint8_t kProbeByte = 'D';  // the poll byte
+}  // namespace
+
+ProbeResult probeMetrixAnswer(platform::SerialPort& port, const StopCheck& stopping) {
+  const platform::IoResult written = port.write(&kProbeByte, 1);
+  if (stopping()) return ProbeResult::Stopped;
+  if (written.count == 0) return ProbeResult::NotFound;
+  int counted = 0;
+  while (counted < kMetrixProbeMaximum) {
+    uint8_t byte = 0;
+    const platform::IoResult r = port.read(&byte, 1);
+    if (stopping()) return ProbeResult::Stopped;
+    if (r.count == 0 || !isAnswerByte(byte)) break;
+    ++counted;
+    if (byte == 0x0D) break;
+  }
+  return counted >= kMetrixProbeMinimum ? ProbeResult::Found : ProbeResult::NotFound;
+}
+
+ProbeResult checkGdm705Data(platform::SerialPort& port, const StopCheck& stopping) {
+  std::array<uint8_t, kGdm705CheckBytes> buffer{};
+  for (int attempt = 0; attempt < kGdm705CheckReads; ++attempt) {
+    const platform::IoResult r = port.read(buffer.data(), buffer.size());
+    if (stopping()) return ProbeResult::Stopped;
+    const std::size_t n = std::min(r.count, buffer.size());
+    if (n < kGdm705CheckMinimum) return ProbeResult::NotFound;
+    if (std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
+                    isGdm705DataByte)) {
+      return ProbeResult::Found;
+    }
+  }
+  return ProbeResult::NotFound;
+}
+
+}  // namespace vq

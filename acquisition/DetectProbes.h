@@ -1,0 +1,42 @@
+#pragma once
+// The line probes of the detection, and the GDM 705 data check that the graphics mode shares
+// with it. Each runs on an open, configured and drained connection and blocks for at most a few
+// read time-outs; `stopping` is asked after every blocking call, and a true answer ends the probe
+// at once (Stopped).
+//
+// Threads: the thread that owns the connection at the time (detect thread or user-interface
+// thread); no state of their own.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "platform/SerialPort.h"
+
+namespace vq {
+
+using StopCheck = std::function<bool()>;
+
+enum class ProbeResult { NotFound, Found, Stopped };
+
+inline constexpr std::size_t kGdm705CheckBytes = 26;
+inline constexpr std::size_t kGdm705CheckMinimum = 8;
+inline constexpr int kGdm705CheckReads = 4;
+inline constexpr int kMetrixProbeMinimum = 5;
+inline constexpr int kMetrixProbeMaximum = 16;
+
+// A byte that a 1200-baud meter's answer may hold: 0x0A..0x0D or 0x20..0x7A.
+constexpr bool isAnswerByte(uint8_t b) { return (b >= 0x0A && b <= 0x0D) || (b >= 0x20 && b <= 0x7A); }
+// A byte of a GDM 705 frame stream: STX, ETX or 0x20..0x7A.
+constexpr bool isGdm705DataByte(uint8_t b) { return b == 0x02 || b == 0x03 || (b >= 0x20 && b <= 0x7A); }
+
+// The 1200-baud probe: writes the poll byte and counts the answer bytes read one at a time, up to
+// a CR, a byte that does not count, a read without a byte or the 16th counted byte. Found when at
+// least 5 counted. Needs the detection's 1200-baud time-outs.
+ProbeResult probeMetrixAnswer(platform::SerialPort& port, const StopCheck& stopping);
+
+// Up to four reads of 26 bytes: NotFound as soon as a read brings fewer than 8, Found as soon as
+// every byte of a read is a GDM 705 data byte.
+ProbeResult checkGdm705Data(platform::SerialPort& port, const StopCheck& stopping);
+
+}  // namespace vq

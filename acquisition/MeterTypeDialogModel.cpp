@@ -1,0 +1,44 @@
+#include "acquisition/MeterTypeDialogModel.h"
+
+#include "core/Catalogue.h"
+
+namespace vq {
+
+namespace {
+constexpr int kQuestionRow = 53;
+constexpr const char* kRadioLabels[kMeterTypeRadioCount] = {"Metrix 3 1/2 ", "Metrix 3 3/4",
+                                                            "Metrix 4 1/2", "VC 506"};
+}  // namespace
+
+MeterTypeDialogModel::MeterTypeDialogModel(int portNumber) : portNumber_(portNumber) {}
+
+std::string MeterTypeDialogModel::text(Language language) const {
+  // The row is a format with one "%d"; it is filled by hand so that no catalogue text is ever
+  // used as a printf format.
+  const std::string format = Catalogue::text(language, kQuestionRow);
+  const auto at = format.find("%d");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + std::to_string(portNumber_) + format.substr(at + 2);
+}
+
+const char* MeterTypeDialogModel::radioLabel(int index) {
+  return index >= 0 && index < kMeterTypeRadioCount ? kRadioLabels[index] : "";
+}
+
+void MeterTypeDialogModel::click(int index) {
+  if (index < 0 || index >= kMeterTypeRadioCount) return;
+  for (int i = 0; i < kMeterTypeRadioCount; ++i) members_[i] = i == index ? 0 : 1;
+}
+
+int MeterTypeDialogModel::member(int index) const {
+  return index >= 0 && index < kMeterTypeRadioCount ? members_[index] : 1;
+}
+
+int8_t MeterTypeDialogModel::chosenMeterType() const {
+  for (int i = 0; i < kMeterTypeRadioCount; ++i) {
+    if (members_[i] == 0) return static_cast<int8_t>(i + 1);
+  }
+  return 1;
+}
+
+}  // namespace vq
