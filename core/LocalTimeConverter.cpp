@@ -37,7 +37,10 @@ bool LocalTimeConverter::toSeconds(const RecordedTime& time, int32_t& seconds) {
       }
     }
   }
-  return recordedSeconds(time, keptWest_, seconds);
+  const int64_t s = int64_t{asUtc} + int64_t{keptWest_} * 60;
+  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max()) return false;
+  seconds = static_cast<int32_t>(s);
+  return true;
 }
 
 }  // namespace vq

@@ -57,6 +57,38 @@ float toFloat(double v) {
   return static_cast<float>(v);
 }
 
+// The shape the writer gives every value, "-d.dddde+ddd", converted exactly as strtod and a
+// conversion to float would: the mantissa digits and the power of ten are exact doubles, so one
+// IEEE multiplication or division rounds the exact quotient once. Anything else is left to the
+// general parser (false).
+bool fastFloat(const char* t, std::size_t length, char separator, float& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = t[0] == '-';
+  const char* p = t + (negative ? 1 : 0);
+  if (length != (negative ? 12u : 11u) || !isDigit(p[0]) || p[1] != separator || p[6] != 'e' ||
+      (p[7] != '+' && p[7] != '-')) {
+    return false;
+  }
+  int32_t mantissa = p[0] - '0';
+  for (int i = 2; i < 6; ++i) {
+    if (!isDigit(p[i])) return false;
+    mantissa = mantissa * 10 + (p[i] - '0');
+  }
+  int32_t exponent = 0;
+  for (int i = 8; i < 11; ++i) {
+    if (!isDigit(p[i])) return false;
+    exponent = exponent * 10 + (p[i] - '0');
+  }
+  const int32_t k = (p[7] == '-' ? -exponent : exponent) - 4;
+  if (k < -22 || k > 22) return false;
+  double v = k >= 0 ? mantissa * kPowers[k] : mantissa / kPowers[-k];
+  if (negative) v = -v;
+  value = toFloat(v);
+  return true;
+}
+
 int hexValue(int c) {
   int v = c - '0';
   if (v > 9) v -= 39;  // 'a'..'f' give 10..15
@@ -115,18 +147,41 @@ bool RecordingReader::refill() {
 }
 
 const char* RecordingReader::readToken() {
-  int c;
-  do {
-    c = readChar();
-    if (c == kEndOfFile) return nullptr;
-  } while (c == ' ' || c == '\n');
+  // Works on the buffer directly: this is where a screen load spends its time.
   std::size_t n = 0;
+  if (pushedBack_) {
+    pushedBack_ = false;
+    token_[n++] = static_cast<char>(lastUpper_);  // never a blank or line feed
+  } else {
+    for (;;) {
+      if (position_ == fill_ && !refill()) return nullptr;
+      const unsigned char c = buffer_[position_];
+      if (c != ' ' && c != '\n') break;
+      ++position_;
+      ++charCount_;
+    }
+  }
   for (;;) {
-    token_[n++] = static_cast<char>(c);
+    if (position_ == fill_ && !refill()) return nullptr;
+    const unsigned char* const start = buffer_ + position_;
+    const unsigned char* const end = buffer_ + fill_;
+    const std::size_t room = kTokenLimit - n;
+    const unsigned char* const stop =
+        static_cast<std::size_t>(end - start) < room ? end : start + room;
+    const unsigned char* p = start;
+    for (; p < stop && *p != ' ' && *p != '\n'; ++p) {
+      if (*p >= 'A' && *p <= 'Z') lastUpper_ = *p;
+      token_[n++] = static_cast<char>(*p);
+    }
+    const int used = static_cast<int>(p - start);
+    position_ += used;
+    charCount_ += used;
     if (n == kTokenLimit) break;
-    c = readChar();
-    if (c == kEndOfFile) return nullptr;
-    if (c == ' ' || c == '\n') break;
+    if (p < end) {  // the blank or line feed that ends the token
+      ++position_;
+      ++charCount_;
+      break;
+    }
   }
   token_[n] = '\0';
   tokenLength_ = n;
@@ -150,6 +205,7 @@ bool RecordingReader::readInt(int32_t& value, bool& ok) {
 bool RecordingReader::readFloat(float& value, bool& ok) {
   const char* t = readToken();
   if (!t) return false;
+  if (fastFloat(t, tokenLength_, lang_ == Language::German ? ',' : '.', value)) return true;
   const char* end = t;
   const double v = platform::parseDouble(t, lang_, &end);
   if (end == t) ok = false;
