@@ -1,0 +1,216 @@
+#include "acquisition/Acquisition.h"
+
+#include "acquisition/PollByte.h"
+#include "core/Evaluation.h"
+
+namespace vq {
+
+using platform::SerialPort;
+
+namespace {
+
+// Stop's and shutdown's waits look at flags that the graphics transfer sets without telling us,
+// so they look again at least this often.
+constexpr std::chrono::milliseconds kAckSlice{10};
+
+void sendOutputError(platform::MessageBus& bus) {
+  bus.send(platform::WindowId::ChartView,
+           platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError));
+}
+
+}  // namespace
+
+bool framesReadyForEvaluation(const Tables& tables) {
+  bool any = false;
+  for (const PortRecord& port : tables.ports) {
+    if (port.meterType == meter::None) continue;
+    if (!port.frameReady.load(std::memory_order_acquire)) return false;
+    any = true;
+  }
+  return any;
+}
+
+Acquisition::Acquisition(Tables& tables, AcquisitionState& state, platform::MessageBus& bus,
+                         const Catalogue& catalogue)
+    : tables_(tables), state_(state), bus_(bus), catalogue_(catalogue) {}
+
+Acquisition::~Acquisition() { shutdown(); }
+
+void Acquisition::start() {
+  if (started_) return;
+  started_ = true;
+  language_.store(catalogue_.language());
+  for (int p = 0; p < kPortCount; ++p) {
+    tables_.ports[p].readerEnded.store(false);
+    tables_.ports[p].readerThread = std::thread([this, p] { readerMain(p); });
+  }
+  state_.monitorEnded.store(false);
+  monitorThread_ = std::thread([this] { monitorMain(); });
+}
+
+bool Acquisition::shutdown() {
+  if (!started_ || shutDown_) return true;
+  shutDown_ = true;
+
+  state_.terminateThreads.store(true);
+  pause_.wakeAll();
+  state_.monitorEvent.set();
+  for (PortRecord& port : tables_.ports) {
+    port.pollEvent.set();
+    port.startEvent.set();
+  }
+  // A reader waiting for an event character that never comes returns at once.
+  for (int p = 0; p < kPortCount; ++p) {
+    if (auto c = connection(p)) c->interrupt();
+    if (auto& h = tables_.ports[p].handle) h->interrupt();
+  }
+
+  auto allEnded = [this] {
+    for (const PortRecord& port : tables_.ports)
+      if (!port.readerEnded.load()) return false;
+    return state_.monitorEnded.load() && !state_.detectionRunning.load();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kShutdownWait;
+  bool acknowledged;
+  {
+    std::unique_lock lock(ackMutex_);
+    while (!(acknowledged = allEnded()) && std::chrono::steady_clock::now() < deadline)
+      ackCv_.wait_for(lock, kAckSlice);
+  }
+  // The monitor may be inside a send that only the user-interface thread could answer.
+  if (!state_.monitorEnded.load() && releaseSenders_) releaseSenders_();
+
+  for (PortRecord& port : tables_.ports)
+    if (port.readerThread.joinable()) port.readerThread.join();
+  if (monitorThread_.joinable()) monitorThread_.join();
+  return acknowledged;
+}
+
+void Acquisition::setConnection(int port, std::shared_ptr<SerialPort> connection) {
+  if (port < 0 || port >= kPortCount) return;
+  tables_.ports[port].handle = connection;
+  std::lock_guard lock(connectionMutex_);
+  connections_[port] = std::move(connection);
+}
+
+std::shared_ptr<SerialPort> Acquisition::connection(int port) const {
+  if (port < 0 || port >= kPortCount) return nullptr;
+  std::lock_guard lock(connectionMutex_);
+  return connections_[port];
+}
+
+void Acquisition::closeConnections() {
+  for (int p = 0; p < kPortCount; ++p) {
+    std::shared_ptr<SerialPort> run;
+    {
+      std::lock_guard lock(connectionMutex_);
+      run.swap(connections_[p]);
+    }
+    std::shared_ptr<SerialPort> handle;
+    handle.swap(tables_.ports[p].handle);
+    if (run) run->close();
+    if (handle && handle != run) handle->close();
+  }
+}
+
+void Acquisition::beginRun() {
+  language_.store(catalogue_.language());
+  for (int p = 0; p < kPortCount; ++p) runType_[p].store(tables_.ports[p].meterType);
+}
+
+void Acquisition::timerTick() {
+  language_.store(catalogue_.language());
+  bool monitorSignalled = false;
+  state_.lastPollTimeMs.store(nowMs());
+  for (int p = 0; p < kPortCount; ++p) {
+    PortRecord& port = tables_.ports[p];
+    const int type = runType_[p].load();
+    if (type == meter::None || port.pollPending.load() || port.frameReady.load()) continue;
+    port.answered.store(false);
+    if (type != meter::Gdm705) {
+      if (!writePollByte(port, connection(p).get())) {
+        sendOutputError(bus_);
+        return;  // the next tick tries again
+      }
+      port.pollPending.store(true);
+    }
+    port.pollEvent.set();
+    if (!monitorSignalled) {
+      state_.monitorEvent.set();
+      monitorSignalled = true;
+    }
+  }
+}
+
+bool Acquisition::pollAll() {
+  language_.store(catalogue_.language());
+  for (int p = 0; p < kPortCount; ++p) {
+    PortRecord& port = tables_.ports[p];
+    const int type = runType_[p].load();
+    if (type == meter::None || port.pollPending.load()) continue;
+    if (type != meter::Gdm705) {
+      if (!writePollByte(port, connection(p).get())) {
+        sendOutputError(bus_);
+        return false;
+      }
+      port.pollPending.store(true);
+    } else {
+      port.pollPending.store(false);
+    }
+    port.pollEvent.set();
+    state_.lastPollTimeMs.store(nowMs());
+  }
+  state_.monitorEvent.set();
+  return true;
+}
+
+void Acquisition::requestStop() {
+  for (int p = 0; p < kPortCount; ++p)
+    tables_.ports[p].readerStopped.store(!readerActive_[p].load());
+  state_.stopRequested.store(true);
+  pause_.wakeAll();
+  for (PortRecord& port : tables_.ports) port.pollEvent.set();
+  // Reads in progress end now instead of at their time-out or at an event character that may
+  // never come; the connections are closed right after the acknowledgements.
+  for (int p = 0; p < kPortCount; ++p) {
+    if (auto c = connection(p)) c->interrupt();
+    if (auto& h = tables_.ports[p].handle) h->interrupt();
+  }
+}
+
+bool Acquisition::awaitStopped(std::chrono::milliseconds limit) {
+  auto allStopped = [this] {
+    for (const PortRecord& port : tables_.ports)
+      if (!port.readerStopped.load()) return false;
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock lock(ackMutex_);
+  for (;;) {
+    if (allStopped()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    ackCv_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kAckSlice, deadline - now));
+  }
+}
+
+bool Acquisition::stopOrEnd() const {
+  return state_.stopRequested.load() || state_.terminateThreads.load();
+}
+
+void Acquisition::notifyAck() {
+  { std::lock_guard lock(ackMutex_); }
+  ackCv_.notify_all();
+}
+
+int64_t Acquisition::nowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Acquisition::inputErrorText(int portNumber) const {
+  return std::string(Catalogue::text(language_.load(), 110)) + std::to_string(portNumber);
+}
+
+}  // namespace vq

@@ -1,0 +1,154 @@
+#pragma once
+// The worker side of a measurement: the four reader threads RXWait, the monitor thread
+// Ueberretry, the poll timer's tick, the reader half of Stop and the shutdown at program end.
+//
+// Hand-over (see also Tables.h): a reader writes only its own PortRecord's frame and flags. It
+// reads into a buffer of its own and copies it into `frame` only while `frameReady` is clear,
+// then sets `frameReady` with release; the evaluation copies the frames only after it has seen
+// every assigned port's flag set (framesReadyForEvaluation), so the two never touch a frame at
+// the same time. Setting the flag and checking whether the cycle is complete happen under one
+// small mutex among the readers, so exactly one reader completes each cycle.
+//
+// Every wait of a worker can be cut short: event waits by the events that Stop and shutdown
+// signal, pauses through WorkerPause, and serial calls by interrupting the connections (Stop and
+// shutdown do so before anything else). A connection is closed only through SerialPort::close(),
+// which waits until no call is inside the descriptor any more.
+//
+// Connections: the run's connections are kept here under a mutex (setConnection); the UI thread
+// also finds them in PortRecord::handle, which setConnection keeps equal. The meter types of the
+// run are published by beginRun(); the workers read those, not the table, so a change of the
+// table while no measurement runs never races with a worker.
+//
+// Ownership and lifetime: the main frame owns one Acquisition for the whole run; the references
+// passed to the constructor must outlive it. start() and shutdown() run once each, on the UI
+// thread; the destructor runs shutdown() if it has not run.
+//
+// Threads: the functions marked "UI thread" only there; connection() from any thread.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "acquisition/AcquisitionState.h"
+#include "acquisition/GraphicsTransfer.h"
+#include "acquisition/WorkerPause.h"
+#include "core/Catalogue.h"
+#include "core/Tables.h"
+#include "platform/MessageBus.h"
+#include "platform/SerialPort.h"
+
+namespace vq {
+
+// Shutdown waits this long for the threads' acknowledgements before it joins them.
+inline constexpr std::chrono::milliseconds kShutdownWait{1100};
+// Stop waits this long for the readers' acknowledgements before it closes the connections.
+inline constexpr std::chrono::milliseconds kStopWait{500};
+// The two fastest rates: the readers start the next cycle themselves.
+inline constexpr int32_t kSelfPacedRateMs = 500;
+
+// UI thread: true when every port with a meter type has its frame ready. The UM_EVALUATE handler
+// evaluates only then; a message that a rate change has overtaken (it clears the flags) is
+// dropped, and the readers' frames of the new cycle are never copied half-written.
+bool framesReadyForEvaluation(const Tables& tables);
+
+class Acquisition {
+ public:
+  Acquisition(Tables& tables, AcquisitionState& state, platform::MessageBus& bus,
+              const Catalogue& catalogue);
+  ~Acquisition();
+  Acquisition(const Acquisition&) = delete;
+  Acquisition& operator=(const Acquisition&) = delete;
+
+  // Before start(). The graphics transfer runs on the reader of the graphics port; null: a
+  // reader woken in graphics mode only waits for the stop.
+  void setGraphicsTransfer(GraphicsTransfer* transfer) { graphics_ = transfer; }
+  // Before start(). Called by shutdown() when the monitor has not ended within the wait, before
+  // the threads are joined: it must end a send the monitor may be blocked in (the main frame
+  // passes MessageQueue::shutdown, which the program end runs anyway).
+  void setReleaseSenders(std::function<void()> release) { releaseSenders_ = std::move(release); }
+
+  // UI thread, once: starts RXWait for ports 0..3 (into PortRecord::readerThread) and Ueberretry.
+  void start();
+  // UI thread: the shutdown protocol, then joins every thread. Returns true when all threads had
+  // acknowledged within kShutdownWait (and the detection had ended).
+  bool shutdown();
+  bool started() const { return started_; }
+
+  // UI thread: the connection of a port for the run (null to forget it).
+  void setConnection(int port, std::shared_ptr<platform::SerialPort> connection);
+  // Any thread.
+  std::shared_ptr<platform::SerialPort> connection(int port) const;
+  // UI thread: interrupts and closes every connection (the run's and any in PortRecord::handle).
+  // close() returns only once no thread is inside the descriptor.
+  void closeConnections();
+
+  // UI thread, before the readers' start events: the meter types of the run.
+  void beginRun();
+
+  // The poll timer's callback (UI thread).
+  void timerTick();
+  // UI thread: the poll of SetUpdateRate, after it has cleared every frameReady and answered.
+  // False when a poll byte could not be written (UM_VIEW_UPDATE 1 has been sent).
+  bool pollAll();
+
+  // UI thread: the reader half of Stop. Marks the ports whose reader is not reading as stopped,
+  // sets stopRequested, wakes every pause and reader and interrupts the connections (which are
+  // good only for closing afterwards).
+  void requestStop();
+  // UI thread: waits up to `limit` until every reader has acknowledged; true when all did.
+  bool awaitStopped(std::chrono::milliseconds limit = kStopWait);
+
+  // A reader has taken its run's start event and not yet acknowledged a stop.
+  bool readerActive(int port) const { return readerActive_[port].load(); }
+  // Cycles completed (UM_EVALUATE posted) since start(), for tools and tests.
+  uint64_t cyclesCompleted() const { return cycles_.load(); }
+
+ private:
+  enum class ReadEnd { Frame, Stop, Terminate };
+
+  void readerMain(int port);
+  void waitForStop(int port);
+  void acknowledgeStop(int port);
+  void endReader(int port);
+  void completeCycle(int port);
+  void fastPoll();
+  void monitorMain();
+  // True when a cycle completed (or the measurement ended) within the three steps.
+  bool monitorCheck();
+  void monitorRepoll(int& failedChecks);
+  bool stopOrEnd() const;
+  void notifyAck();
+  int64_t nowMs() const;
+  std::string inputErrorText(int portNumber) const;
+
+  Tables& tables_;
+  AcquisitionState& state_;
+  platform::MessageBus& bus_;
+  const Catalogue& catalogue_;
+  GraphicsTransfer* graphics_ = nullptr;
+  std::function<void()> releaseSenders_;
+
+  bool started_ = false;
+  bool shutDown_ = false;
+  std::thread monitorThread_;
+  WorkerPause pause_;
+
+  mutable std::mutex connectionMutex_;
+  std::array<std::shared_ptr<platform::SerialPort>, kPortCount> connections_;
+  std::array<std::atomic<int>, kPortCount> runType_{};
+  std::array<std::atomic<bool>, kPortCount> readerActive_{};
+  std::atomic<Language> language_{Language::English};
+
+  std::mutex cycleMutex_;  // frameReady set + completeness check, among the readers
+  std::mutex ackMutex_;
+  std::condition_variable ackCv_;
+  std::atomic<uint64_t> cycles_{0};
+};
+
+}  // namespace vq

@@ -1,0 +1,259 @@
+// The worker threads of Acquisition: the readers RXWait and the monitor Ueberretry.
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/FrameReader.h"
+#include "acquisition/PollByte.h"
+#include "core/Evaluation.h"
+
+namespace vq {
+
+using platform::SerialPort;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Failed writes of the poll byte after which a reader hands in a bad frame.
+constexpr int kReaderWriteFailures = 4;
+// The monitor's check: three steps of 750 ms without a completed cycle make a failed check.
+constexpr milliseconds kMonitorStep{750};
+constexpr int kMonitorSteps = 3;
+constexpr int kMonitorWatchdog = 3;
+constexpr int kCycleWatchdog = 4;
+// Fast-rate pacing: the evaluation is asked for no earlier than 100 ms before the period ends
+// (when more than 150 ms are left), and the next cycle starts 50 ms after it.
+constexpr int64_t kPaceSlackMs = 150;
+constexpr int64_t kPaceLeadMs = 100;
+constexpr milliseconds kNextCycleDelay{50};
+
+}  // namespace
+
+// --- RXWait ---
+
+void Acquisition::readerMain(int p) {
+  PortRecord& port = tables_.ports[p];
+  FrameReader reader;
+  for (;;) {
+    port.startEvent.wait();
+    if (state_.terminateThreads.load()) break;
+    readerActive_[p].store(true);
+    if (state_.graphicsMode.load()) {
+      if (graphics_ != nullptr) {
+        graphics_->run(p);  // acknowledges the stop itself
+        readerActive_[p].store(false);
+        notifyAck();
+      } else {
+        waitForStop(p);
+      }
+      if (state_.terminateThreads.load()) break;
+      continue;
+    }
+    const std::shared_ptr<SerialPort> connection = this->connection(p);
+    const int type = runType_[p].load();
+    if (!connection || type == meter::None) {
+      waitForStop(p);
+      if (state_.terminateThreads.load()) break;
+      continue;
+    }
+
+    bool ended = false;
+    for (;;) {
+      if (state_.terminateThreads.load()) {
+        ended = true;
+        break;
+      }
+      port.pollEvent.wait();
+      if (state_.terminateThreads.load()) {
+        ended = true;
+        break;
+      }
+      if (state_.stopRequested.load()) {
+        acknowledgeStop(p);
+        break;
+      }
+
+      ReadEnd end = ReadEnd::Frame;
+      int failures = 0;
+      for (;;) {
+        const bool good = reader.read(type, *connection, state_.stopRequested);
+        if (state_.terminateThreads.load()) {
+          end = ReadEnd::Terminate;
+          break;
+        }
+        // A read cut short by Stop is never handed in: its frame is incomplete.
+        if (state_.stopRequested.load()) {
+          end = ReadEnd::Stop;
+          break;
+        }
+        port.pollPending.store(false);
+        port.writeOk.store(true);
+        if (good) break;
+        // Ask again, also a GDM 705: a meter that answers garbage gets another chance.
+        if (!writePollByteOnce(connection.get())) {
+          port.writeOk.store(false);
+          if (++failures >= kReaderWriteFailures) break;
+        }
+      }
+      if (end == ReadEnd::Terminate) {
+        ended = true;
+        break;
+      }
+      if (end == ReadEnd::Stop) {
+        acknowledgeStop(p);
+        break;
+      }
+
+      bool completes = false;
+      {
+        std::lock_guard lock(cycleMutex_);
+        // A frame not yet evaluated stays: the evaluation may be copying it right now.
+        if (port.frameReady.load(std::memory_order_acquire)) continue;
+        port.frame = reader.frame();
+        port.answered.store(true);
+        port.frameReady.store(true, std::memory_order_release);
+        completes = true;
+        for (int q = 0; q < kPortCount; ++q) {
+          if (runType_[q].load() != meter::None &&
+              !tables_.ports[q].frameReady.load(std::memory_order_acquire)) {
+            completes = false;
+            break;
+          }
+        }
+      }
+      if (completes) completeCycle(p);
+    }
+    if (ended) break;
+  }
+  endReader(p);
+}
+
+void Acquisition::waitForStop(int p) {
+  PortRecord& port = tables_.ports[p];
+  for (;;) {
+    port.pollEvent.wait();
+    if (state_.terminateThreads.load()) return;
+    if (state_.stopRequested.load()) {
+      acknowledgeStop(p);
+      return;
+    }
+  }
+}
+
+void Acquisition::acknowledgeStop(int p) {
+  PortRecord& port = tables_.ports[p];
+  // Stop's own signal may still be pending; the next run must begin with a real poll.
+  port.pollEvent.reset();
+  readerActive_[p].store(false);
+  port.readerStopped.store(true);
+  notifyAck();
+}
+
+void Acquisition::endReader(int p) {
+  readerActive_[p].store(false);
+  tables_.ports[p].readerEnded.store(true);
+  notifyAck();
+}
+
+void Acquisition::completeCycle(int) {
+  const int32_t rate = state_.updateRateMs.load();
+  const bool selfPaced = rate <= kSelfPacedRateMs;
+  auto cancelled = [this] { return stopOrEnd(); };
+  if (selfPaced) {
+    const int64_t rest = rate - (nowMs() - state_.lastPollTimeMs.load());
+    if (rest > kPaceSlackMs && !pause_.pause(milliseconds(rest - kPaceLeadMs), cancelled)) return;
+  }
+  if (stopOrEnd()) return;
+  bus_.post(platform::WindowId::MainFrame, platform::makeMessage(platform::UM_EVALUATE));
+  cycles_.fetch_add(1);
+  state_.watchdog.store(kCycleWatchdog);
+  if (!selfPaced) return;
+  if (!pause_.pause(kNextCycleDelay, cancelled)) return;
+  fastPoll();
+}
+
+void Acquisition::fastPoll() {
+  for (int q = 0; q < kPortCount; ++q) {
+    PortRecord& port = tables_.ports[q];
+    const int type = runType_[q].load();
+    if (type != meter::None && type != meter::Gdm705 && !port.frameReady.load()) {
+      if (!writePollByte(port, connection(q).get()))
+        bus_.post(platform::WindowId::ChartView,
+                  platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError));
+      port.pollPending.store(true);
+      port.pollEvent.set();
+    } else if (type == meter::Gdm705 && !port.pollPending.load()) {
+      port.pollEvent.set();
+      state_.monitorEvent.set();
+      port.pollPending.store(true);
+    } else {
+      port.pollPending.store(false);
+    }
+  }
+  state_.monitorEvent.set();
+  state_.lastPollTimeMs.store(nowMs());
+}
+
+// --- Ueberretry ---
+
+void Acquisition::monitorMain() {
+  int failedChecks = 0;
+  for (;;) {
+    state_.monitorEvent.wait(milliseconds(0));  // a poll before the last check counts no more
+    state_.monitorEvent.wait();
+    if (state_.terminateThreads.load()) break;
+    if (!state_.measurementRunning.load()) continue;
+    const bool passed = monitorCheck();
+    if (state_.terminateThreads.load()) break;
+    if (passed) {
+      failedChecks = 0;
+      continue;
+    }
+    monitorRepoll(failedChecks);
+  }
+  state_.monitorEnded.store(true);
+  notifyAck();
+}
+
+bool Acquisition::monitorCheck() {
+  state_.watchdog.store(kMonitorWatchdog);
+  auto cancelled = [this] {
+    return state_.terminateThreads.load() || !state_.measurementRunning.load();
+  };
+  for (int step = 0; step < kMonitorSteps; ++step) {
+    pause_.pause(kMonitorStep, cancelled);
+    if (state_.terminateThreads.load()) return true;
+    int seen = state_.watchdog.load();
+    if (!state_.measurementRunning.load() || seen > kMonitorWatchdog) return true;
+    // A reader that completes a cycle meanwhile wins over the count-down.
+    state_.watchdog.compare_exchange_strong(seen, seen - 1);
+  }
+  return false;
+}
+
+void Acquisition::monitorRepoll(int& failedChecks) {
+  auto gone = [this] { return stopOrEnd() || !state_.measurementRunning.load(); };
+  int lastSilent = 0;
+  for (int q = 0; q < kPortCount && !gone(); ++q) {
+    PortRecord& port = tables_.ports[q];
+    const int type = runType_[q].load();
+    if (type == meter::None || port.frameReady.load() || port.answered.load()) continue;
+    lastSilent = q + 1;
+    if (type != meter::Gdm705) {
+      if (!writePollByte(port, connection(q).get()) && !gone())
+        bus_.post(platform::WindowId::ChartView,
+                  platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusBox,
+                                            inputErrorText(q + 1)));
+      port.pollPending.store(true);
+    }
+    port.pollEvent.set();
+  }
+  if (lastSilent == 0) {
+    failedChecks = 0;
+    return;
+  }
+  if (++failedChecks >= 2 && !gone())
+    bus_.send(platform::WindowId::ChartView,
+              platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusBox,
+                                        inputErrorText(lastSilent)));
+}
+
+}  // namespace vq

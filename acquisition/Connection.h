@@ -1,0 +1,76 @@
+#pragma once
+// Start's connection setup for one port: open, configure with the meter type's line variant,
+// check that the meter answers (the line check of a 1200-baud meter, the data check of a GDM 705),
+// switch to the working time-outs. A failing step shows its message ("Port ", the number, a line
+// break, the step's catalogue row and the system error code) and the setup gives up; the no-answer
+// message offers Retry and Cancel.
+//
+// Ownership: the caller owns the ConnectionSetup and the connection it returns. The catalogue,
+// the Ui and what the opener captures must outlive it.
+// Threads: user-interface thread only (it asks the user).
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Catalogue.h"
+#include "platform/LineVariants.h"
+#include "platform/SerialPort.h"
+#include "platform/Ui.h"
+
+namespace vq {
+
+// Opens the device of port index 0..3 (COM1..COM4). On failure returns null and sets `error` to
+// what the message shows after the catalogue row: the system error code in decimal, and where it
+// helps a second line on what to do about it (systemErrorDetail).
+using PortOpener =
+    std::function<std::shared_ptr<platform::SerialPort>(int port, std::string& error)>;
+
+inline constexpr const char* kConnectionMessageCaption = "Velquor";
+
+// Catalogue rows of the failing steps.
+namespace connrow {
+inline constexpr int QueueSizes = 3;
+inline constexpr int Open = 4;  // also the modem-line action
+inline constexpr int LineOptions = 6;
+inline constexpr int Timeouts = 7;
+inline constexpr int PollWrite = 8;
+inline constexpr int NoAnswer = 9;
+inline constexpr int PortWord = 44;
+}  // namespace connrow
+
+// "13", or "13\n" and what the number means for the user (a permission error names the dialout
+// group). Any thread.
+std::string systemErrorDetail(Language language, int error);
+
+// "Port 3\n" + row + detail, in the catalogue's current language.
+std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
+                                const std::string& detail);
+
+class ConnectionSetup {
+ public:
+  ConnectionSetup(const Catalogue& catalogue, platform::Ui& ui, PortOpener opener);
+
+  // Sets up port index `port` for `meterType` (1..5). Returns the connection, watching its event
+  // character where the reader waits for one, ready for the reader; or null after the message
+  // (the connection, if opened, is closed again).
+  std::shared_ptr<platform::SerialPort> setUp(int port, int meterType);
+
+  // The pause between the poll byte and the reading of the answer in the line check.
+  void setLineCheckPause(std::chrono::milliseconds pause) { lineCheckPause_ = pause; }
+
+ private:
+  bool configure(int port, platform::SerialPort& connection, platform::LineVariant variant);
+  bool dataCheck(int port, platform::SerialPort& connection);
+  bool lineCheck(int port, platform::SerialPort& connection, const platform::Timeouts& working);
+  void showError(int port, int row, int error);
+  platform::Answer ask(int port, int row, int error, platform::Buttons buttons);
+
+  const Catalogue& catalogue_;
+  platform::Ui& ui_;
+  PortOpener opener_;
+  std::chrono::milliseconds lineCheckPause_{300};
+};
+
+}  // namespace vq

@@ -1,0 +1,90 @@
+#include "acquisition/FrameReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/LineVariants.h"
+
+namespace vq {
+
+using platform::IoResult;
+using platform::IoStatus;
+using platform::SerialPort;
+
+bool FrameReader::read(int meterType, SerialPort& port, const std::atomic<bool>& stopRequested) {
+  switch (meterType) {
+    case meter::Metrix35:
+    case meter::Metrix375:
+    case meter::Metrix45:
+      return readMetrix(port, stopRequested);
+    case meter::Vc506:
+      return readVc506(port, stopRequested);
+    case meter::Gdm705:
+      return readGdm705(port, stopRequested);
+    default:
+      return false;
+  }
+}
+
+bool FrameReader::readMetrix(SerialPort& port, const std::atomic<bool>& stopRequested) {
+  const IoResult r = port.read(frame_.data(), kMetrixFrameLength);
+  bool good = r.status == IoStatus::Complete && r.count == kMetrixFrameLength;
+  if (stopRequested.load()) return good;
+  // Every Metrix frame begins with a letter; anything below 0x40 is the tail of an earlier frame.
+  while (frame_[0] < 0x40) {
+    std::memmove(frame_.data(), frame_.data() + 1, kMetrixFrameLength - 1);
+    const IoResult one = port.read(&frame_[kMetrixFrameLength - 1], 1);
+    if (one.count != 1) {
+      good = false;
+      break;
+    }
+  }
+  return good;
+}
+
+bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopRequested) {
+  port.waitForEventChar(SerialPort::kNoLimit);
+  if (stopRequested.load()) return false;
+  const std::size_t wanted = std::min(port.bytesInInputQueue(), kVc506ReadLimit);
+  std::size_t count = 0;
+  if (wanted > 0) count = port.read(frame_.data(), wanted).count;
+  std::size_t start = 0;
+  while (start < count && frame_[start] < 0x20 && count - start > 5) ++start;
+  if (start > 0) std::memmove(frame_.data(), frame_.data() + start, count - start);
+  count -= start;
+  // The decoder looks for the CR; nothing of a longer earlier line may stand behind it.
+  std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(count), frame_.end(), uint8_t{0});
+  return count >= 1 && frame_[count - 1] == platform::kCr;
+}
+
+bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequested) {
+  port.waitForEventChar(SerialPort::kNoLimit);
+  if (stopRequested.load()) return false;
+  const std::size_t wanted = std::min(port.bytesInInputQueue(), kGdm705ReadLimit);
+  std::size_t count = 0;
+  if (wanted > 0) count = port.read(scratch_.data(), wanted).count;
+
+  constexpr std::size_t kPayload = kGdm705PayloadLength;
+  std::size_t etx = count;  // count: none found
+  for (std::size_t e = count; e-- > kPayload;) {
+    if (scratch_[e] == platform::kEtx) {
+      etx = e;
+      break;
+    }
+  }
+  if (etx == count) return false;
+  if (etx >= kPayload + 1 && scratch_[etx - kPayload - 1] == platform::kStx) {
+    std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(etx - kPayload), kPayload,
+                frame_.begin());
+    std::fill(frame_.begin() + kPayload, frame_.end(), uint8_t{0});
+    return true;
+  }
+  // An ETX without its STX: skip to the next ETX so that the next read begins with a frame.
+  for (;;) {
+    uint8_t byte = 0;
+    if (port.read(&byte, 1).count != 1 || byte == platform::kEtx) break;
+  }
+  return false;
+}
+
+}  // namespace vq

@@ -1,0 +1,45 @@
+#pragma once
+// One read of a meter's display frame, by meter type, as a reader thread does it after a poll:
+// - Metrix: 14 bytes; a frame that starts below 0x40 (shifted) is realigned byte by byte.
+// - VC 506: after the CR has come, the waiting bytes (at most 30); leading control bytes are
+//   dropped while more than 5 bytes remain; good when the last byte is the CR.
+// - GDM 705: after an ETX has come, the waiting bytes (at most 2100); the newest complete
+//   STX + 24 bytes + ETX gives the frame; an ETX without its STX makes the reader skip to the
+//   next ETX so that the following read starts at a frame boundary.
+//
+// The frame is read into a buffer of the reader's own. Like the table's frame it keeps what the
+// last read left where a read brings fewer bytes (a short Metrix read is realigned from there).
+//
+// Ownership and threads: one FrameReader per reader thread, used by that thread only.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "core/Tables.h"
+#include "platform/SerialPort.h"
+
+namespace vq {
+
+inline constexpr std::size_t kMetrixFrameLength = 14;
+inline constexpr std::size_t kVc506ReadLimit = 30;
+inline constexpr std::size_t kGdm705ReadLimit = 2100;
+inline constexpr int kGdm705PayloadLength = 24;
+
+class FrameReader {
+ public:
+  // Reads one frame of `meterType` into frame(); true when it is good. `stopRequested` is looked
+  // at where the reader threads look at it (after the Metrix read, after the event character).
+  bool read(int meterType, platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+  const Frame& frame() const { return frame_; }
+
+ private:
+  bool readMetrix(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+  bool readVc506(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+  bool readGdm705(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+
+  Frame frame_{};
+  std::array<uint8_t, kGdm705ReadLimit> scratch_{};
+};
+
+}  // namespace vq

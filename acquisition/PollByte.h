@@ -1,0 +1,25 @@
+#pragma once
+// The poll byte "D" that asks a 1200-baud meter for one frame, and its write with retries as the
+// poll timer, the monitor, the fast-rate cycle and SetUpdateRate do it.
+// Any thread (SerialPort serialises concurrent writes).
+
+#include <cstdint>
+
+#include "core/Tables.h"
+#include "platform/SerialPort.h"
+
+namespace vq {
+
+inline constexpr uint8_t kPollByte = 'D';
+// Failed writes in a row after which a poll is given up.
+inline constexpr int kPollWriteAttempts = 7;
+
+// One write of the poll byte; true when it went out.
+bool writePollByteOnce(platform::SerialPort* port);
+
+// Up to `attempts` writes until one goes out; `writeOk` of the record is set before each write and
+// cleared after each failed one. A null port fails every attempt. True when the byte went out.
+bool writePollByte(PortRecord& record, platform::SerialPort* port,
+                   int attempts = kPollWriteAttempts);
+
+}  // namespace vq

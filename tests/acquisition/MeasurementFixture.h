@@ -1,0 +1,176 @@
+#pragma once
+// The measurement commands on headless backends: tables, a recording bus, a scripted Ui, a manual
+// poll timer, a manual clock, scripted dialogs, and fake ports handed out by the opener. The
+// Acquisition's threads are not started unless a test does so.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/AcquisitionDialogs.h"
+#include "acquisition/ComMeterModel.h"
+#include "acquisition/Measurement.h"
+#include "acquisition/StartProblemModel.h"
+#include "acquisition/UpdateRate.h"
+#include "core/GraphChooserModel.h"
+#include "core/GraphDialogModel.h"
+#include "core/RecordingWriter.h"
+#include "platform/testing/ManualClock.h"
+#include "platform/testing/ManualUiTimer.h"
+#include "platform/testing/MemoryFileSystem.h"
+#include "platform/testing/RecordingBus.h"
+#include "platform/testing/ScriptedUi.h"
+#include "tests/acquisition/FakeSerialPort.h"
+
+namespace vq::acqtest {
+
+class ScriptedAcquisitionDialogs : public AcquisitionDialogs {
+ public:
+  struct Shown {
+    StartProblemForm form;
+    int number;
+    int preselected;
+  };
+  bool runStartProblem(StartProblemModel& model) override {
+    shown.push_back({model.form(), model.number(), model.chosenControl()});
+    if (startProblem.empty()) return false;
+    auto act = startProblem.front();
+    startProblem.erase(startProblem.begin());
+    return act(model);
+  }
+  bool runComMeter(ComMeterModel& model) override {
+    ++comMeterRuns;
+    return comMeter ? comMeter(model) : false;
+  }
+  // Answers in order; with none left the dialog is cancelled.
+  std::vector<std::function<bool(StartProblemModel&)>> startProblem;
+  std::function<bool(ComMeterModel&)> comMeter;
+  std::vector<Shown> shown;
+  int comMeterRuns = 0;
+};
+
+// The user picks `choice` and presses OK.
+inline std::function<bool(StartProblemModel&)> choose(StartProblemChoice choice) {
+  return [choice](StartProblemModel& m) {
+    m.click(m.controlOf(choice));
+    return true;
+  };
+}
+
+class ScriptedGraphDialogs : public GraphDialogs {
+ public:
+  bool runGraphDialog(GraphDialogModel& model, int graphNumber) override {
+    graphNumbers.push_back(graphNumber);
+    return onDialog ? onDialog(model) : false;
+  }
+  bool runGraphChooser(GraphChooserModel&) override { return false; }
+  std::function<bool(GraphDialogModel&)> onDialog;
+  std::vector<int> graphNumbers;
+};
+
+class CountingDetection : public DetectionLauncher {
+ public:
+  bool startDetection(DetectionKind kind) override {
+    kinds.push_back(kind);
+    return true;
+  }
+  std::vector<DetectionKind> kinds;
+};
+
+struct MeasurementFixture : ::testing::Test {
+  MeasurementFixture() {
+    catalogue.applyLanguage(Language::English);
+    ctx.recorder = &recorder;
+    ctx.detection = &detection;
+    ctx.chartHeld = &chartHeld;
+    ctx.playbackActive = [this] { return playing; };
+    ctx.endPlayback = [this] {
+      ++playbackEnds;
+      playing = false;
+    };
+    ctx.xyDisplayOpen = [this] { return xyOpen; };
+    ctx.lineCheckPause = std::chrono::milliseconds(0);
+    tables.ring.reset(rate, clock.now());
+  }
+
+  // A port with a meter and a fake that answers its polls.
+  FakeSerialPort& assign(int port, int type) {
+    tables.ports[port].meterType = static_cast<int8_t>(type);
+    tables.ports[port].countRange = countRangeOf(type);
+    auto fake = std::make_shared<FakeSerialPort>();
+    if (type == meter::Gdm705)
+      fake->answerDrains(std::string("\x02") + "AA0012340V  DC  0001    " + "\x03");
+    else
+      fake->answerPolls(type == meter::Vc506 ? "DC  1.234  V\r" : "DC -1.234  V \r");
+    fakes[port] = fake;
+    return *fake;
+  }
+  GraphRecord& graph(int slot, int32_t s1, int32_t s2 = kNoSource, int32_t s3 = kNoSource) {
+    GraphRecord& g = tables.graphs[slot];
+    g.slotFree = false;
+    g.source[0] = s1;
+    g.source[1] = s2;
+    g.source[2] = s3;
+    g.colour = slot;
+    return g;
+  }
+  int chartRedraws() const {
+    int n = 0;
+    for (const auto& r : bus.records())
+      if (r.target == platform::WindowId::ChartView && r.message.id == platform::UM_VIEW_UPDATE &&
+          r.message.wParam == 255)
+        ++n;
+    return n;
+  }
+
+  Tables tables;
+  AcquisitionState state;
+  platform::testing::RecordingBus bus;
+  Catalogue catalogue;
+  platform::testing::ScriptedUi ui;
+  platform::testing::ManualClock clock{936000000, 250};
+  platform::testing::ManualUiTimer timer;
+  platform::MemoryFileSystem files;
+  int32_t rate = 1000;
+  TimeAxis timeAxis;
+  ScriptedAcquisitionDialogs dialogs;
+  ScriptedGraphDialogs graphDialogs;
+  CountingDetection detection;
+  Acquisition acquisition{tables, state, bus, catalogue};
+  RecordingWriter recorder{tables, catalogue, clock, files, rate};
+  bool chartHeld = true;
+  bool playing = false;
+  bool xyOpen = false;
+  int playbackEnds = 0;
+  std::map<int, std::shared_ptr<FakeSerialPort>> fakes;
+  std::vector<int> opened;
+  MeasurementContext ctx{tables,
+                         state,
+                         acquisition,
+                         catalogue,
+                         ui,
+                         bus,
+                         clock,
+                         timer,
+                         rate,
+                         timeAxis,
+                         dialogs,
+                         graphDialogs,
+                         [this](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+                           opened.push_back(port);
+                           auto it = fakes.find(port);
+                           if (it == fakes.end()) {
+                             error = "2";
+                             return nullptr;
+                           }
+                           return it->second;
+                         }};
+  UpdateRate updateRate{ctx};
+  Measurement measurement{ctx, updateRate};
+};
+
+}  // namespace vq::acqtest
