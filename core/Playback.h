@@ -12,7 +12,8 @@
 // What the chart view will use (it does not hold the playback itself):
 //  - PlaybackLinks::chartHeld is set by every load: the chart stays on the screen loaded;
 //  - offersReadNext() / offersReadBefore() tell which paging items its context menu shows, and
-//    pagingLabels() whether they read "Graph +/-" (graphics mode) or "Read next/before";
+//    readNextRow() / readBeforeRow() their catalogue rows ("Graph +/-" in the graphics mode,
+//    "Read next/before" otherwise);
 //  - the screen number of a graphics screen and the end/start-of-file texts go to status pane 0;
 //  - after a load, UM_VIEW_UPDATE 255 is posted to the big-text pane and sent to the chart view.
 //
@@ -69,7 +70,9 @@ class Playback {
 
   // UM_PLAYBACK: loads the screen that begins at startOffset(). Does nothing without a playback.
   void loadScreen();
-  // The paging commands; each posts UM_PLAYBACK to the main frame.
+  // The paging commands; each posts UM_PLAYBACK to the main frame. Read next after a load that
+  // met the end of the file before it fixed a next screen reloads the current screen (it would
+  // otherwise start the file over under a new screen number).
   void readNext();
   void readBefore();
 
