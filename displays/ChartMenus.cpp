@@ -1,0 +1,59 @@
+// The chart view's context menu and its commands.
+
+#include "displays/ChartView.h"
+#include "displays/ScaleMenu.h"
+
+namespace vq {
+namespace {
+
+constexpr int kRowGraphPlus = 94;
+constexpr int kRowGraphMinus = 95;
+constexpr int kRowReadNext = 96;
+constexpr int kRowReadBefore = 97;
+
+}  // namespace
+
+std::optional<ContextMenu> ChartView::contextMenu() const {
+  ContextMenu menu;
+  if (graphicsMode_.load()) {
+    if (!playback_.active()) return std::nullopt;
+    menu.items.push_back({catalogue_.text(kRowGraphPlus), kReadNextCommand, false, {}});
+    menu.items.push_back({catalogue_.text(kRowGraphMinus), kReadBeforeCommand, false, {}});
+    return menu;
+  }
+  if (playback_.active()) {
+    if (playback_.moreToRead())
+      menu.items.push_back({catalogue_.text(kRowReadNext), kReadNextCommand, false, {}});
+    if (playback_.canGoBack())
+      menu.items.push_back({catalogue_.text(kRowReadBefore), kReadBeforeCommand, false, {}});
+  }
+  bool anyGraph = false;
+  for (int g = 0; g < kGraphCount; ++g) {
+    const GraphRecord& graph = tables_.graphs[g];
+    if (graph.slotFree) continue;
+    menu.items.push_back(buildScaleMenu(g, graph, graph.chartAutoScale, catalogue_));
+    anyGraph = true;
+  }
+  if (!anyGraph || ring_.count() < 2) return std::nullopt;
+  return menu;
+}
+
+ViewAction ChartView::command(int id) {
+  if (id == kReadNextCommand) {
+    playback_.readNext();
+    return {1, false};
+  }
+  if (id == kReadBeforeCommand) {
+    playback_.readBefore();
+    return {1, false};
+  }
+  const auto hit = findScaleCommand(id, tables_.graphs);
+  if (!hit) return {0, false};
+  GraphRecord& graph = tables_.graphs[hit->graph];
+  const float newest = ring_.slot(newestSlot()).graphValue[hit->graph];
+  const bool redraw = applyScaleCommand(hit->command, graph.chartScale, graph.chartAutoScale,
+                                        newest, graph.displayCounts);
+  return {1, redraw};
+}
+
+}  // namespace vq

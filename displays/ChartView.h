@@ -1,0 +1,188 @@
+#pragma once
+// The main window's chart (COrbanelView) as a plain class: all active graphs against time from
+// the sample ring, with the value grid, the time grid with clock labels, the series markers and
+// the legend line; the GDM 705 screen image while the graphics mode runs; the handling of
+// UM_VIEW_UPDATE and UM_AUTOSCALE; printing on one page; scrolling, the value read-out and the
+// context menu with the scale and paging commands.
+//
+// The Qt widget (displays/qt/) owns one ChartView and a backing image standing for its window
+// surface. It forwards size, paint, scroll, mouse and context-menu events and the messages; it
+// passes a Canvas on the backing image to every call that draws. A full redraw (draw) goes onto a
+// cleared image; the small updates (a new column, the marker column, the read-out legend) draw
+// straight over what is there. When a call returns ViewAction::invalidate, the widget clears the
+// image and calls draw. The scroll bars are position controls only: the widget mirrors
+// horizontalBar()/verticalBar() after each call and reports the user's actions as ScrollCodes.
+//
+// Files: ChartView.cpp (size, messages, printing), ChartDrawing.cpp (full redraw, screen image),
+// ChartSample.cpp (new column, marker column), ChartAutoScale.cpp, ChartNavigation.cpp,
+// ChartMenus.cpp.
+//
+// Ownership: everything in ChartViewLinks is owned elsewhere and must outlive the view. The view
+// exists from the main frame's creation to program end; it sets Tables::chartViewExists while it
+// lives. Threads: user-interface thread only (the ring and graphs are written on it too; the
+// screen image may change under a redraw, which then shows part of the old screen).
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/AppSettings.h"
+#include "core/Catalogue.h"
+#include "core/GraphicsScreen.h"
+#include "core/Playback.h"
+#include "core/Tables.h"
+#include "core/TimeAxis.h"
+#include "displays/ChartLayout.h"
+#include "displays/ContextMenu.h"
+#include "displays/ScrollBarModel.h"
+#include "displays/ViewAction.h"
+#include "platform/Canvas.h"
+#include "platform/Clock.h"
+#include "platform/Ui.h"
+
+namespace vq {
+
+struct ChartViewLinks {
+  Tables& tables;         // graphs and ring (read); scales written by AutoScale and the menu
+  AppSettings& settings;  // zoomFactor, traceBackPercent read; chartPaneWidth, plotHeight written
+  const Catalogue& catalogue;
+  TimeAxis& timeAxis;    // the time grid's spacing; follows the markers drawn
+  Playback& playback;    // paging items and commands
+  bool& chartHeld;       // shown range fixed (scrolled back, or a playback screen)
+  const std::atomic<bool>& graphicsMode;
+  const GraphicsScreen& graphicsScreen;
+  platform::Ui& ui;        // status panes and message boxes
+  platform::Clock& clock;  // status date and the clock labels (local time)
+};
+
+class ChartView {
+ public:
+  explicit ChartView(const ChartViewLinks& links);
+  ~ChartView();
+  ChartView(const ChartView&) = delete;
+  ChartView& operator=(const ChartView&) = delete;
+
+  // --- size, drawing, messages ---
+  // While the main frame creates its panes, size changes only choose the fonts.
+  void setPanesBeingCreated(bool creating) { panesBeingCreated_ = creating; }
+  // WM_SIZE; the canvas is used to measure the axis font only.
+  ViewAction onSize(int32_t cx, int32_t cy, platform::Canvas& canvas);
+  // The full redraw (OnDraw) onto a cleared surface.
+  void draw(platform::Canvas& canvas);
+  // OnPrint of the one page: the screen layout stretched over `page`, the newest values in the
+  // legend line.
+  void print(platform::Canvas& canvas, const platform::Rect& page);
+  static constexpr int kPrintPages = 1;
+  // The view became the active view.
+  ViewAction onActivate() { return {1, true}; }
+  // UM_VIEW_UPDATE with its sub-code and text (sub-codes 6 and 7).
+  ViewAction viewUpdate(int subCode, const std::string& text, platform::Canvas& canvas,
+                        bool mainFrameMinimised);
+  // UM_AUTOSCALE: recomputes the scales when the ring position moved since the last run.
+  intptr_t autoScale();
+  // The pass itself: every graph's largest valid value over every ring slot.
+  void computeAutoScale();
+
+  int32_t valueToY(float value, int graph) const;
+
+  // --- navigation ---
+  ViewAction verticalScroll(ScrollCode code, int32_t thumb);
+  ViewAction horizontalScroll(ScrollCode code, int32_t thumb);
+  // Value read-out of the clicked column (client coordinates); draws the legend line.
+  void click(platform::Point at, platform::Canvas& canvas);
+  void doubleClick() { cursorActive_ = false; }
+
+  // --- context menu ---
+  // Nothing when no menu is to be shown.
+  std::optional<ContextMenu> contextMenu() const;
+  // A command of the menu; result 1 when the view handled it, 0 for the platform's routing.
+  ViewAction command(int id);
+
+  // --- state ---
+  const ChartLayout& layout() const { return layout_; }
+  const ScrollBarModel& horizontalBar() const { return hBar_; }
+  const ScrollBarModel& verticalBar() const { return vBar_; }
+  int32_t fontHeight() const { return fontHeight_; }
+  const std::optional<platform::FontSpec>& axisFont() const { return axisFont_; }
+  const std::optional<platform::FontSpec>& legendFont() const { return legendFont_; }
+  int32_t nextIndex() const { return nextIndex_; }
+  int32_t nextX() const { return nextX_; }
+  int32_t firstIndex() const { return firstIndex_; }
+  int32_t shownCount() const { return shownCount_; }
+  int32_t hiddenCount() const { return hiddenCount_; }
+  int32_t hScroll() const { return hScroll_; }
+  int32_t vScroll() const { return vScroll_; }
+  bool dragging() const { return dragging_; }
+  bool cursorActive() const { return cursorActive_; }
+  int32_t cursorIndex() const { return cursorIndex_; }
+  const platform::Rect& printRect() const { return printRect_; }
+
+ private:
+  // ChartView.cpp
+  void relayout(int32_t cx, int32_t cy, platform::Canvas& canvas, bool sizeChange);
+  void showDateTime();
+  void errorBox(int row);
+  // ChartDrawing.cpp
+  void drawChart(platform::Canvas& canvas, bool printing);
+  void drawScreenImage(platform::Canvas& canvas, bool printing);
+  void drawValueGrid(platform::Canvas& canvas);
+  int32_t visibleRange();
+  void applyMarkersBefore(int32_t start);
+  void drawGraphs(platform::Canvas& canvas, int32_t start);
+  bool drawTimeMark(platform::Canvas& canvas, int32_t x, int32_t slot);
+  void drawLegend(platform::Canvas& canvas, int32_t slot);
+  void blankLegend(platform::Canvas& canvas, int32_t x);
+  void drawFirstPixels(platform::Canvas& canvas);
+  void selectGraphPen(platform::Canvas& canvas, int graph) const;
+  void setGraphTextColour(platform::Canvas& canvas, int graph) const;
+  // ChartSample.cpp
+  ViewAction drawSample(platform::Canvas& canvas);
+  ViewAction markerColumn(platform::Canvas& canvas);
+  bool offScale(float value, int graph) const;
+
+  // Ring helpers.
+  int32_t wrap(int32_t slot) const;
+  int32_t previousSlot(int32_t slot) const;
+  int32_t newestSlot() const;
+  // The slot holds one of the ring's current entries (not a stale slot beyond `count`).
+  bool isEntry(int32_t slot) const;
+
+  Tables& tables_;
+  SampleRing& ring_;
+  AppSettings& settings_;
+  const Catalogue& catalogue_;
+  TimeAxis& timeAxis_;
+  Playback& playback_;
+  bool& chartHeld_;
+  const std::atomic<bool>& graphicsMode_;
+  const GraphicsScreen& graphicsScreen_;
+  platform::Ui& ui_;
+  platform::Clock& clock_;
+
+  bool panesBeingCreated_ = false;
+  int32_t clientWidth_ = 0;  // client size of the last size change
+  int32_t clientHeight_ = 0;
+  ChartLayout layout_;
+  int32_t fontHeight_ = 0;
+  int32_t lastFontHeight_ = 0;
+  std::optional<platform::FontSpec> axisFont_;
+  std::optional<platform::FontSpec> legendFont_;
+  ScrollBarModel hBar_;
+  ScrollBarModel vBar_;
+
+  int32_t nextIndex_ = 0;
+  int32_t nextX_ = 0;
+  int32_t firstIndex_ = 0;
+  int32_t shownCount_ = 0;
+  int32_t hiddenCount_ = 0;
+  int32_t hScroll_ = 0;
+  int32_t vScroll_ = 0;
+  bool dragging_ = false;
+  bool cursorActive_ = false;
+  int32_t cursorIndex_ = 0;
+  int32_t lastScaledPosition_ = 0;
+  platform::Rect printRect_{0, 0, 1000, 1000};
+};
+
+}  // namespace vq

@@ -1,0 +1,96 @@
+#include "displays/ScaleMenu.h"
+
+#include <cmath>
+
+#include "core/GraphColours.h"
+#include "platform/NumberFormat.h"
+
+namespace vq {
+
+int ScaleCommandIds::of(ScaleCommand command) const {
+  switch (command) {
+    case ScaleCommand::Automatic:
+      return automatic;
+    case ScaleCommand::Fixed:
+      return fixed;
+    case ScaleCommand::Current:
+      return current;
+    case ScaleCommand::Plus:
+      return plus;
+    case ScaleCommand::Minus:
+      return minus;
+  }
+  return 0;
+}
+
+std::optional<ScaleCommandHit> findScaleCommand(
+    int id, const std::array<GraphRecord, kGraphCount>& graphs) {
+  static constexpr ScaleCommand kCommands[] = {ScaleCommand::Automatic, ScaleCommand::Fixed,
+                                               ScaleCommand::Current, ScaleCommand::Plus,
+                                               ScaleCommand::Minus};
+  for (int g = 0; g < kGraphCount; ++g) {
+    if (graphs[g].slotFree) continue;
+    const ScaleCommandIds ids = scaleCommandIds(g);
+    for (ScaleCommand command : kCommands) {
+      if (ids.of(command) == id) return ScaleCommandHit{g, command};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string scaleMenuTitle(int graph, const GraphRecord& record, const Catalogue& catalogue) {
+  std::string title = catalogue.text(36);
+  title += std::to_string(graph + 1);
+  title += " (";
+  title += catalogue.text(colourNameRow(record.colour));
+  title += ")";
+  return title;
+}
+
+MenuItem buildScaleMenu(int graph, const GraphRecord& record, bool automatic,
+                        const Catalogue& catalogue) {
+  const ScaleCommandIds ids = scaleCommandIds(graph);
+  MenuItem menu;
+  menu.text = scaleMenuTitle(graph, record, catalogue);
+  menu.popup = {
+      MenuItem{catalogue.text(32), ids.automatic, automatic, {}},
+      MenuItem{catalogue.text(92), ids.fixed, !automatic, {}},
+      MenuItem{catalogue.text(35), ids.current, false, {}},
+      MenuItem{catalogue.text(33), ids.plus, false, {}},
+      MenuItem{catalogue.text(34), ids.minus, false, {}},
+  };
+  return menu;
+}
+
+float decadeScale(float ratio) {
+  // log10 of 0 is -inf; ftol turns that into the most negative integer and Pow10 gives 1e-26.
+  const int32_t e = platform::ftol(std::floor(std::log10(static_cast<double>(ratio))));
+  return 1.0f / pow10f(e == INT32_MIN ? e : e + 1);
+}
+
+bool applyScaleCommand(ScaleCommand command, float& scale, bool& automatic, float newestValue,
+                       int32_t displayCounts) {
+  switch (command) {
+    case ScaleCommand::Automatic:
+      automatic = true;
+      return true;
+    case ScaleCommand::Fixed:
+      automatic = false;
+      return false;
+    case ScaleCommand::Current:
+      scale = decadeScale(std::fabs(newestValue) / static_cast<float>(displayCounts + 1));
+      automatic = false;
+      return true;
+    case ScaleCommand::Plus:
+      automatic = false;
+      scale = scale * 10.0f;
+      return true;
+    case ScaleCommand::Minus:
+      automatic = false;
+      scale = scale / 10.0f;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace vq

@@ -1,0 +1,60 @@
+#pragma once
+// The per-graph scale menu shared by the graphical views (chart, bar graph, pointer meter, X-Y),
+// its command identifiers, and the effect of a scale command on one view's scale of one graph.
+// Each view passes its own scale field and automatic flag (chartScale / chartAutoScale, ...).
+// Pure functions and constants; UI thread (the catalogue's current language is read).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/Catalogue.h"
+#include "core/Tables.h"
+#include "displays/ContextMenu.h"
+
+namespace vq {
+
+enum class ScaleCommand { Automatic, Fixed, Current, Plus, Minus };
+
+struct ScaleCommandIds {
+  int automatic, fixed, current, plus, minus;
+  int of(ScaleCommand command) const;
+};
+
+constexpr ScaleCommandIds scaleCommandIds(int graph) {
+  return {graph == 0 ? 104 : 3 * graph + 105, 154 + graph, 129 + graph, 3 * graph + 106,
+          3 * graph + 107};
+}
+
+// Paging commands of the chart view's menu during a playback.
+inline constexpr int kReadNextCommand = 162;
+inline constexpr int kReadBeforeCommand = 163;
+
+struct ScaleCommandHit {
+  int graph;
+  ScaleCommand command;
+  bool operator==(const ScaleCommandHit&) const = default;
+};
+
+// The first active graph (slot order) whose identifiers hold `id`.
+std::optional<ScaleCommandHit> findScaleCommand(int id, const std::array<GraphRecord, kGraphCount>& graphs);
+
+// "Skalierung Kurve 1 (Rot)": row 36, the graph number, and the colour name in brackets (nothing
+// between the brackets for a colour outside 0..7).
+std::string scaleMenuTitle(int graph, const GraphRecord& record, const Catalogue& catalogue);
+
+// The popup item of graph g: automatic (checked when `automatic`), fixed (checked otherwise),
+// current, plus, minus.
+MenuItem buildScaleMenu(int graph, const GraphRecord& record, bool automatic,
+                        const Catalogue& catalogue);
+
+// 1 / 10^(floor(log10 ratio) + 1): the scale that brings a value of ratio * (displayCounts + 1)
+// between a tenth and all of displayCounts + 1. A ratio of 0 (or below) gives 1e26.
+float decadeScale(float ratio);
+
+// Applies a command to one view's scale of a graph. `newestValue` is the graph's value in the
+// newest ring slot (used by Current). Returns true when the view must be redrawn.
+bool applyScaleCommand(ScaleCommand command, float& scale, bool& automatic, float newestValue,
+                       int32_t displayCounts);
+
+}  // namespace vq
