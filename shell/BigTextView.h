@@ -1,0 +1,88 @@
+#pragma once
+// BIGTEXTView, the big-text pane beside the chart: for every active graph its current value
+// ("Akt : "), the largest ("Max : ") and smallest ("Min : ") seen since the program started, each
+// optionally with its time, and as many earlier values as fit. The layout and drawing on a
+// Canvas; the Qt widget (shell/qt/BigTextPane) forwards sizes, repaints and UM_VIEW_UPDATE and
+// keeps the backing image the drawing goes into.
+//
+// Ownership and threads: one pane for the whole life of the main frame, on the user-interface
+// thread only. The sources it reads (tables, settings, catalogue, clock, playback state) outlive
+// it. Max and min collect from the first sample to program end; nothing resets them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/AppSettings.h"
+#include "core/Catalogue.h"
+#include "core/Tables.h"
+#include "displays/ViewAction.h"
+#include "platform/Canvas.h"
+#include "platform/Clock.h"
+
+namespace vq {
+
+// What the big-text views read. References stay valid for the views' lifetime.
+struct BigTextSources {
+  const Tables& tables;
+  const AppSettings& settings;  // showTime
+  const Catalogue& catalogue;   // the number locale of the value texts
+  platform::Clock& clock;       // local time of the sample times
+  std::function<bool()> playbackActive;
+};
+
+// "hh:mm:ss" of the sample time in local time.
+std::string timeText(platform::Clock& clock, const SampleTime& time);
+
+// Line pitch of the selected ViewFont: its ascent. The Canvas measures a text's full height
+// (ascent plus descent); Arial and its metric twin share the split below.
+int32_t viewFontAscent(platform::Canvas& canvas);
+
+class BigTextView {
+ public:
+  struct Extreme {
+    float value = 0.0f;
+    SampleTime time;
+    bool valid = false;
+  };
+
+  explicit BigTextView(BigTextSources sources) : src_(std::move(sources)) {}
+
+  // A size change: fits the font and takes its metrics. The caller then redraws completely.
+  ViewAction resize(platform::Canvas& canvas, int32_t width, int32_t height);
+  // The repaint of a cleared surface.
+  void paint(platform::Canvas& canvas);
+  // UM_VIEW_UPDATE: 0 takes the newest sample into max and min and draws over what is shown;
+  // 255 fits the font anew and asks for a complete redraw; other sub-codes do nothing.
+  ViewAction viewUpdate(platform::Canvas& canvas, intptr_t subCode);
+
+  int32_t fontHeight() const { return fontHeight_; }
+  int32_t linePitch() const { return linePitch_; }
+  int32_t lineCount() const { return lineCount_; }
+  int32_t columnCount() const { return columnCount_; }
+  int32_t linesPerGraph() const { return linesPerGraph_; }
+  const Extreme& maxRow(int slot) const { return maxRow_[slot]; }
+  const Extreme& minRow(int slot) const { return minRow_[slot]; }
+
+ private:
+  void drawGraphs(platform::Canvas& canvas, bool update);
+  void drawLine(platform::Canvas& canvas, std::string_view label, float value,
+                const SampleTime& time, int slot, std::string_view tail);
+  void takeExtremes();
+
+  BigTextSources src_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t fontHeight_ = 7;
+  int32_t linePitch_ = 1;
+  int32_t lineCount_ = 0;
+  int32_t columnCount_ = 0;
+  int32_t linesPerGraph_ = 1;
+  int32_t line_ = 0;  // the line counter of one drawing
+  std::array<Extreme, kGraphCount> maxRow_{};
+  std::array<Extreme, kGraphCount> minRow_{};
+};
+
+}  // namespace vq
