@@ -1,0 +1,164 @@
+#include "displays/BarView.h"
+
+#include <algorithm>
+
+#include "core/FormatValue.h"
+#include "core/TextSizeTable.h"
+#include "displays/CanvasColour.h"
+#include "displays/FontFit.h"
+#include "displays/NewestSlot.h"
+#include "displays/ScaleMenu.h"
+#include "platform/NumberFormat.h"
+
+namespace vq {
+namespace {
+
+constexpr platform::Rgb kWhite{255, 255, 255};
+
+platform::Rect normalised(const platform::Rect& r) {
+  return {std::min(r.left, r.right), r.top, std::max(r.left, r.right), r.bottom};
+}
+
+bool validInNewest(const Tables& tables, int g, int32_t newest) {
+  return !tables.graphs[g].slotFree && tables.ring.slot(newest).graphValid[g];
+}
+
+}  // namespace
+
+BARView::BARView(Tables& tables, const Catalogue& catalogue)
+    : tables_(tables), catalogue_(catalogue) {}
+
+ViewAction BARView::onSize(int32_t cx, int32_t cy) {
+  storedWidth_ = cx;
+  storedHeight_ = cy;
+  sizeChanged_ = true;
+  return {1, true};
+}
+
+BARView::Layout BARView::beginLayout(platform::Canvas& canvas,
+                                     const platform::Rect& /*client*/) const {
+  canvas.selectFont(kDefaultFont);
+  Layout layout;
+  layout.newest = newestSlot(tables_.ring);
+  for (int g = 0; g < kGraphCount; ++g) {
+    if (validInNewest(tables_, g, layout.newest)) ++layout.validCount;
+  }
+  layout.fullScale = tables_.uses4000Counts ? 4000.0 : 2000.0;
+  layout.marks = tables_.uses4000Counts ? 9 : 5;
+  return layout;
+}
+
+void BARView::finishLayout(platform::Canvas& canvas, const platform::Rect& client,
+                           Layout& layout) {
+  if (sizeChanged_) {
+    sizeChanged_ = false;
+    const int32_t rows = layout.validCount + 1;
+    barFontHeight_ = largestFittingHeight([&](int h) {
+      const TextSize size = textSize(h);
+      return storedHeight_ / size.lineHeight > rows && 4 * size.textWidth < storedWidth_;
+    });
+    barFont_ = platform::FontSpec{barFontHeight_, 400};
+  }
+  if (barFont_) canvas.selectFont(*barFont_);
+
+  const TextSize size = textSize(barFontHeight_);
+  layout.textWidth = size.textWidth;
+  const int32_t span = client.right - layout.textWidth;
+  layout.bottomY = client.bottom - size.lineHeight;
+  layout.pixelsPerCount = span / (2.0 * layout.fullScale);
+  layout.zeroX = span / 2 + layout.textWidth;
+  layout.markSpacing = static_cast<double>(span) / (layout.marks - 1);
+  layout.rowHeight = (layout.bottomY - client.top) / (3 * layout.validCount + 1);
+}
+
+void BARView::drawScale(platform::Canvas& canvas, const Layout& layout) {
+  const Language lang = catalogue_.language();
+  for (int32_t i = 0; i < layout.marks; ++i) {
+    const int32_t x = layout.textWidth + platform::ftol(i * layout.markSpacing);
+    canvas.moveTo(x, 0);
+    canvas.lineTo(x, layout.bottomY);
+    char label[16];
+    const int len = platform::formatText(label, sizeof label, lang, "%4.1f",
+                                         static_cast<double>(i - (layout.marks - 1) / 2));
+    const std::string_view text(label, static_cast<std::size_t>(len));
+    canvas.textOut(x - canvas.textExtent(text).cx / 2, layout.bottomY, text);
+  }
+}
+
+void BARView::drawBars(platform::Canvas& canvas, const Layout& layout) {
+  const Language lang = catalogue_.language();
+  const SampleRecord& newest = tables_.ring.slot(layout.newest);
+  const int32_t r = layout.rowHeight;
+  int32_t k = 0;
+  for (int g = 0; g < kGraphCount; ++g) {
+    if (!validInNewest(tables_, g, layout.newest)) continue;
+    const GraphRecord& graph = tables_.graphs[g];
+    const float v = newest.graphValue[g];
+    double u = static_cast<double>(v) * graph.barScale / graph.displayCounts * layout.fullScale;
+    if (u > layout.fullScale) u = layout.fullScale;
+
+    const int32_t top = 3 * k * r + r;
+    const int32_t bottom = 3 * k * r + 3 * r;
+    barRect_[g] = {platform::ftol(u * layout.pixelsPerCount + layout.zeroX), top, layout.zeroX,
+                   bottom};
+
+    const auto colour = graphColour(graph.colour);
+    if (colour) canvas.setTextColour(toCanvas(*colour));
+    char text[kValueTextSize];
+    const int len = formatValue(text, sizeof text, v, graph, lang);
+    canvas.textOut(0, top, std::string_view(text, static_cast<std::size_t>(len)));
+    canvas.setTextColour(kCanvasBlack);
+
+    // A graph without a colour gets no bar.
+    if (colour) canvas.fillSolidRect(normalised(barRect_[g]), toCanvas(*colour));
+    canvas.setTextColour(kCanvasBlack);
+    canvas.setBackgroundColour(kWhite);
+    ++k;
+  }
+}
+
+void BARView::draw(platform::Canvas& canvas, const platform::Rect& client) {
+  Layout layout = beginLayout(canvas, client);
+  finishLayout(canvas, client, layout);
+  drawScale(canvas, layout);
+  drawBars(canvas, layout);
+}
+
+ViewAction BARView::onViewUpdate(platform::Canvas& canvas, const platform::Rect& client) {
+  Layout layout = beginLayout(canvas, client);
+  if (layout.validCount == 0) return {1, false};
+  finishLayout(canvas, client, layout);
+  for (int g = 0; g < kGraphCount; ++g) {
+    if (validInNewest(tables_, g, layout.newest)) {
+      canvas.fillSolidRect(normalised(barRect_[g]), kWhite);
+    }
+  }
+  drawScale(canvas, layout);
+  drawBars(canvas, layout);
+  return {1, false};
+}
+
+std::optional<ContextMenu> BARView::contextMenu() const {
+  if (tables_.ring.count() < 2) return std::nullopt;
+  ContextMenu menu;
+  for (int g = 0; g < kGraphCount; ++g) {
+    const GraphRecord& graph = tables_.graphs[g];
+    if (!graph.slotFree) menu.items.push_back(buildScaleMenu(g, graph, graph.barAutoScale, catalogue_));
+  }
+  if (menu.items.empty()) return std::nullopt;
+  return menu;
+}
+
+ViewAction BARView::command(int id) {
+  if (tables_.ring.count() <= 0) return {0, false};
+  const auto hit = findScaleCommand(id, tables_.graphs);
+  if (!hit) return {0, false};
+  GraphRecord& graph = tables_.graphs[hit->graph];
+  const float newest = tables_.ring.slot(newestSlot(tables_.ring)).graphValue[hit->graph];
+  const bool redraw = applyScaleCommand(hit->command, graph.barScale, graph.barAutoScale, newest,
+                                        graph.displayCounts);
+  if (hit->command == ScaleCommand::Automatic) graph.barScale = graph.autoScale;
+  return ViewAction{1, redraw};
+}
+
+}  // namespace vq
