@@ -1,0 +1,69 @@
+#include "shell/CommandState.h"
+
+#include "shell/CommandIds.h"
+
+namespace vq {
+
+namespace {
+
+bool open(const CommandState& s, DisplayWindow w) { return s.windowOpen[static_cast<int>(w)]; }
+
+// The window commands: one window of each kind, none during a playback.
+CommandUi windowCommand(const CommandState& s, DisplayWindow w) {
+  return {!open(s, w) && !s.playbackActive, open(s, w)};
+}
+
+}  // namespace
+
+int32_t ratePeriodOf(int id) {
+  switch (id) {
+    case cmd::RateMax: return 250;
+    case cmd::Rate0_5: return 500;
+    case cmd::Rate1: return 1000;
+    case cmd::Rate2: return 2000;
+    case cmd::Rate5: return 5000;
+    case cmd::Rate10: return 10000;
+    case cmd::Rate20: return 20000;
+    case cmd::Rate60: return 60000;
+    default: return 0;
+  }
+}
+
+bool commandCanBeChecked(int id) {
+  return ratePeriodOf(id) != 0 || id == cmd::BigText || id == cmd::BarGraph ||
+         id == cmd::PointerMeter || id == cmd::XYDisplay;
+}
+
+CommandUi commandUi(int id, const CommandState& s) {
+  if (const int32_t period = ratePeriodOf(id)) {
+    const bool current = period == s.updateRateMs;
+    return {!current && !s.playbackActive, current};
+  }
+  switch (id) {
+    case cmd::SaveOnFile: return {!s.recording && !s.playbackActive};
+    case cmd::Close: return {s.recording};
+    case cmd::ReadStart: return {!s.measurementRunning && !s.playbackActive};
+    case cmd::ReadStopDe:
+    case cmd::ReadStopEn: return {s.playbackActive};
+    case cmd::RecentFile: return {false};
+    case cmd::Start:
+    case cmd::StartGdm705: return {!s.measurementRunning && !s.detectionRunning};
+    case cmd::Stop: return {s.measurementRunning || s.playbackActive};
+    case cmd::ClearDisplay: return {!s.measurementRunning};
+    case cmd::Restart: return {s.measurementRunning};
+    case cmd::ComMeter:
+      return {!s.measurementRunning && !s.detectionRunning && !s.playbackActive};
+    case cmd::GraphNew:
+    case cmd::GraphChange:
+    case cmd::GraphDelete: return {!s.detectionRunning};
+    case cmd::BigText: return windowCommand(s, DisplayWindow::BigText);
+    case cmd::BarGraph: return windowCommand(s, DisplayWindow::BarGraph);
+    case cmd::PointerMeter: return windowCommand(s, DisplayWindow::PointerMeter);
+    // Its handler answers fewer than two graphs with a message, which needs a command that can be
+    // issued: the same rule as the other windows.
+    case cmd::XYDisplay: return windowCommand(s, DisplayWindow::XY);
+    default: return {};
+  }
+}
+
+}  // namespace vq

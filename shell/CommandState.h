@@ -1,0 +1,38 @@
+#pragma once
+// When a menu item or tool bar button is enabled and when it carries a check mark: a pure rule per
+// command over a snapshot of the program's state, evaluated each time a menu is shown (and for the
+// tool bar while the program is idle), so a button is enabled exactly when its menu item is.
+// The frame also asks the rule again when a command arrives, so a shortcut or a click on a stale
+// button does nothing while its command is disabled.
+
+#include <array>
+#include <cstdint>
+
+namespace vq {
+
+enum class DisplayWindow : int { BigText = 0, BarGraph, PointerMeter, XY, Count };
+
+struct CommandState {
+  bool recording = false;
+  bool playbackActive = false;
+  bool measurementRunning = false;
+  bool detectionRunning = false;
+  int32_t updateRateMs = 1000;
+  std::array<bool, static_cast<int>(DisplayWindow::Count)> windowOpen{};
+};
+
+struct CommandUi {
+  bool enabled = true;
+  bool checked = false;
+  bool operator==(const CommandUi&) const = default;
+};
+
+CommandUi commandUi(int id, const CommandState& state);
+
+// Whether the command's item can carry a check mark (the rates and the display windows).
+bool commandCanBeChecked(int id);
+
+// The update-rate commands: the period of a rate command, or 0 for any other id.
+int32_t ratePeriodOf(int id);
+
+}  // namespace vq

@@ -1,0 +1,172 @@
+#include "shell/MenuTable.h"
+
+#include "shell/CommandIds.h"
+
+namespace vq {
+
+namespace {
+
+// clang-format off
+constexpr MenuBarItem kFileDe[] = {
+    {cmd::SaveOnFile, "Daten speichern unter ..."},
+    {cmd::Close, "&Schließen"},
+    {cmd::ReadStart, "Wiedergabe starten"},
+    {cmd::ReadStopDe, "Wiedergabe beenden"},
+    {0, {}},
+    {cmd::Print, "&Drucken...\tStrg+P"},
+    {cmd::Preview, "Sei&tenansicht"},
+    {cmd::PrinterSetup, "Drucker&einrichtung..."},
+    {0, {}},
+    {cmd::RecentFile, "Letzte Datei"},
+    {0, {}},
+    {cmd::Exit, "&Beenden"},
+};
+constexpr MenuBarItem kFileEn[] = {
+    {cmd::SaveOnFile, "Save on File"},
+    {cmd::Close, "&Close"},
+    {cmd::ReadStart, "Read Start"},
+    {cmd::ReadStopEn, "Read Stop"},
+    {0, {}},
+    {cmd::Print, "&Print...\tStrg+P"},
+    {cmd::Preview, "Preview"},
+    {cmd::PrinterSetup, "Printer Setup"},
+    {0, {}},
+    {cmd::RecentFile, "Letzte Datei"},
+    {0, {}},
+    {cmd::Exit, "&Exit"},
+};
+constexpr MenuBarItem kStartDe[] = {
+    {cmd::Start, "Start"},
+    {cmd::Stop, "Stop"},
+    {cmd::ClearDisplay, "Display Löschen"},
+    {cmd::Restart, "Restart"},
+    {cmd::StartGdm705, "Start GDM705 Grafikmode"},
+};
+constexpr MenuBarItem kStartEn[] = {
+    {cmd::Start, "Start"},
+    {cmd::Stop, "Stop"},
+    {cmd::ClearDisplay, "Clear Display"},
+    {cmd::Restart, "Restart"},
+    {cmd::StartGdm705, "Start GDM705 Graphics mode"},
+};
+constexpr MenuBarItem kSettingsDe[] = {
+    {cmd::ComMeter, "Com - Meßgeräte"},
+    {cmd::Options, "Optionen"},
+    {cmd::Language, "Sprache"},
+};
+constexpr MenuBarItem kSettingsEn[] = {
+    {cmd::ComMeter, "Com - Meter"},
+    {cmd::Options, "Options"},
+    {cmd::Language, "Language"},
+};
+constexpr MenuBarItem kGraphDe[] = {
+    {cmd::GraphNew, "Graphen neu"},
+    {cmd::GraphChange, "Graphen ändern"},
+    {cmd::GraphDelete, "Graphen löschen"},
+};
+constexpr MenuBarItem kGraphEn[] = {
+    {cmd::GraphNew, "Graph new"},
+    {cmd::GraphChange, "Graph change"},
+    {cmd::GraphDelete, "Graph delete"},
+};
+constexpr MenuBarItem kRateDe[] = {
+    {cmd::RateMax, "Maximale Geschwindigkeit"},
+    {cmd::Rate0_5, "0,5 sec"},
+    {cmd::Rate1, "1 sec"},
+    {cmd::Rate2, "2 sec"},
+    {cmd::Rate5, "5 sec"},
+    {cmd::Rate10, "10 sec"},
+    {cmd::Rate20, "20 sec"},
+    {cmd::Rate60, "60 sec"},
+};
+constexpr MenuBarItem kRateEn[] = {
+    {cmd::RateMax, "Maximum Speed"},
+    {cmd::Rate0_5, "0,5 sec"},
+    {cmd::Rate1, "1 sec"},
+    {cmd::Rate2, "2 sec"},
+    {cmd::Rate5, "5 sec"},
+    {cmd::Rate10, "10 sec"},
+    {cmd::Rate20, "20 sec"},
+    {cmd::Rate60, "60 sec"},
+};
+constexpr MenuBarItem kWindowsDe[] = {
+    {cmd::BigText, "Großtext"},
+    {cmd::BarGraph, "Bargraph"},
+    {cmd::PointerMeter, "Zeigerinstrument"},
+    {cmd::XYDisplay, "X-Y Anzeige"},
+};
+constexpr MenuBarItem kWindowsEn[] = {
+    {cmd::BigText, "Big Text"},
+    {cmd::BarGraph, "Bar Graph"},
+    {cmd::PointerMeter, "Pointer Meter"},
+    {cmd::XYDisplay, "X-Y Display"},
+};
+constexpr MenuBarItem kHelpDe[] = {
+    {cmd::HelpTopics, "&Hilfethemen"},
+    {cmd::About, "Inf&o über Velquor"},
+};
+constexpr MenuBarItem kHelpEn[] = {
+    {cmd::HelpTopics, "&Helpitems"},
+    {cmd::About, "Inf&o"},
+};
+
+constexpr MenuBarPopup kMenuDe[] = {
+    {"Datei", kFileDe},
+    {"Start / Stop", kStartDe},
+    {"Einstellungen", kSettingsDe},
+    {"Graphen", kGraphDe},
+    {"Updaterate", kRateDe},
+    {"Fenster", kWindowsDe},
+    {"&?", kHelpDe},
+};
+constexpr MenuBarPopup kMenuEn[] = {
+    {"File", kFileEn},
+    {"Start / Stop", kStartEn},
+    {"Settings", kSettingsEn},
+    {"Graph", kGraphEn},
+    {"Updaterate", kRateEn},
+    {"Windows", kWindowsEn},
+    {"&?", kHelpEn},
+};
+
+constexpr int kToolBar[] = {
+    cmd::ReadStart, cmd::Close, cmd::SaveOnFile, 0,
+    cmd::Start, cmd::StartGdm705, cmd::Stop, 0,
+    cmd::BigText, cmd::BarGraph, cmd::PointerMeter, cmd::XYDisplay, 0,
+    cmd::Print, cmd::HelpTopics,
+};
+
+constexpr AcceleratorEntry kAccelerators[] = {
+    {"Ctrl+O", cmd::SaveOnFile},
+    {"Ctrl+P", cmd::Print},
+    {"F6", cmd::NextPane},
+    {"Shift+F6", cmd::PrevPane},
+    {"F1", cmd::Help},
+    {"Shift+F1", cmd::ContextHelp},
+    {"Ctrl+N", cmd::FileNew},
+    {"Ctrl+S", cmd::FileSave},
+    {"Ctrl+Z", cmd::EditUndo},
+    {"Alt+Backspace", cmd::EditUndo},
+    {"Ctrl+X", cmd::EditCut},
+    {"Shift+Del", cmd::EditCut},
+    {"Ctrl+C", cmd::EditCopy},
+    {"Ctrl+Ins", cmd::EditCopy},
+    {"Ctrl+V", cmd::EditPaste},
+    {"Shift+Ins", cmd::EditPaste},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const MenuBarPopup> menuBar(Language language) {
+  if (language == Language::German) return kMenuDe;
+  return kMenuEn;
+}
+
+int menuResource(Language language) { return language == Language::German ? 129 : 159; }
+
+std::span<const int> toolBarButtons() { return kToolBar; }
+
+std::span<const AcceleratorEntry> accelerators() { return kAccelerators; }
+
+}  // namespace vq

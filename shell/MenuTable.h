@@ -1,0 +1,36 @@
+#pragma once
+// The two menu bars as data: the German menu (resource 129) and the English menu (159), with the
+// same command identifiers; the tool bar's buttons; the accelerator table (resource 128). The Qt
+// frame builds its menus, tool bar and shortcuts from these tables. Constants only.
+
+#include <span>
+#include <string_view>
+
+#include "platform/Language.h"
+
+namespace vq {
+
+struct MenuBarItem {
+  int id = 0;                  // 0: a separator
+  std::string_view text;       // UTF-8; "\t" parts the text from its shortcut's name
+};
+
+struct MenuBarPopup {
+  std::string_view title;
+  std::span<const MenuBarItem> items;
+};
+
+std::span<const MenuBarPopup> menuBar(Language language);
+// Resource number of the menu: 129 German, 159 English.
+int menuResource(Language language);
+
+// Tool bar buttons in order; 0 is a separator.
+std::span<const int> toolBarButtons();
+
+struct AcceleratorEntry {
+  std::string_view key;  // a key sequence in portable text form ("Ctrl+O", "Shift+F6")
+  int id = 0;            // the command it issues
+};
+std::span<const AcceleratorEntry> accelerators();
+
+}  // namespace vq
