@@ -48,8 +48,7 @@ BARView::Layout BARView::beginLayout(platform::Canvas& canvas,
   return layout;
 }
 
-void BARView::finishLayout(platform::Canvas& canvas, const platform::Rect& client,
-                           Layout& layout) {
+void BARView::finishLayout(platform::Canvas& canvas, const platform::Rect& client, Layout& layout) {
   if (sizeChanged_) {
     sizeChanged_ = false;
     const int32_t rows = layout.validCount + 1;
@@ -143,7 +142,8 @@ std::optional<ContextMenu> BARView::contextMenu() const {
   ContextMenu menu;
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& graph = tables_.graphs[g];
-    if (!graph.slotFree) menu.items.push_back(buildScaleMenu(g, graph, graph.barAutoScale, catalogue_));
+    if (!graph.slotFree)
+      menu.items.push_back(buildScaleMenu(g, graph, graph.barAutoScale, catalogue_));
   }
   if (menu.items.empty()) return std::nullopt;
   return menu;

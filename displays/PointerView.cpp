@@ -41,9 +41,8 @@ void CZeiger::fillTables() {
 ViewAction CZeiger::onSize(int32_t cx, int32_t cy) {
   clientWidth_ = cx;
   clientHeight_ = cy;
-  const int32_t d = platform::ftol(std::sqrt(static_cast<double>(cx) * cx +
-                                             static_cast<double>(cy) * cy) /
-                                   50.0);
+  const int32_t d =
+      platform::ftol(std::sqrt(static_cast<double>(cx) * cx + static_cast<double>(cy) * cy) / 50.0);
   divisions_ = d > 17 ? 16 : d > 11 ? 8 : d > 5 ? 4 : 2;
   fillTables();
   dialFontHeight_ = d > 17 ? 20 : d > 14 ? 30 : d > 10 ? 40 : d > 5 ? 50 : d > 3 ? 60 : 80;
@@ -74,8 +73,8 @@ void CZeiger::drawScale(platform::Canvas& canvas) {
     canvas.lineTo(outer.x, outer.y);
     const float mark = static_cast<float>(k) / static_cast<float>(divisions_) * s;
     char label[16];
-    const int len = platform::formatText(label, sizeof label, lang, "%4.1f",
-                                         static_cast<double>(mark));
+    const int len =
+        platform::formatText(label, sizeof label, lang, "%4.1f", static_cast<double>(mark));
     canvas.textOut(k < 0 ? outer.x - 20 : outer.x - 40, outer.y - 20,
                    std::string_view(label, static_cast<std::size_t>(len)));
   }

@@ -1,11 +1,10 @@
-#include "displays/BarView.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/TextSizeTable.h"
+#include "displays/BarView.h"
 #include "platform/NumberFormat.h"
 #include "platform/testing/RecordingCanvas.h"
 #include "tests/displays/GraphViewFixture.h"
@@ -53,8 +52,8 @@ class BarFontTest : public BarViewTest, public ::testing::WithParamInterface<Fon
 TEST_P(BarFontTest, ChoosesTheLargestHeightThatFits) {
   const FontCase c = GetParam();
   for (int g = 0; g < c.graphs; ++g) addGraph(g, g);
-  std::initializer_list<std::pair<int, float>> values[] = {{}, {{0, 1.0f}}, {{0, 1.0f}, {1, 1.0f}},
-                                                           {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}};
+  std::initializer_list<std::pair<int, float>> values[] = {
+      {}, {{0, 1.0f}}, {{0, 1.0f}, {1, 1.0f}}, {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}};
   addSample(values[c.graphs]);
 
   int expected = 1;
@@ -176,12 +175,12 @@ TEST_P(BarScaleTest, MarksAcrossTheWidthWithCentredLabels) {
   EXPECT_TRUE(canvas.rects().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FullScale, BarScaleTest,
-    ::testing::Values(ScaleCase{false, {"-2,0", "-1,0", " 0,0", " 1,0", " 2,0"}},
-                      ScaleCase{true,
-                                {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0", " 1,0", " 2,0", " 3,0",
-                                 " 4,0"}}));
+INSTANTIATE_TEST_SUITE_P(FullScale, BarScaleTest,
+                         ::testing::Values(ScaleCase{false,
+                                                     {"-2,0", "-1,0", " 0,0", " 1,0", " 2,0"}},
+                                           ScaleCase{true,
+                                                     {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0",
+                                                      " 1,0", " 2,0", " 3,0", " 4,0"}}));
 
 TEST_F(BarViewTest, UpdateErasesTheOldBarsOfGraphsWithANewValueOnly) {
   addGraph(0, 0);
@@ -248,8 +247,8 @@ TEST_F(BarViewTest, NoContextMenuWithoutGraphsOrWithFewerThanTwoEntries) {
 struct CommandCase {
   const char* name;
   int id;
-  float scale;         // barScale afterwards
-  bool automatic;      // barAutoScale afterwards
+  float scale;     // barScale afterwards
+  bool automatic;  // barAutoScale afterwards
   bool redraw;
 };
 

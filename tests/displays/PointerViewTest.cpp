@@ -1,10 +1,9 @@
-#include "displays/PointerView.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "displays/PointerView.h"
 #include "platform/testing/RecordingCanvas.h"
 #include "tests/displays/GraphViewFixture.h"
 
@@ -94,10 +93,9 @@ TEST_P(PointerScaleTest, MarksAndLabelsOnTheDial) {
 
 INSTANTIATE_TEST_SUITE_P(
     FullScale, PointerScaleTest,
-    ::testing::Values(ScaleCase{false, {"-2,0", "-1,5", "-1,0", "-0,5", " 0,0", " 0,5", " 1,0",
-                                        " 1,5", " 2,0"}},
-                      ScaleCase{true, {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0", " 1,0", " 2,0",
-                                       " 3,0", " 4,0"}}));
+    ::testing::Values(
+        ScaleCase{false, {"-2,0", "-1,5", "-1,0", "-0,5", " 0,0", " 0,5", " 1,0", " 1,5", " 2,0"}},
+        ScaleCase{true, {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0", " 1,0", " 2,0", " 3,0", " 4,0"}}));
 
 struct NeedleCase {
   const char* name;
@@ -123,14 +121,13 @@ TEST_P(NeedleTest, TipAtTheValuesAngle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, NeedleTest,
-    ::testing::Values(NeedleCase{"FullCountsOnTheEndMark", 2000.0f, 1.0f, false, {1286, 313}},
-                      NeedleCase{"ScaledByTen", 200.0f, 10.0f, false, {1286, 313}},
-                      NeedleCase{"NegativeHalfToTheLeft", -1000.0f, 1.0f, false, {305, 118}},
-                      NeedleCase{"BeyondTheScaleStopsAtNinetyDegrees", 5000.0f, 1.0f, false,
-                                 {1550, 950}},
-                      NeedleCase{"FourThousandSwingsBelowTheCentre", 5000.0f, 1.0f, true,
-                                 {1481, 1294}},
-                      NeedleCase{"ZeroIsUpright", 0.0f, 1.0f, false, {650, 50}}),
+    ::testing::Values(
+        NeedleCase{"FullCountsOnTheEndMark", 2000.0f, 1.0f, false, {1286, 313}},
+        NeedleCase{"ScaledByTen", 200.0f, 10.0f, false, {1286, 313}},
+        NeedleCase{"NegativeHalfToTheLeft", -1000.0f, 1.0f, false, {305, 118}},
+        NeedleCase{"BeyondTheScaleStopsAtNinetyDegrees", 5000.0f, 1.0f, false, {1550, 950}},
+        NeedleCase{"FourThousandSwingsBelowTheCentre", 5000.0f, 1.0f, true, {1481, 1294}},
+        NeedleCase{"ZeroIsUpright", 0.0f, 1.0f, false, {650, 50}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PointerViewTest, UpdatesEraseTheOldNeedlesWithWhite) {
@@ -220,8 +217,8 @@ TEST_P(ValueTextTest, ValueTextsSideBySideAlongTheBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FontHeights, ValueTextTest,
-                         ::testing::Values(TextRowCase{400, 300, 950},   // font 50
-                                           TextRowCase{150, 150, 940},   // font 60
+                         ::testing::Values(TextRowCase{400, 300, 950},    // font 50
+                                           TextRowCase{150, 150, 940},    // font 60
                                            TextRowCase{100, 100, 920}));  // font 80
 
 TEST_F(PointerViewTest, AutomaticCopiesTheAutoScaleAtOnce) {
