@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,29 @@
 #include "platform/testing/RecordingBus.h"
 #include "platform/testing/RecordingCanvas.h"
 #include "platform/testing/ScriptedUi.h"
+
+namespace vq::platform {
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+namespace testing {
+inline void PrintTo(const LineCall& l, std::ostream* os) {
+  PrintTo(l.from, os);
+  *os << "-";
+  PrintTo(l.to, os);
+  *os << " ";
+  PrintTo(l.pen, os);
+}
+inline void PrintTo(const TextCall& t, std::ostream* os) {
+  *os << "\"" << t.text << "\" at ";
+  PrintTo(t.at, os);
+  *os << " ";
+  PrintTo(t.colour, os);
+  *os << " font " << t.font.height << "/" << t.font.weight;
+}
+}  // namespace testing
+}  // namespace vq::platform
 
 namespace vq::chart_test {
 
