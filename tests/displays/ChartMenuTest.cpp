@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "displays/ScaleMenu.h"
+#include "tests/displays/ChartFixture.h"
+#include "tests/displays/PlaybackFile.h"
+
+namespace vq::chart_test {
+namespace {
+
+MenuItem scaleMenu(const std::string& title, int g, bool automatic, bool german) {
+  const ScaleCommandIds ids = scaleCommandIds(g);
+  MenuItem m;
+  m.text = title;
+  m.popup = {{german ? "Automatisch" : "automatic", ids.automatic, automatic, {}},
+             {german ? "Fest" : "fixed", ids.fixed, !automatic, {}},
+             {german ? "Skalierung Aktuell" : "scale aktuell", ids.current, false, {}},
+             {german ? "Skalierung Plus" : "scale plus", ids.plus, false, {}},
+             {german ? "Skalierung Minus" : "scale minus", ids.minus, false, {}}};
+  return m;
+}
+
+// Graphs in slots 0 (red) and 3 (blue) on automatic scales, a few samples.
+struct TwoGraphs : ChartFixture {
+  explicit TwoGraphs(Language lang = Language::German) : ChartFixture(2000, lang) {
+    addGraph(0, 0);
+    addGraph(3, 2);
+    tables.graphs[0].chartAutoScale = true;
+    tables.graphs[3].chartAutoScale = true;
+    startSeries(1000);
+    samples(3, [](int i) { return float(i + 4); });  // the newest value is 5.0
+    size();
+  }
+};
+
+TEST(ChartMenu, OneScaleMenuPerActiveGraphWithItsIdentifiers) {
+  TwoGraphs f;
+  const auto menu = f.view.contextMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(*menu, (ContextMenu{{scaleMenu("Skalierung Kurve 1 (Rot)", 0, true, true),
+                                 scaleMenu("Skalierung Kurve 4 (Blau)", 3, true, true)}}));
+  const std::vector<MenuItem>& second = menu->items[1].popup;
+  EXPECT_EQ(second[0].id, 114);
+  EXPECT_EQ(second[1].id, 157);
+  EXPECT_EQ(second[2].id, 132);
+  EXPECT_EQ(second[3].id, 115);
+  EXPECT_EQ(second[4].id, 116);
+}
+
+TEST(ChartMenu, IdentifiersOfEverySlotAreDistinct) {
+  std::set<int> ids;
+  for (int g = 0; g < kGraphCount; ++g) {
+    const ScaleCommandIds row = scaleCommandIds(g);
+    for (int id : {row.automatic, row.fixed, row.current, row.plus, row.minus}) ids.insert(id);
+  }
+  ids.insert(kReadNextCommand);
+  ids.insert(kReadBeforeCommand);
+  EXPECT_EQ(ids.size(), 5u * kGraphCount + 2);
+  EXPECT_EQ(*ids.begin(), 104);
+  EXPECT_EQ(*ids.rbegin(), 163);
+}
+
+TEST(ChartMenu, ColourOutsideTheTableLeavesTheBracketsEmpty) {
+  TwoGraphs f(Language::English);
+  f.tables.graphs[3].colour = kNoColour;
+  EXPECT_EQ(f.view.contextMenu()->items[1].text, "scaling graph 4 ()");
+}
+
+TEST(ChartMenu, PlusMovesTheCheckMarkToFixedAndDrawsTenTimesTaller) {
+  TwoGraphs f;
+  f.redraw();  // AutoScale: values up to 5.0 give the scale 100
+  ASSERT_FLOAT_EQ(f.tables.graphs[0].chartScale, 100.0f);
+  const int32_t before = f.view.valueToY(1.0f, 0);
+  EXPECT_EQ(f.view.command(106), (ViewAction{1, true}));
+  f.redraw();
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].chartScale, 1000.0f);
+  EXPECT_EQ(f.view.valueToY(0.1f, 0), before);  // a tenth of the value reaches as high
+  const MenuItem first = f.view.contextMenu()->items[0];
+  EXPECT_FALSE(first.popup[0].checked);
+  EXPECT_TRUE(first.popup[1].checked);
+}
+
+TEST(ChartMenu, ScaleCommands) {
+  struct Case {
+    const char* name;
+    ScaleCommand command;
+    float newest;
+    float scale;
+    bool automatic;
+    bool redraw;
+  };
+  for (const Case& c : {Case{"automatic", ScaleCommand::Automatic, 5, 2.5f, true, true},
+                        Case{"fixed", ScaleCommand::Fixed, 5, 2.5f, false, false},
+                        Case{"current of 5.0", ScaleCommand::Current, 5, 100, false, true},
+                        Case{"current of -30", ScaleCommand::Current, -30, 10, false, true},
+                        Case{"current of 0", ScaleCommand::Current, 0, 1e26f, false, true},
+                        Case{"plus", ScaleCommand::Plus, 5, 25, false, true},
+                        Case{"minus", ScaleCommand::Minus, 5, 0.25f, false, true}}) {
+    TwoGraphs f;
+    GraphRecord& graph = f.tables.graphs[3];
+    graph.chartScale = 2.5f;
+    graph.chartAutoScale = c.command != ScaleCommand::Automatic;
+    f.tables.ring.slot(f.tables.ring.position() - 1).graphValue[3] = c.newest;
+    const int id = scaleCommandIds(3).of(c.command);
+    EXPECT_EQ(f.view.command(id), (ViewAction{1, c.redraw})) << c.name;
+    EXPECT_FLOAT_EQ(graph.chartScale, c.scale) << c.name;
+    EXPECT_EQ(graph.chartAutoScale, c.automatic) << c.name;
+    EXPECT_FLOAT_EQ(f.tables.graphs[0].chartScale, 1.0f) << c.name;  // the other graph stays
+  }
+}
+
+TEST(ChartMenu, CommandsOfFreeSlotsAndOthersGoToThePlatform) {
+  TwoGraphs f;
+  for (int id : {108, 155, 130, 1, 32771}) EXPECT_EQ(f.view.command(id), (ViewAction{0, false})) << id;
+}
+
+TEST(ChartMenu, NotShownWithoutGraphOrWithFewerThanTwoEntries) {
+  {
+    ChartFixture f;
+    f.startSeries(1000);
+    f.samples(5, [](int) { return 1.0f; });
+    EXPECT_FALSE(f.view.contextMenu());
+  }
+  {
+    ChartFixture f;
+    f.addGraph(0, 0);
+    f.startSeries(1000);
+    EXPECT_FALSE(f.view.contextMenu());
+    f.sample(1.0f);
+    EXPECT_TRUE(f.view.contextMenu());
+  }
+  {
+    TwoGraphs f;
+    f.graphicsMode = true;
+    EXPECT_FALSE(f.view.contextMenu());
+  }
+}
+
+TEST(ChartMenu, PagingItemsDuringAPlayback) {
+  ChartFixture f(2000, Language::German);
+  ASSERT_TRUE(startPlayback(f, 2100));
+  auto menu = f.view.contextMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->items.size(), 2u);
+  EXPECT_EQ(menu->items[0], (MenuItem{"Teilstück +", kReadNextCommand, false, {}}));
+  EXPECT_EQ(menu->items[1].text, "Skalierung Kurve 1 (Rot)");
+
+  // Read next posts the load to the main frame, which loads the last screen.
+  EXPECT_EQ(f.view.command(kReadNextCommand), (ViewAction{1, false}));
+  EXPECT_EQ(f.bus.count(platform::WindowId::MainFrame, platform::UM_PLAYBACK), 1);
+  f.playback.loadScreen();
+  ASSERT_FALSE(f.playback.moreToRead());
+  menu = f.view.contextMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->items.size(), 2u);
+  EXPECT_EQ(menu->items[0], (MenuItem{"Teilstück -", kReadBeforeCommand, false, {}}));
+
+  EXPECT_EQ(f.view.command(kReadBeforeCommand), (ViewAction{1, false}));
+  EXPECT_EQ(f.bus.count(platform::WindowId::MainFrame, platform::UM_PLAYBACK), 2);
+}
+
+TEST(ChartMenu, GraphicsPlaybackOffersOnlyGraphPlusAndMinus) {
+  ChartFixture f;
+  f.addGraph(0, 0);
+  ASSERT_TRUE(startPlayback(f, 0, 3));
+  ASSERT_TRUE(f.graphicsMode);
+  EXPECT_EQ(f.view.contextMenu(), (ContextMenu{{{"Graph +", kReadNextCommand, false, {}},
+                                                {"Graph -", kReadBeforeCommand, false, {}}}}));
+}
+
+// AutoScale over the ring.
+struct AutoScaleCase {
+  const char* name;
+  std::vector<std::pair<float, bool>> values;  // graph 0's value and valid flag per sample
+  float scale;
+};
+
+class ChartAutoScale : public ::testing::TestWithParam<AutoScaleCase> {};
+
+TEST_P(ChartAutoScale, LargestValidValueChoosesTheDecade) {
+  const AutoScaleCase& c = GetParam();
+  ChartFixture f;
+  f.addGraph(0, 0);
+  f.startSeries(1000);
+  for (const auto& [value, valid] : c.values) {
+    f.sample([&](SampleRecord& r) {
+      r.graphValue[0] = value;
+      r.graphValid[0] = valid;
+    });
+  }
+  EXPECT_EQ(f.view.autoScale(), 1);
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chart, ChartAutoScale,
+    ::testing::Values(AutoScaleCase{"upTo5", {{1, true}, {5, true}, {-2, true}}, 100},
+                      AutoScaleCase{"negative", {{-30, true}, {12, true}}, 10},
+                      AutoScaleCase{"justBelowCounts", {{2000, true}}, 1},
+                      AutoScaleCase{"countsPlusOne", {{2001, true}}, 0.1f},
+                      AutoScaleCase{"invalidIgnored", {{5, true}, {90000, false}}, 100},
+                      AutoScaleCase{"nanIgnored", {{5, true}, {NAN, true}}, 100},
+                      AutoScaleCase{"noValidValue", {{7, false}}, 1e26f},
+                      AutoScaleCase{"emptyRing", {}, 1e26f}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ChartAutoScaleFlags, EachViewScaleFollowsItsOwnFlag) {
+  ChartFixture f;
+  f.addGraph(0, 0);
+  f.addGraph(5, 1);
+  GraphRecord& g = f.tables.graphs[0];
+  g.chartAutoScale = false;
+  g.chartScale = 3.0f;
+  g.xyAutoScale = true;
+  g.barAutoScale = false;
+  g.barScale = 4.0f;
+  g.pointerAutoScale = true;
+  f.tables.graphs[2].autoScale = 7.0f;  // a free slot
+  f.startSeries(1000);
+  f.sample(5.0f);
+  f.view.autoScale();
+  EXPECT_FLOAT_EQ(g.autoScale, 100);
+  EXPECT_FLOAT_EQ(g.chartScale, 3);
+  EXPECT_FLOAT_EQ(g.xyScale, 100);
+  EXPECT_FLOAT_EQ(g.barScale, 4);
+  EXPECT_FLOAT_EQ(g.pointerScale, 100);
+  EXPECT_FLOAT_EQ(f.tables.graphs[2].autoScale, 1.0f);
+  EXPECT_FLOAT_EQ(f.tables.graphs[5].autoScale, 100);
+}
+
+TEST(ChartAutoScaleFlags, EverySlotCountsAndOnlyANewPositionRecomputes) {
+  ChartFixture f;
+  f.addGraph(0, 0);
+  f.startSeries(1000);
+  f.sample(5.0f);
+  // A slot beyond the entries, left from an earlier run, is read as well.
+  f.tables.ring.slot(1500).graphValue[0] = 50.0f;
+  f.tables.ring.slot(1500).graphValid[0] = true;
+  f.view.autoScale();
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 10);
+  f.tables.ring.slot(1).graphValue[0] = 500.0f;
+  f.view.autoScale();
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 10);  // the position has not moved
+  f.sample(5.0f);
+  f.view.autoScale();
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 1);
+}
+
+}  // namespace
+}  // namespace vq::chart_test
