@@ -146,11 +146,11 @@ int32_t ChartView::visibleRange() {
 }
 
 void ChartView::applyMarkersBefore(int32_t start) {
-  // Only the last marker before the range decides the spacing of the first columns.
+  // Only the last marker up to the first column decides the spacing there; the marker in the
+  // first column counts too, since the polylines start at the first valid sample behind it.
   if (ring_.count() <= 0) return;
   const int32_t oldest = ring_.oldest();
-  if (start == oldest) return;
-  for (int32_t slot = previousSlot(start);; slot = previousSlot(slot)) {
+  for (int32_t slot = start;; slot = previousSlot(slot)) {
     if (ring_.slot(slot).kind == entry::Marker) {
       timeAxis_.setFromMarker(ring_, slot);
       return;
@@ -202,7 +202,10 @@ void ChartView::drawGraphs(Canvas& canvas, int32_t start) {
     int32_t x = left;
     while (x < end) {
       if (slot >= capacity) slot = 0;
-      if (ring_.slot(slot).graphValid[g]) break;
+      const SampleRecord& record = ring_.slot(slot);
+      if (record.graphValid[g]) break;
+      // The columns before the first value draw nothing, but their markers set the spacing.
+      if (record.kind == entry::Marker) timeAxis_.setFromMarker(ring_, slot);
       ++slot;
       ++x;
     }

@@ -128,7 +128,7 @@ class ChartView {
   void drawScreenImage(platform::Canvas& canvas, bool printing);
   void drawValueGrid(platform::Canvas& canvas);
   int32_t visibleRange();
-  void applyMarkersBefore(int32_t start);
+  void applyMarkersBefore(int32_t start);  // the spacing in force in the first column
   void drawGraphs(platform::Canvas& canvas, int32_t start);
   bool drawTimeMark(platform::Canvas& canvas, int32_t x, int32_t slot);
   void drawLegend(platform::Canvas& canvas, int32_t slot);

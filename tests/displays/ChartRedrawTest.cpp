@@ -229,6 +229,28 @@ TEST(ChartRedraw, FirstColumnsUseTheIntervalOfTheLastMarkerBeforeTheRange) {
   EXPECT_EQ(f.axis.majorGridMinutes, 2);
 }
 
+TEST(ChartRedraw, EveryRedrawDrawsTheSameTimeGrid) {
+  // The spacing of the first series must not be taken from the marker the last redraw ended on.
+  ChartFixture f;
+  f.addGraph(0, 0);
+  f.startSeries(1000);
+  f.samples(100, [](int) { return 500.0f; });  // 10:00:01 to 10:01:40
+  f.marker(2000);
+  f.samples(100, [](int) { return 300.0f; });  // to 10:05:00
+  f.size();
+  std::vector<std::vector<LineCall>> grids;
+  for (int pass = 0; pass < 2; ++pass) {
+    f.redraw();
+    grids.push_back(f.verticals(kGrey));
+  }
+  const auto line = [](int32_t x) { return LineCall{{x, 1}, {x, kPlotHeight}, kGrey}; };
+  // 10:01 (1 s: every minute), then 10:02 and 10:04 (2 s: even minutes).
+  const std::vector<LineCall> expected{line(kLeft + 60), line(kLeft + 101 + 10),
+                                       line(kLeft + 101 + 70)};
+  EXPECT_EQ(grids[0], expected);
+  EXPECT_EQ(grids[1], expected);
+}
+
 TEST(ChartRedraw, ScreenImageWhileTheGraphicsModeRuns) {
   ChartFixture f;
   f.addGraph(0, 0);
