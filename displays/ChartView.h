@@ -13,6 +13,7 @@
 // image and calls draw. The scroll bars are position controls only: the widget mirrors
 // horizontalBar()/verticalBar() after each call and reports the user's actions as ScrollCodes.
 //
+// docs/chart-view.md has the event table and the behaviour choices.
 // Files: ChartView.cpp (size, messages, printing), ChartDrawing.cpp (full redraw, screen image),
 // ChartSample.cpp (new column, marker column), ChartAutoScale.cpp, ChartNavigation.cpp,
 // ChartMenus.cpp.
@@ -66,7 +67,8 @@ class ChartView {
   // --- size, drawing, messages ---
   // While the main frame creates its panes, size changes only choose the fonts.
   void setPanesBeingCreated(bool creating) { panesBeingCreated_ = creating; }
-  // WM_SIZE; the canvas is used to measure the axis font only.
+  // WM_SIZE; the canvas is used to measure the axis font only. The widget lets the frame
+  // recompute its layout afterwards.
   ViewAction onSize(int32_t cx, int32_t cy, platform::Canvas& canvas);
   // The full redraw (OnDraw) onto a cleared surface.
   void draw(platform::Canvas& canvas);
