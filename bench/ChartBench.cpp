@@ -108,7 +108,12 @@ struct Chart {
   std::atomic<bool> graphicsMode{false};
   GraphicsScreen screen{};
   bool chartHeld = false;
-  Playback playback{tables, catalogue, ui, bus, clock, files,
+  Playback playback{tables,
+                    catalogue,
+                    ui,
+                    bus,
+                    clock,
+                    files,
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};
   ChartView view{ChartViewLinks{tables, settings, catalogue, axis, playback, chartHeld,
                                 graphicsMode, screen, ui, clock}};

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/FormatValue.h"
 #include "displays/CanvasColour.h"
 #include "displays/ChartView.h"
 #include "displays/DateTimeText.h"
-#include "core/FormatValue.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -250,7 +250,8 @@ bool ChartView::drawTimeMark(Canvas& canvas, int32_t x, int32_t slot) {
   }
   if (label) {
     char text[16];
-    const int n = formatClockLabel(text, sizeof text, clock_.toLocal(ring_.slot(slot).time.seconds));
+    const int n =
+        formatClockLabel(text, sizeof text, clock_.toLocal(ring_.slot(slot).time.seconds));
     const std::string_view clock(text, n);
     const int32_t width = canvas.textExtent(clock).cx;
     canvas.textOut(std::max(0, x - width / 2), layout_.plotHeight, clock);

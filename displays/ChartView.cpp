@@ -80,11 +80,20 @@ ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform:
     case 0:
       showDateTime();
       return drawSample(canvas);
-    case 1: errorBox(kRowOutputError); return {};
-    case 2: errorBox(kRowInputError); return {};
-    case 3: errorBox(kRowWriteError); return {};
-    case 4: return markerColumn(canvas);
-    case 6: ui_.setStatusText(0, text); return {};
+    case 1:
+      errorBox(kRowOutputError);
+      return {};
+    case 2:
+      errorBox(kRowInputError);
+      return {};
+    case 3:
+      errorBox(kRowWriteError);
+      return {};
+    case 4:
+      return markerColumn(canvas);
+    case 6:
+      ui_.setStatusText(0, text);
+      return {};
     case 7:
       ui_.setStatusText(0, text);
       ui_.messageBox(text, kCaption, platform::Buttons::Ok);
@@ -92,7 +101,9 @@ ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform:
     case 255:
       showDateTime();
       return {1, true};
-    default: ui_.setStatusText(0, catalogue_.text(kRowUnknownError)); return {};
+    default:
+      ui_.setStatusText(0, catalogue_.text(kRowUnknownError));
+      return {};
   }
 }
 

@@ -48,9 +48,9 @@ struct ChartViewLinks {
   Tables& tables;         // graphs and ring (read); scales written by AutoScale and the menu
   AppSettings& settings;  // zoomFactor, traceBackPercent read; chartPaneWidth, plotHeight written
   const Catalogue& catalogue;
-  TimeAxis& timeAxis;    // the time grid's spacing; follows the markers drawn
-  Playback& playback;    // paging items and commands
-  bool& chartHeld;       // shown range fixed (scrolled back, or a playback screen)
+  TimeAxis& timeAxis;  // the time grid's spacing; follows the markers drawn
+  Playback& playback;  // paging items and commands
+  bool& chartHeld;     // shown range fixed (scrolled back, or a playback screen)
   const std::atomic<bool>& graphicsMode;
   const GraphicsScreen& graphicsScreen;
   platform::Ui& ui;        // status panes and message boxes

@@ -37,7 +37,8 @@ struct ScaleCommandHit {
 };
 
 // The first active graph (slot order) whose identifiers hold `id`.
-std::optional<ScaleCommandHit> findScaleCommand(int id, const std::array<GraphRecord, kGraphCount>& graphs);
+std::optional<ScaleCommandHit> findScaleCommand(int id,
+                                                const std::array<GraphRecord, kGraphCount>& graphs);
 
 // "Skalierung Kurve 1 (Rot)": row 36, the graph number, and the colour name in brackets (nothing
 // between the brackets for a colour outside 0..7).

@@ -43,15 +43,30 @@ class ScrollBarModel {
   // How the bar itself moves for a scroll code, after the view has handled it.
   void move(ScrollCode code, int32_t thumb) {
     switch (code) {
-      case ScrollCode::LineBack: setPosition(position_ - lineStep()); break;
-      case ScrollCode::LineForward: setPosition(position_ + lineStep()); break;
-      case ScrollCode::PageBack: setPosition(position_ - pageStep()); break;
-      case ScrollCode::PageForward: setPosition(position_ + pageStep()); break;
+      case ScrollCode::LineBack:
+        setPosition(position_ - lineStep());
+        break;
+      case ScrollCode::LineForward:
+        setPosition(position_ + lineStep());
+        break;
+      case ScrollCode::PageBack:
+        setPosition(position_ - pageStep());
+        break;
+      case ScrollCode::PageForward:
+        setPosition(position_ + pageStep());
+        break;
       case ScrollCode::ThumbPosition:
-      case ScrollCode::ThumbTrack: setPosition(thumb); break;
-      case ScrollCode::ToStart: setPosition(0); break;
-      case ScrollCode::ToEnd: setPosition(maxPosition()); break;
-      case ScrollCode::EndScroll: break;
+      case ScrollCode::ThumbTrack:
+        setPosition(thumb);
+        break;
+      case ScrollCode::ToStart:
+        setPosition(0);
+        break;
+      case ScrollCode::ToEnd:
+        setPosition(maxPosition());
+        break;
+      case ScrollCode::EndScroll:
+        break;
     }
   }
 

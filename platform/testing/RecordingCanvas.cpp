@@ -133,8 +133,8 @@ std::vector<LineCall> RecordingCanvas::linesWithPen(Rgb pen) const {
 }
 
 std::size_t RecordingCanvas::count(CanvasOp op) const {
-  return static_cast<std::size_t>(
-      std::count_if(calls_.begin(), calls_.end(), [op](const CanvasCall& c) { return c.op == op; }));
+  return static_cast<std::size_t>(std::count_if(calls_.begin(), calls_.end(),
+                                                [op](const CanvasCall& c) { return c.op == op; }));
 }
 
 }  // namespace vq::platform::testing

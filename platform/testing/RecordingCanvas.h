@@ -51,12 +51,12 @@ struct CanvasState {
 
 struct CanvasCall {
   CanvasOp op{};
-  Point from{};      // LineTo: the position it started at
-  Point to{};        // MoveTo, LineTo: the end point; SetPixel, TextOut: the point
-  Rgb colour{};      // SelectPen, SetTextColour, SetBackgroundColour, SetPixel, FillSolidRect
-  Rect rect{};       // FillSolidRect
-  std::string text;  // TextOut, TextExtent
-  CanvasState state; // in effect after the call
+  Point from{};       // LineTo: the position it started at
+  Point to{};         // MoveTo, LineTo: the end point; SetPixel, TextOut: the point
+  Rgb colour{};       // SelectPen, SetTextColour, SetBackgroundColour, SetPixel, FillSolidRect
+  Rect rect{};        // FillSolidRect
+  std::string text;   // TextOut, TextExtent
+  CanvasState state;  // in effect after the call
 };
 
 struct LineCall {

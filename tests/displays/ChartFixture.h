@@ -178,7 +178,12 @@ struct ChartFixture {
   GraphicsScreen screen{};
   bool chartHeld = false;
   int32_t interval = 1000;
-  Playback playback{tables, catalogue, ui, bus, clock, files,
+  Playback playback{tables,
+                    catalogue,
+                    ui,
+                    bus,
+                    clock,
+                    files,
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};
   ChartView view{ChartViewLinks{tables, settings, catalogue, axis, playback, chartHeld,
                                 graphicsMode, screen, ui, clock}};

@@ -113,7 +113,8 @@ TEST(ChartMenu, ScaleCommands) {
 
 TEST(ChartMenu, CommandsOfFreeSlotsAndOthersGoToThePlatform) {
   TwoGraphs f;
-  for (int id : {108, 155, 130, 1, 32771}) EXPECT_EQ(f.view.command(id), (ViewAction{0, false})) << id;
+  for (int id : {108, 155, 130, 1, 32771})
+    EXPECT_EQ(f.view.command(id), (ViewAction{0, false})) << id;
 }
 
 TEST(ChartMenu, NotShownWithoutGraphOrWithFewerThanTwoEntries) {

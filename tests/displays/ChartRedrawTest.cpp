@@ -63,7 +63,8 @@ TEST(ChartRedraw, PolylineGoesOnAcrossAMarkerDrawnOnce) {
   const std::vector<Point> points{{29, 184}, {30, 138}, {31, 92}, {33, 46}, {34, 230}};
   EXPECT_EQ(f.segments(kRed), polyline(points, kRed));
   EXPECT_EQ(f.segments(kGreen), polyline(points, kGreen));
-  EXPECT_EQ(f.segments(kMarkerRed), (std::vector<LineCall>{{{32, 1}, {32, kPlotHeight}, kMarkerRed}}));
+  EXPECT_EQ(f.segments(kMarkerRed),
+            (std::vector<LineCall>{{{32, 1}, {32, kPlotHeight}, kMarkerRed}}));
   EXPECT_EQ(f.axis.minorGridMinutes, 2);  // the marker drawn set the spacing
   EXPECT_EQ(f.canvas.depth(), 0);
   EXPECT_EQ(f.view.nextIndex(), 6);
@@ -76,8 +77,8 @@ TEST(ChartRedraw, GraphWithoutColourDrawsWithThePenSelectedBefore) {
     bool redFirst;
     Rgb expectedPen;
   };
-  for (const Case& c : {Case{"alone: the grid pen", false, kGrey},
-                        Case{"after a red graph: red", true, kRed}}) {
+  for (const Case& c :
+       {Case{"alone: the grid pen", false, kGrey}, Case{"after a red graph: red", true, kRed}}) {
     ChartFixture f;
     if (c.redFirst) f.addGraph(0, 0);
     f.addGraph(1, kNoColour);
@@ -95,7 +96,7 @@ TEST(ChartRedraw, GraphWithoutColourDrawsWithThePenSelectedBefore) {
     const auto uncoloured = polyline({{29, 92}, {30, 276}, {31, 184}}, c.expectedPen);
     std::vector<LineCall> drawn;
     for (const LineCall& l : f.segments(c.expectedPen))
-      if (l.from.x != kLeft) drawn.push_back(l);  // leave out the grid lines
+      if (l.from.x != kLeft) drawn.push_back(l);                    // leave out the grid lines
     if (c.redFirst) drawn.erase(drawn.begin(), drawn.begin() + 2);  // graph 0's two segments
     EXPECT_EQ(drawn, uncoloured) << c.name;
   }
@@ -170,8 +171,8 @@ TEST(ChartRedraw, TimeGridLinesAndClockLabelsFollowTheInterval) {
     std::vector<int> lineMinutes;
     std::vector<int> labelMinutes;
   };
-  for (const Case& c : {Case{1000, 300, {1, 2, 3, 4, 5}, {2, 4}},
-                        Case{2000, 300, {2, 4, 6, 8, 10}, {5, 10}}}) {
+  for (const Case& c :
+       {Case{1000, 300, {1, 2, 3, 4, 5}, {2, 4}}, Case{2000, 300, {2, 4, 6, 8, 10}, {5, 10}}}) {
     ChartFixture f;
     f.addGraph(0, 0);
     f.startSeries(c.interval);
@@ -214,8 +215,8 @@ TEST(ChartRedraw, FirstColumnsUseTheIntervalOfTheLastMarkerBeforeTheRange) {
   // Slot s lies at x = 28 + s - 200; the marker at slot 601.
   std::set<int32_t> expected;
   for (int s = 200; s <= 600; s += 20) expected.insert(kLeft + s - 200);  // every 20 minutes
-  expected.insert(kLeft + 401 + 60);   // 20:01
-  expected.insert(kLeft + 401 + 120);  // 20:02
+  expected.insert(kLeft + 401 + 60);                                      // 20:01
+  expected.insert(kLeft + 401 + 120);                                     // 20:02
   std::set<int32_t> drawn;
   for (const LineCall& l : f.verticals(kGrey)) drawn.insert(l.from.x);
   EXPECT_EQ(drawn, expected);

@@ -32,7 +32,8 @@ TEST(ChartSample, NewColumnDrawsOneLinePerGraphAndTheLegend) {
   EXPECT_EQ(legend[0], (TextCall{{0, kLegendY}, "   1.00 KV ", kRed, {14, 400}}));
   EXPECT_EQ(legend[1], (TextCall{{77, kLegendY}, "   1.00 KV ", kBlue, {14, 400}}));
   for (std::size_t i = 2; i < legend.size(); ++i) {
-    EXPECT_EQ(legend[i], (TextCall{{154 + 14 * int32_t(i - 2), kLegendY}, "  ", kBlack, {14, 400}}));
+    EXPECT_EQ(legend[i],
+              (TextCall{{154 + 14 * int32_t(i - 2), kLegendY}, "  ", kBlack, {14, 400}}));
   }
   EXPECT_EQ(f.ui.statusText(3), "01/15/03 10:00:03");
   EXPECT_EQ(f.view.nextIndex(), 3);
@@ -99,8 +100,8 @@ TEST(ChartSample, ValueOffTheScaleAsksForARedrawThatRescales) {
     float previous, value;
     ViewAction action;
   };
-  for (const Case& c : {Case{500, 2001, {1, false}}, Case{500, 2002, {1, true}},
-                        Case{-2002, 500, {1, true}}}) {
+  for (const Case& c :
+       {Case{500, 2001, {1, false}}, Case{500, 2002, {1, true}}, Case{-2002, 500, {1, true}}}) {
     Drawn f;
     f.tables.ring.slot(2).graphValue[0] = c.previous;
     f.sample(c.value);
@@ -187,9 +188,9 @@ struct SubCodeCase {
   int subCode;
   std::string text;
   Language lang;
-  std::string pane0;      // empty: not set
-  std::string pane3;      // empty: not set
-  std::string box;        // empty: no message box
+  std::string pane0;  // empty: not set
+  std::string pane3;  // empty: not set
+  std::string box;    // empty: no message box
   ViewAction action;
 };
 
@@ -230,20 +231,24 @@ constexpr Language D = Language::German;
 
 INSTANTIATE_TEST_SUITE_P(
     Chart, ChartSubCode,
-    ::testing::Values(
-        SubCodeCase{0, "", E, "", "01/15/03 10:00:00", "", {1, false}},
-        SubCodeCase{0, "", D, "", "15.01.2003 10:00:00", "", {1, false}},
-        SubCodeCase{1, "", E, "Output error", "", "Output error", {1, false}},
-        SubCodeCase{1, "", D, "Ausgabefehler", "", "Ausgabefehler", {1, false}},
-        SubCodeCase{2, "", E, "Input error", "", "Input error", {1, false}},
-        SubCodeCase{3, "not used", E, "Write error", "", "Write error", {1, false}},
-        SubCodeCase{6, "Invalid Value", E, "Invalid Value", "", "", {1, false}},
-        SubCodeCase{7, "No answer from COM2", E, "No answer from COM2", "",
-                    "No answer from COM2", {1, false}},
-        SubCodeCase{255, "", E, "", "01/15/03 10:00:00", "", {1, true}},
-        SubCodeCase{5, "", E, "Unknown error", "", "", {1, false}},
-        SubCodeCase{9, "", D, "Unbekannter Fehler 1", "", "", {1, false}},
-        SubCodeCase{254, "", E, "Unknown error", "", "", {1, false}}));
+    ::testing::Values(SubCodeCase{0, "", E, "", "01/15/03 10:00:00", "", {1, false}},
+                      SubCodeCase{0, "", D, "", "15.01.2003 10:00:00", "", {1, false}},
+                      SubCodeCase{1, "", E, "Output error", "", "Output error", {1, false}},
+                      SubCodeCase{1, "", D, "Ausgabefehler", "", "Ausgabefehler", {1, false}},
+                      SubCodeCase{2, "", E, "Input error", "", "Input error", {1, false}},
+                      SubCodeCase{3, "not used", E, "Write error", "", "Write error", {1, false}},
+                      SubCodeCase{6, "Invalid Value", E, "Invalid Value", "", "", {1, false}},
+                      SubCodeCase{7,
+                                  "No answer from COM2",
+                                  E,
+                                  "No answer from COM2",
+                                  "",
+                                  "No answer from COM2",
+                                  {1, false}},
+                      SubCodeCase{255, "", E, "", "01/15/03 10:00:00", "", {1, true}},
+                      SubCodeCase{5, "", E, "Unknown error", "", "", {1, false}},
+                      SubCodeCase{9, "", D, "Unbekannter Fehler 1", "", "", {1, false}},
+                      SubCodeCase{254, "", E, "Unknown error", "", "", {1, false}}));
 
 }  // namespace
 }  // namespace vq::chart_test

@@ -158,11 +158,13 @@ TEST(QtCanvasText, OpaqueBoxInTheBackgroundColourAndLatin1Text) {
   QPainter painter(&image);
   QtCanvas qt(painter);
   qt.selectFont({14, 400});
-  const platform::Size extent = qt.textExtent("\xB0"
-                                              "C");
+  const platform::Size extent = qt.textExtent(
+      "\xB0"
+      "C");
   EXPECT_EQ(extent.cy, QFontMetrics(QtCanvas::fontOf({14, 400})).height());
   EXPECT_EQ(extent.cx, QFontMetrics(QtCanvas::fontOf({14, 400}))
-                           .horizontalAdvance(QString::fromUtf8("\xC2\xB0" "C")));
+                           .horizontalAdvance(QString::fromUtf8("\xC2\xB0"
+                                                                "C")));
   const platform::Size blanks = qt.textExtent("  ");
   qt.setTextColour({255, 0, 0});
   qt.textOut(10, 5, "  ");
