@@ -1,0 +1,101 @@
+#include "shell/qt/HelpWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace vq {
+
+QString manualFileName(const char* helpFileName) {
+  return helpFileName != nullptr && std::strcmp(helpFileName, "velquord.hlp") == 0
+             ? QStringLiteral("velquor-de.html")
+             : QStringLiteral("velquor-en.html");
+}
+
+QString findManual(const QString& fileName) {
+  const QString resource = QStringLiteral(":/help/") + fileName;
+  if (QFileInfo::exists(resource)) return resource;
+  QDir dir(QCoreApplication::applicationDirPath());
+  for (int up = 0; up <= 3; ++up) {
+    for (const char* sub : {"help", "docs/help"}) {
+      const QString path = dir.filePath(QString::fromLatin1(sub) + '/' + fileName);
+      if (QFileInfo::exists(path)) return path;
+    }
+    if (!dir.cdUp()) break;
+  }
+  const QString shared =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velquor/help/") + fileName;
+  return QFileInfo::exists(shared) ? QDir::cleanPath(shared) : QString();
+}
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("helpWindow"));
+  browser_ = new QTextBrowser(this);
+  browser_->setObjectName(QStringLiteral("helpBrowser"));
+  browser_->setOpenExternalLinks(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(browser_);
+  resize(720, 640);
+}
+
+bool HelpWindow::showTopic(const char* helpFileName, const QString& anchor) {
+  const QString name = manualFileName(helpFileName);
+  const QString path = findManual(name);
+  const bool german = name == QStringLiteral("velquor-de.html");
+  setWindowTitle(german ? QStringLiteral("Velquor – Hilfe") : QStringLiteral("Velquor – Help"));
+  if (path.isEmpty()) {
+    source_.clear();
+    browser_->setPlainText(german
+                               ? QStringLiteral("Die Hilfedatei %1 wurde nicht gefunden.").arg(name)
+                               : QStringLiteral("The help file %1 was not found.").arg(name));
+  } else {
+    QUrl url =
+        path.startsWith(':') ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path);
+    if (!anchor.isEmpty()) url.setFragment(anchor);
+    if (source_ != path)
+      browser_->setSource(url);
+    else if (anchor.isEmpty())
+      browser_->scrollToAnchor(QStringLiteral("contents"));
+    else
+      browser_->scrollToAnchor(anchor);
+    source_ = path;
+  }
+  show();
+  raise();
+  activateWindow();
+  return !path.isEmpty();
+}
+
+QString helpAnchorFor(const QWidget* window) {
+  if (window == nullptr) return {};
+  struct Section {
+    const char* objectName;
+    const char* anchor;
+  };
+  static const Section kSections[] = {
+      {"bigTextWindow", "bigtext"},
+      {"barGraphWindow", "bargraph"},
+      {"pointerMeterWindow", "pointer"},
+      {"xyWindow", "xy"},
+      {"chartView", "chart"},
+      {"bigTextPane", "bigtext-pane"},
+      {"comMeterDialog", "ports"},
+      {"graphDialog", "graphs"},
+      {"graphChooserDialog", "graphs"},
+      {"optionsDialog", "options"},
+      {"startProblemDialog", "connect"},
+      {"meterTypeDialog", "connect"},
+  };
+  for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+    for (const Section& s : kSections)
+      if (w->objectName() == QLatin1String(s.objectName)) return QString::fromLatin1(s.anchor);
+  }
+  return {};
+}
+
+}  // namespace vq
