@@ -76,12 +76,19 @@ class BufferSink : public RecordingSink {
   int runs = 0;
 };
 
-TEST(EvaluationAllocation, SteadyRunsAllocateNothing) {
+class EvaluationAllocation : public ::testing::TestWithParam<Language> {};
+
+// German matters: its "Invalid Value" text is longer than a short string.
+INSTANTIATE_TEST_SUITE_P(BothLanguages, EvaluationAllocation,
+                         ::testing::Values(Language::German, Language::English));
+
+TEST_P(EvaluationAllocation, SteadyRunsAllocateNothing) {
   Tables tables;
   ASSERT_TRUE(tables.ring.allocate(2000));
   CountingBus bus;
   evaltest::FixedClock clock;
-  Catalogue catalogue;  // English: its sub-code 6 text fits a short string
+  Catalogue catalogue;
+  catalogue.applyLanguage(GetParam());
   int32_t updateRateMs = 500;
   Evaluator evaluator(tables, bus, clock, catalogue, updateRateMs);
   BufferSink sink;
