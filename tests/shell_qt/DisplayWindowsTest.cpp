@@ -177,6 +177,47 @@ TEST_F(DisplayWindowsTest, TheBigTextWindowDrawsEachNewSampleInTheGraphsColour) 
   EXPECT_EQ(ctx.settings.bigTextRect.y, 44);
 }
 
+TEST_F(DisplayWindowsTest, PrintFromAnotherWindowGoesToTheXYDisplayAndFromTheMainWindowToTheChart) {
+  DialogHost host(ctx.app, ctx.queue);
+  QWidget mainWindow;
+  QWidget chart(&mainWindow);
+  int chartPages = 0;
+  host.setChartView(
+      {&chart, {}, {}, [&](platform::Canvas&, const platform::Rect&) { ++chartPages; }});
+  std::vector<int> xyCommands;
+  host.displayWindows().setContentFactory(DisplayWindow::XY, [&](QWidget* window, AppContext&) {
+    DisplayContent c;
+    c.widget = new QWidget(window);
+    c.command = [&](int id) {
+      xyCommands.push_back(id);
+      return true;
+    };
+    return c;
+  });
+  activate(0);
+  activate(1);
+  mainWindow.show();
+  host.openDisplayWindow(DisplayWindow::XY);
+  QWidget* xy = host.displayWindows().window(DisplayWindow::XY);
+  ASSERT_NE(xy, nullptr);
+
+  QApplication::setActiveWindow(xy);
+  host.print();
+  EXPECT_EQ(xyCommands, (std::vector<int>{cmd::Print}));
+
+  // From the main window the chart prints: its print dialog comes up (cancelled here).
+  QApplication::setActiveWindow(&mainWindow);
+  bool printDialog = false;
+  testing::onNextModal([&](QDialog& d) {
+    printDialog = true;
+    d.reject();
+  });
+  host.print();
+  EXPECT_TRUE(printDialog);
+  EXPECT_EQ(xyCommands.size(), 1u);
+  EXPECT_EQ(chartPages, 0);
+}
+
 TEST(DisplayWindowsRestart, AMovedWindowReopensThereAfterTheProgramIsStartedAgain) {
   testing::TempProfile profile;
   WindowBox moved;

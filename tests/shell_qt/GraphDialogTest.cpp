@@ -141,6 +141,7 @@ TEST_F(GraphDialogTest, OkIsRefusedWithTheModelsMessageUntilTheDialogIsValid) {
   GraphDialogModel model = GraphDialogModel::forNewGraph(graphs, Language::English);
   GraphDialog dialog(model, 3, catalogue, ui);
   dialog.show();
+  testing::saveShot(dialog, "graph-dialog-en");
   click(dialog, "corr0_1");
   QLineEdit* edit = control<QLineEdit>(dialog, "correction0");
   edit->setFocus();

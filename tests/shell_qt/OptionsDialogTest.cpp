@@ -7,6 +7,7 @@
 #include "DialogTestSupport.h"
 #include "platform/testing/RecordingBus.h"
 #include "shell/qt/AboutDialog.h"
+#include "shell/qt/DialogHost.h"
 #include "shell/qt/DialogSupport.h"
 #include "shell/qt/OptionsDialog.h"
 
@@ -115,6 +116,33 @@ TEST_F(OptionsDialogTest, AboutShowsTheProductTextOfTheLanguage) {
     click(dialog, "ok");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
+}
+
+TEST(OptionsCommand, TheChartViewIsRedrawnAfterEitherButtonAndScrolledToTheTopAfterOk) {
+  testing::qtApp();
+  testing::TestContext ctx;
+  DialogHost host(ctx.app, ctx.queue);
+  int scrolls = 0, redraws = 0;
+  host.setChartView({nullptr, [&] { ++scrolls; }, [&] { ++redraws; }, {}});
+  ctx.settings.showTime = true;
+
+  testing::onNextModal([](QDialog& d) {
+    click(d, id(1000));
+    click(d, "cancel");
+  });
+  host.options();
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_TRUE(ctx.settings.showTime);
+
+  testing::onNextModal([](QDialog& d) {
+    click(d, id(1000));
+    click(d, "ok");
+  });
+  host.options();
+  EXPECT_EQ(redraws, 2);
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_FALSE(ctx.settings.showTime);
 }
 
 }  // namespace
