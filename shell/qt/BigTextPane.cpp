@@ -17,6 +17,9 @@ BigTextPane::BigTextPane(AppContext& app, platform::MessageQueue& queue, QWidget
   queue_.registerWindow(platform::WindowId::BigTextPane, this);
 }
 
+BigTextPane::BigTextPane(AppContext& app, QWidget* parent)
+    : BigTextPane(app, dynamic_cast<platform::MessageQueue&>(app.bus), parent) {}
+
 BigTextPane::~BigTextPane() { queue_.unregisterWindow(platform::WindowId::BigTextPane); }
 
 intptr_t BigTextPane::handleMessage(const platform::Message& message) {

@@ -21,6 +21,9 @@ namespace vq {
 class BigTextPane : public QWidget, public platform::MessageHandler {
  public:
   BigTextPane(AppContext& app, platform::MessageQueue& queue, QWidget* parent);
+  // The program's case: the context's bus is the application's message queue (std::bad_cast
+  // otherwise).
+  BigTextPane(AppContext& app, QWidget* parent);
   ~BigTextPane() override;
 
   intptr_t handleMessage(const platform::Message& message) override;

@@ -1,6 +1,7 @@
 #include "shell/qt/DialogHost.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/SerialDevices.h"
@@ -17,6 +18,9 @@ namespace vq {
 
 DialogHost::DialogHost(AppContext& app, platform::MessageQueue& queue)
     : app_(app), windows_(app, queue) {}
+
+DialogHost::DialogHost(AppContext& app)
+    : DialogHost(app, dynamic_cast<platform::MessageQueue&>(app.bus)) {}
 
 DialogHost::~DialogHost() = default;
 
@@ -56,6 +60,7 @@ void DialogHost::options() {
   if (outcome.accepted && outcome.result == OptionsResult::RingFailed) {
     // Not even 2000 slots: nothing can be drawn or measured any more, and the threads still
     // running must not be unwound by static destructors.
+    std::fprintf(stderr, "velquor: no memory for the sample ring\n");
     std::_Exit(1);
   }
   if (outcome.accepted && chart_.scrollToTop) chart_.scrollToTop();

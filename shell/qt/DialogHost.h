@@ -36,6 +36,9 @@ struct ChartViewHooks {
 class DialogHost : public Dialogs {
  public:
   DialogHost(AppContext& app, platform::MessageQueue& queue);
+  // The program's case: the context's bus is the application's message queue (std::bad_cast
+  // otherwise).
+  explicit DialogHost(AppContext& app);
   ~DialogHost() override;
 
   void setChartView(ChartViewHooks hooks) { chart_ = std::move(hooks); }

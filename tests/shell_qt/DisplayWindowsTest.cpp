@@ -224,9 +224,7 @@ TEST(DisplayWindowsRestart, AMovedWindowReopensThereAfterTheProgramIsStartedAgai
   WindowBox openAtEnd;
   {
     testing::AppRun run(profile.path());
-    run.makeDialogs = [&run](AppContext& app) {
-      return std::make_unique<DialogHost>(app, run.app().queue());
-    };
+    run.makeDialogs = [](AppContext& app) { return std::make_unique<DialogHost>(app); };
     testing::onNextModal([](QDialog& d) { testing::click(d, "ok"); });  // first start: German
     ASSERT_TRUE(run.start());
     auto& host = static_cast<DialogHost&>(run.app().dialogs());
@@ -252,9 +250,7 @@ TEST(DisplayWindowsRestart, AMovedWindowReopensThereAfterTheProgramIsStartedAgai
     run.close();
   }
   testing::AppRun run(profile.path());
-  run.makeDialogs = [&run](AppContext& app) {
-    return std::make_unique<DialogHost>(app, run.app().queue());
-  };
+  run.makeDialogs = [](AppContext& app) { return std::make_unique<DialogHost>(app); };
   ASSERT_TRUE(run.start());
   EXPECT_EQ(run.context().settings.barGraphRect, moved);
   EXPECT_EQ(run.context().settings.bigTextRect, openAtEnd);
