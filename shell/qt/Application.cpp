@@ -1,0 +1,249 @@
+#include "shell/qt/Application.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <cstdio>
+
+#include "acquisition/DevicePortOpener.h"
+#include "acquisition/MeterAssignment.h"
+#include "core/RecordingCommands.h"
+#include "platform/File.h"
+#include "shell/FirstStart.h"
+#include "shell/qt/MainFrame.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kEndRetryMs = 50;
+
+}  // namespace
+
+Application::Application(CommandLine line, Options options)
+    : line_(std::move(line)),
+      options_(std::move(options)),
+      ui_(options_.makeUi ? options_.makeUi(uiThread_)
+                          : std::make_unique<platform::QtUi>(uiThread_)),
+      profile_(openProfile()),
+      recorder_(tables_, catalogue_, platform::systemClock(), platform::posixFileSystem(),
+                settings_.updateRateMs),
+      playback_(tables_, catalogue_, *ui_, queue_, platform::systemClock(),
+                platform::posixFileSystem(),
+                PlaybackLinks{state_.graphicsMode, graphicsScreen_, chartHeld_, timeAxis_}),
+      context_{tables_,         settings_, catalogue_, state_,     queue_,
+               *ui_,            platform::systemClock(),         *profile_,
+               portPaths_,      recorder_, playback_,  timeAxis_,  chartHeld_,
+               graphicsScreen_},
+      detectUi_(uiThread_) {
+  endTimer_.setInterval(kEndRetryMs);
+  QObject::connect(&endTimer_, &QTimer::timeout, [this] { endPendingDialogs(); });
+}
+
+Application::~Application() {
+  endTimer_.stop();
+  signals_.reset();
+  // The frame's end saves the settings and shuts the threads down (when it has not run at the
+  // close), then ends a playback.
+  frame_.reset();
+  detector_.reset();
+  endRecording(recorder_, nullptr, catalogue_);
+  if (dialogs_) dialogs_->closeDisplayWindows();
+  uiThread_.shutdown();
+  queue_.shutdown();
+  if (demo_) demo_->stop();
+}
+
+FrameMetrics Application::screenMetrics() {
+  FrameMetrics m;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QStyle* style = QApplication::style();
+    const int caption = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    m.fullScreenWidth = area.width();
+    m.fullScreenHeight = area.height() - caption;
+  }
+  return m;
+}
+
+std::unique_ptr<platform::QtProfileStore> Application::openProfile() {
+  if (line_.profile) profileFile_ = *line_.profile;
+  else if (line_.demo) profileFile_ = DemoMeters::profilePath();
+  if (profileFile_.empty()) {
+    auto store = std::make_unique<platform::QtProfileStore>();
+    profileFile_ = store->fileName();
+    return store;
+  }
+  QDir().mkpath(QFileInfo(QString::fromLocal8Bit(profileFile_.c_str())).absolutePath());
+  return std::make_unique<platform::QtProfileStore>(profileFile_);
+}
+
+bool Application::initInstance() {
+  if (options_.handleSignals) {
+    signals_ = std::make_unique<SignalPipe>([this](int) { requestEnd(); });
+  }
+  if (line_.demo) {
+    demo_ = std::make_unique<DemoMeters>();
+    std::string error;
+    if (!demo_->start(error)) {
+      std::fprintf(stderr, "velquor: the demo meters could not be started: %s\n", error.c_str());
+      exitCode_ = 1;
+      return false;
+    }
+  }
+
+  // 1-2. The settings (the profile was opened with the application).
+  const FrameMetrics metrics = options_.metrics ? *options_.metrics : screenMetrics();
+  const ScreenSize screen{metrics.fullScreenWidth, metrics.fullScreenHeight};
+  dialogs_ = options_.makeDialogs ? options_.makeDialogs(context_) : std::make_unique<Dialogs>();
+  detectUi_.setDialogs(dialogs_.get());
+
+  // 3-6. First start or stored settings; the ring.
+  const LoadResult loaded = loadSettings(*profile_, screen, tables_, settings_, catalogue_);
+  if (loaded == LoadResult::RingFailed) {
+    std::fprintf(stderr, "velquor: no memory for the sample ring\n");
+    exitCode_ = 1;
+    return false;
+  }
+  if (loaded == LoadResult::FirstStart && !firstStart()) return false;
+  state_.updateRateMs = settings_.updateRateMs;
+  loadPorts();
+
+  detector_ = std::make_unique<Detector>(DetectContext{
+      tables_, state_, catalogue_, *ui_, queue_, detectUi_,
+      // The detection runs only while the port paths cannot change (Com - Meter is disabled).
+      devicePortOpener(portPaths_, catalogue_)});
+
+  // 7-8. The main frame.
+  LanguageDialog* language = dialogs_->languageDialog();
+  if (!language) language = options_.languageDialog ? options_.languageDialog : &simpleLanguage_;
+  FrameParts parts{context_,
+                   *dialogs_,
+                   *language,
+                   queue_,
+                   *ui_,
+                   pollTimer_,
+                   detector_.get(),
+                   devicePortOpener(portPaths_, catalogue_),
+                   metrics,
+                   {},
+                   [this] {
+                     uiThread_.shutdown();
+                     detector_->cancel();
+                   },
+                   [this] { detector_->join(); },
+                   [this] { savePorts(); },
+                   [this] {
+                     if (inExec_) QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+                   }};
+  if (options_.makeBigTextPane) {
+    parts.makeBigTextPane = [this](QWidget* parent) {
+      return options_.makeBigTextPane(parent, context_);
+    };
+  }
+  frame_ = std::make_unique<CMainFrame>(std::move(parts));
+  simpleLanguage_.setParent(frame_.get());
+  if (!frame_->create()) {
+    frame_.reset();
+    exitCode_ = 1;
+    return false;
+  }
+  frame_->setWindowTitle(QStringLiteral("Velquor"));
+
+  // 10. Shown as the program was started (Qt's -geometry and the like apply to it).
+  frame_->show();
+  if (endRequested_) requestEnd();
+  return true;
+}
+
+bool Application::firstStart() {
+  LanguageDialog* dialog = options_.languageDialog;
+  if (dialogs_->languageDialog()) dialog = dialogs_->languageDialog();
+  if (!dialog) dialog = &simpleLanguage_;
+  const std::optional<Language> chosen =
+      chooseFirstLanguage(*dialog, catalogue_, [this] { return endRequested_; });
+  if (!chosen) return false;  // asked to end before a language was chosen: nothing is saved
+  applyChosenLanguage(*chosen, settings_, catalogue_);
+  if (line_.demo) {
+    // The demo's first start: every meter assigned, each with its own graph.
+    applyMeterTypes(tables_, queue_, DemoMeters::meterTypes());
+  }
+  return true;
+}
+
+void Application::loadPorts() {
+  std::string error;
+  storedPaths_ = platform::loadPortPaths(*profile_, settings_.currentLanguage, error);
+  if (!error.empty()) std::fprintf(stderr, "velquor: %s\n", error.c_str());
+  portPaths_ = storedPaths_;
+  applyGivenPorts(line_, portPaths_);
+  if (demo_) demo_->applyPaths(portPaths_);
+  runPaths_ = portPaths_;
+}
+
+void Application::savePorts() {
+  // Paths given for this run (command line, demo) are not kept unless the user changed them.
+  platform::PortPaths keep = portPaths_;
+  for (int p = 0; p < platform::kSerialPortCount; ++p) {
+    if (portPaths_.path(p) == runPaths_.path(p)) keep.setPath(p, storedPaths_.path(p));
+  }
+  const std::string stored = profile_->read(platform::kProfileSection, platform::kPortPathsValue);
+  if (stored.empty() && keep == platform::PortPaths()) return;
+  if (platform::encodePortPaths(keep) == stored) return;
+  platform::savePortPaths(*profile_, keep);
+}
+
+int Application::exec() {
+  inExec_ = true;
+  const int code = QApplication::exec();
+  inExec_ = false;
+  return code;
+}
+
+void Application::requestEnd() {
+  endRequested_ = true;
+  endPendingDialogs();
+  if (!endTimer_.isActive()) endTimer_.start();
+}
+
+void Application::endPendingDialogs() {
+  // Modal dialogs first (each left as with Cancel); the frame closes once none is left, so that
+  // the code that opened them has returned.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    else modal->close();
+    return;
+  }
+  if (frame_ && frame_->isVisible() && !frame_->chartViewEnded()) {
+    frame_->close();
+  }
+  if (!frame_ || frame_->chartViewEnded()) endTimer_.stop();
+}
+
+int runVelquor(int argc, char** argv) {
+  QApplication qtApp(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("velquor"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+  QCoreApplication::setOrganizationName(QStringLiteral("Orbanel"));
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toLocal8Bit().toStdString());
+  CommandLine line = parseCommandLine(args);
+  if (line.outcome == CommandLine::Outcome::Exit) {
+    std::fputs(line.message.c_str(), stdout);
+    return 0;
+  }
+  if (line.outcome == CommandLine::Outcome::Error) {
+    std::fprintf(stderr, "velquor: %s\nTry 'velquor --help'.\n", line.message.c_str());
+    return 2;
+  }
+  Application app(std::move(line), {});
+  if (!app.initInstance()) return app.exitCode();
+  return app.exec();
+}
+
+}  // namespace vq

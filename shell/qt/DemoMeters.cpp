@@ -1,0 +1,76 @@
+#include "shell/qt/DemoMeters.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "sim/SimOptions.h"
+
+namespace vq {
+
+namespace {
+
+// Values move slowly enough to follow at one sample a second and fast enough to see at 250 ms.
+constexpr const char* kOptions[kPortCount] = {
+    "metrix375:function=DC,wave=sine,value=1.5,amplitude=1.2,period=60",
+    "metrix45:function=OH,wave=ramp,value=1000,amplitude=800,period=90",
+    "vc506:function=AC,wave=noise,value=230,amplitude=3,seed=7",
+    "gdm705:function=TEMP,wave=sine,value=22,amplitude=4,period=240,interval_ms=250",
+};
+
+}  // namespace
+
+DemoMeters::DemoMeters() : dir_(QDir::tempPath() + QStringLiteral("/velquor-demo-XXXXXX")) {}
+
+DemoMeters::~DemoMeters() { stop(); }
+
+bool DemoMeters::start(std::string& error) {
+  if (!dir_.isValid()) {
+    error = "cannot make a folder for the demo ports: " + dir_.errorString().toStdString();
+    return false;
+  }
+  for (int p = 0; p < kPortCount; ++p) {
+    SimOptions options;
+    if (!parseSimOptions(kOptions[p], options, error)) return false;
+    const std::string link =
+        dir_.filePath(QStringLiteral("COM%1").arg(p + 1)).toLocal8Bit().toStdString();
+    meters_[p] = std::make_unique<SimulatedMeter>(options, link);
+    if (!meters_[p]->start(error)) {
+      error = "COM" + std::to_string(p + 1) + ": " + error;
+      stop();
+      return false;
+    }
+  }
+  return true;
+}
+
+void DemoMeters::stop() {
+  for (auto& meter : meters_) {
+    if (meter) meter->stop();
+    meter.reset();
+  }
+}
+
+void DemoMeters::applyPaths(platform::PortPaths& paths) const {
+  for (int p = 0; p < kPortCount; ++p) {
+    if (meters_[p]) paths.setPath(p, meters_[p]->path());
+  }
+}
+
+std::string DemoMeters::path(int port) const {
+  return port >= 0 && port < kPortCount && meters_[port] ? meters_[port]->path() : std::string();
+}
+
+std::array<int, kPortCount> DemoMeters::meterTypes() {
+  return {meter::Metrix375, meter::Metrix45, meter::Vc506, meter::Gdm705};
+}
+
+const char* DemoMeters::meterOptions(int port) {
+  return port >= 0 && port < kPortCount ? kOptions[port] : "";
+}
+
+std::string DemoMeters::profilePath() {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return (config + QStringLiteral("/Orbanel/velquor-demo.ini")).toLocal8Bit().toStdString();
+}
+
+}  // namespace vq

@@ -1,0 +1,416 @@
+#include "shell/qt/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QWhatsThis>
+
+#include "core/Playback.h"
+#include "core/RecordingCommands.h"
+#include "core/RecordingWriter.h"
+#include "shell/CommandIds.h"
+#include "shell/MenuTable.h"
+#include "shell/StatusTexts.h"
+#include "shell/qt/BigTextPlaceholder.h"
+#include "shell/qt/OrbanelView.h"
+#include "shell/qt/ToolBarIcons.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kCommandProperty = 0;  // QAction::data() holds the command id
+constexpr int kIdleUpdateMs = 200;   // the tool bar's enabling follows the state at this pace
+
+// A status pane that takes its share of the bar by its initial width.
+class StatusPane : public QLabel {
+ public:
+  StatusPane(int width, QWidget* parent) : QLabel(parent), width_(width) {
+    setTextFormat(Qt::PlainText);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+ private:
+  int width_;
+};
+
+int commandOf(const QAction* action) {
+  bool ok = false;
+  const int id = action->data().toInt(&ok);
+  return ok ? id : kCommandProperty;
+}
+
+const platform::FileDialogRequest kRecordingFile{true, "CMM", "*.CMM"};
+const platform::FileDialogRequest kPlaybackFile{false, "CMM", "*.CMM"};
+
+}  // namespace
+
+CMainFrame::CMainFrame(FrameParts parts)
+    : parts_(std::move(parts)),
+      app_(parts_.app),
+      acquisition_(app_.tables, app_.state, app_.bus, app_.catalogue),
+      evaluator_(app_.tables, app_.bus, app_.clock, app_.catalogue, app_.settings.updateRateMs),
+      measurementContext_{app_.tables,
+                          app_.state,
+                          acquisition_,
+                          app_.catalogue,
+                          app_.ui,
+                          app_.bus,
+                          app_.clock,
+                          parts_.pollTimer,
+                          app_.settings.updateRateMs,
+                          app_.timeAxis,
+                          parts_.dialogs,
+                          parts_.dialogs,
+                          parts_.openPort},
+      rate_(measurementContext_),
+      measurement_(measurementContext_, rate_) {
+  evaluator_.setRecordingSink(&app_.recorder);
+  measurementContext_.recorder = &app_.recorder;
+  measurementContext_.detection = parts_.detection;
+  measurementContext_.portPaths = &app_.portPaths;
+  measurementContext_.chartHeld = &app_.chartHeld;
+  measurementContext_.playbackActive = [this] { return app_.playback.active(); };
+  measurementContext_.endPlayback = endPlaybackFunction();
+  measurementContext_.xyDisplayOpen = [this] {
+    return parts_.dialogs.displayWindowOpen(DisplayWindow::XY);
+  };
+  acquisition_.setReleaseSenders([this] { parts_.queue.shutdown(); });
+  menuLanguage_ = app_.settings.currentLanguage;
+}
+
+CMainFrame::~CMainFrame() {
+  endChartView();
+  if (app_.playback.active()) app_.playback.endPlayback(false);
+  parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
+  parts_.qtUi.setStatusPanes(nullptr);
+}
+
+std::function<void()> CMainFrame::endPlaybackFunction() {
+  return [this] {
+    if (app_.playback.active()) app_.playback.endPlayback(true);
+  };
+}
+
+bool CMainFrame::create() {
+  createClient();
+  if (!bigTextPane_) return false;
+  createStatusBar();
+  createToolBar();
+  setMenuLanguage(app_.settings.currentLanguage);
+  createShortcuts();
+  // mainFrameWindow: from here on the workers' messages reach the frame.
+  parts_.queue.registerWindow(platform::WindowId::MainFrame, this);
+  parts_.qtUi.setDialogParent(this);
+  idleUpdate_.setInterval(kIdleUpdateMs);
+  connect(&idleUpdate_, &QTimer::timeout, this, [this] { updateToolBar(); });
+  idleUpdate_.start();
+  return true;
+}
+
+void CMainFrame::createClient() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setChildrenCollapsible(false);
+  chartView_ = new COrbanelView(
+      {app_, parts_.dialogs, parts_.queue, parts_.languageDialog,
+       [this](Language language) { setMenuLanguage(language); }},
+      splitter_);
+  // The chart view ignores its size changes while the frame lays out its panes.
+  chartView_->setCreating(true);
+  bigTextPane_ = parts_.makeBigTextPane ? parts_.makeBigTextPane(splitter_)
+                                        : new BigTextPlaceholder(app_, parts_.queue, splitter_);
+  if (!bigTextPane_) return;
+  splitter_->addWidget(chartView_);
+  splitter_->addWidget(bigTextPane_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  setCentralWidget(splitter_);
+  applyPlacement();
+  const int total = std::max(app_.settings.mainFrameRect.width, app_.settings.chartPaneWidth + 1);
+  splitter_->setSizes({app_.settings.chartPaneWidth, total - app_.settings.chartPaneWidth});
+  chartView_->setFocus();
+  chartView_->setCreating(false);
+  acquisition_.start();
+}
+
+void CMainFrame::applyPlacement() {
+  normalPlacement_ = framePlacementAtCreation(app_.settings.framePlacement, parts_.metrics);
+  // The window stays at mainFrameRect; the placement above is what it returns to from a
+  // maximised or minimised state it was started in.
+  const WindowBox& box = app_.settings.mainFrameRect;
+  move(box.x, box.y);
+  resize(box.width, box.height);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!fittedToBox_) {
+    fittedToBox_ = true;
+    // A window manager adds its decoration around the client area; the stored box is the outer
+    // rectangle, so the client area gives way once the decoration is known.
+    QTimer::singleShot(0, this, [this] { fitFrameToBox(); });
+  }
+}
+
+void CMainFrame::fitFrameToBox() {
+  const WindowBox& box = app_.settings.mainFrameRect;
+  const int dx = frameGeometry().width() - width();
+  const int dy = frameGeometry().height() - height();
+  if (dx > 0 || dy > 0) resize(box.width - dx, box.height - dy);
+}
+
+void CMainFrame::createStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(true);
+  const auto texts = initialStatusTexts(app_.catalogue, app_.settings.updateRateMs);
+  for (int pane = 0; pane < kStatusPaneCount; ++pane) {
+    panes_[pane] = new StatusPane(kStatusPaneWidths[pane], bar);
+    bar->addWidget(panes_[pane], kStatusPaneWidths[pane]);
+  }
+  // Menu prompts and idle messages never replace the panes: only SetStatusText writes them.
+  connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+    if (!message.isEmpty()) bar->clearMessage();
+  });
+  parts_.qtUi.setStatusPanes(this);
+  for (int pane = 0; pane < kStatusPaneCount; ++pane) app_.ui.setStatusText(pane, texts[pane]);
+}
+
+void CMainFrame::createToolBar() {
+  toolBar_ = new QToolBar(this);
+  toolBar_->setObjectName(QStringLiteral("toolBar128"));
+  toolBar_->setIconSize(QSize(kToolBarIconWidth, kToolBarIconHeight));
+  toolBar_->setMovable(true);
+  toolBar_->setFloatable(true);
+  toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  for (const int id : toolBarButtons()) {
+    if (id == 0) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    // No text, so no tooltip: the buttons have none.
+    QAction* action = toolBar_->addAction(QIcon(toolBarIcon(id)), QString());
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { executeCommand(id); });
+    toolBarActions_[id] = action;
+  }
+  addToolBar(Qt::TopToolBarArea, toolBar_);
+  updateToolBar();
+}
+
+void CMainFrame::createShortcuts() {
+  for (const AcceleratorEntry& entry : accelerators()) {
+    auto* shortcut = new QShortcut(
+        QKeySequence(QString::fromLatin1(entry.key.data(), qsizetype(entry.key.size()))), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    const int id = entry.id;
+    connect(shortcut, &QShortcut::activated, this, [this, id] { executeCommand(id); });
+  }
+}
+
+void CMainFrame::setMenuLanguage(Language language) {
+  menuLanguage_ = language;
+  auto* bar = new QMenuBar(this);
+  bar->setObjectName(QStringLiteral("menu%1").arg(menuResource(language)));
+  for (const MenuBarPopup& popup : vq::menuBar(language)) {
+    QMenu* menu = bar->addMenu(QString::fromUtf8(popup.title.data(), qsizetype(popup.title.size())));
+    for (const MenuBarItem& item : popup.items) {
+      if (item.id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action =
+          menu->addAction(QString::fromUtf8(item.text.data(), qsizetype(item.text.size())));
+      action->setData(item.id);
+      action->setCheckable(commandCanBeChecked(item.id));
+      const int id = item.id;
+      // Queued: the menu closes first, as a command handler's dialogs expect.
+      connect(action, &QAction::triggered, this, [this, id] { executeCommand(id); },
+              Qt::QueuedConnection);
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+    updateMenu(menu);
+  }
+  setMenuBar(bar);  // deletes the previous bar
+}
+
+CommandState CMainFrame::commandState() const {
+  CommandState s;
+  s.recording = app_.recorder.isRecording();
+  s.playbackActive = app_.playback.active();
+  s.measurementRunning = app_.state.measurementRunning.load();
+  s.detectionRunning = app_.state.detectionRunning.load();
+  s.updateRateMs = app_.settings.updateRateMs;
+  for (int w = 0; w < static_cast<int>(DisplayWindow::Count); ++w) {
+    s.windowOpen[w] = parts_.dialogs.displayWindowOpen(static_cast<DisplayWindow>(w));
+  }
+  return s;
+}
+
+void CMainFrame::updateMenu(QMenu* menu) const {
+  const CommandState state = commandState();
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    const CommandUi ui = commandUi(commandOf(action), state);
+    action->setEnabled(ui.enabled);
+    action->setChecked(ui.checked);
+  }
+}
+
+void CMainFrame::updateToolBar() {
+  const CommandState state = commandState();
+  for (auto& [id, action] : toolBarActions_) action->setEnabled(commandUi(id, state).enabled);
+}
+
+QAction* CMainFrame::toolBarAction(int id) const {
+  const auto it = toolBarActions_.find(id);
+  return it == toolBarActions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::executeCommand(int id) {
+  if (chartViewEnded_ || !commandUiOf(id).enabled) return;
+  if (COrbanelView::handles(id)) {
+    chartView_->onCommand(id);
+    updateToolBar();
+    return;
+  }
+  if (const int32_t period = ratePeriodOf(id)) {
+    rate_.command(period);
+    updateToolBar();
+    return;
+  }
+  switch (id) {
+    case cmd::SaveOnFile: onSaveOnFile(); break;
+    case cmd::Close: closeRecording(app_.recorder, app_.ui, app_.catalogue); break;
+    case cmd::ReadStart: onReadStart(); break;
+    case cmd::ReadStopDe:
+    case cmd::ReadStopEn: app_.playback.readStop(); break;
+    case cmd::PrinterSetup: parts_.dialogs.printerSetup(); break;
+    case cmd::Exit: close(); break;
+    case cmd::Start: measurement_.start(); break;
+    case cmd::Stop: measurement_.stop(); break;
+    case cmd::ClearDisplay:
+    case cmd::Restart: measurement_.restart(); break;
+    case cmd::StartGdm705: break;  // the GDM 705 graphics mode is wired in with its start
+    case cmd::BigText: parts_.dialogs.openDisplayWindow(DisplayWindow::BigText); break;
+    case cmd::BarGraph: parts_.dialogs.openDisplayWindow(DisplayWindow::BarGraph); break;
+    case cmd::PointerMeter: parts_.dialogs.openDisplayWindow(DisplayWindow::PointerMeter); break;
+    case cmd::XYDisplay: parts_.dialogs.openDisplayWindow(DisplayWindow::XY); break;
+    case cmd::HelpTopics: parts_.dialogs.helpTopics(); break;
+    case cmd::Help: parts_.dialogs.contextHelp(); break;
+    case cmd::ContextHelp: QWhatsThis::enterWhatsThisMode(); break;
+    case cmd::NextPane: moveFocusToPane(1); break;
+    case cmd::PrevPane: moveFocusToPane(-1); break;
+    default: break;  // the standard file and editing keys: no window handles them
+  }
+  updateToolBar();
+}
+
+void CMainFrame::onSaveOnFile() {
+  const std::optional<std::string> path = app_.ui.fileDialog(kRecordingFile);
+  if (path) saveOnFile(app_.recorder, app_.ui, *path);
+}
+
+void CMainFrame::onReadStart() {
+  app_.playback.readStart(app_.ui.fileDialog(kPlaybackFile));
+}
+
+void CMainFrame::moveFocusToPane(int step) {
+  QWidget* panes[] = {chartView_, bigTextPane_};
+  const int current = bigTextPane_ && bigTextPane_->hasFocus() ? 1 : 0;
+  panes[(current + step + 2) % 2]->setFocus(Qt::ShortcutFocusReason);
+}
+
+intptr_t CMainFrame::handleMessage(const platform::Message& message) {
+  switch (message.id) {
+    case platform::UM_START:
+      if (!chartViewEnded_) measurement_.start();
+      updateToolBar();
+      return 1;
+    case platform::UM_START_GDM705:
+      updateToolBar();
+      return 1;
+    case platform::UM_PLAYBACK: app_.playback.loadScreen(); return 0;
+    case platform::UM_EVALUATE:
+      // A cycle that a rate change has overtaken is dropped (its frames were discarded).
+      if (framesReadyForEvaluation(app_.tables)) evaluator_.onEvaluate();
+      return 0;
+    default: return 0;
+  }
+}
+
+void CMainFrame::showStatusText(int pane, const QString& text) {
+  if (pane < 0 || pane >= kStatusPaneCount || !panes_[pane]) return;
+  paneTexts_[pane] = text;
+  // A pane is one line; a message's line breaks are shown as blanks.
+  QString line = text;
+  line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  panes_[pane]->setText(line);
+  panes_[pane]->repaint();
+}
+
+QString CMainFrame::statusPaneText(int pane) const {
+  return pane >= 0 && pane < kStatusPaneCount ? paneTexts_[pane] : QString();
+}
+
+FramePlacement CMainFrame::currentPlacement() const {
+  const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
+                                         Qt::WindowFullScreen));
+  if (!normal && normalGeometry().isValid()) {
+    const QRect r = normalGeometry();
+    return {r.left(), r.left() + r.width(), r.top(), r.top() + r.height()};
+  }
+  const WindowBox b = currentWindowBox();
+  return {b.x, b.x + b.width, b.y, b.y + b.height};
+}
+
+WindowBox CMainFrame::currentWindowBox() const {
+  const QRect r = frameGeometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  endChartView();
+  event->accept();
+  if (parts_.afterClose) parts_.afterClose();
+}
+
+void CMainFrame::endChartView() {
+  if (chartViewEnded_) return;
+  chartViewEnded_ = true;
+  idleUpdate_.stop();
+  saveSettings();
+  shutdownThreads();
+}
+
+void CMainFrame::saveSettings() {
+  LiveWindows live;
+  live.framePlacement = currentPlacement();
+  live.mainFrame = currentWindowBox();
+  live.bigText = parts_.dialogs.displayWindowBox(DisplayWindow::BigText);
+  live.barGraph = parts_.dialogs.displayWindowBox(DisplayWindow::BarGraph);
+  live.pointerMeter = parts_.dialogs.displayWindowBox(DisplayWindow::PointerMeter);
+  live.xy = parts_.dialogs.displayWindowBox(DisplayWindow::XY);
+  vq::saveSettings(app_.profile, app_.tables, app_.settings, live);
+  if (parts_.afterSaveSettings) parts_.afterSaveSettings();
+}
+
+void CMainFrame::shutdownThreads() {
+  parts_.pollTimer.stop();
+  if (parts_.beforeThreadShutdown) parts_.beforeThreadShutdown();
+  if (acquisition_.started()) acquisition_.shutdown();
+  if (parts_.afterThreadShutdown) parts_.afterThreadShutdown();
+  // Evaluations that were still queued are not run any more.
+  parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
+}
+
+}  // namespace vq

@@ -1,0 +1,164 @@
+#pragma once
+// CMainFrame, the program's main window: a splitter with the chart view COrbanelView (left, at
+// `chartPaneWidth`) and the big-text pane (right), the four status panes, the tool bar, the menu
+// bar of the current language, the accelerators, the commands the frame handles and the
+// notification messages it receives (UM_START, UM_START_GDM705, UM_PLAYBACK, UM_EVALUATE).
+//
+// Every command — menu item, tool bar button or shortcut — goes through executeCommand(), which
+// asks the command's enabling rule first, so a button and its menu item are enabled alike and a
+// disabled command never runs.
+//
+// The worker threads (four readers, the monitor) start with create() and end with the chart
+// view's end (endChartView(): the settings are saved first, then the threads are shut down),
+// which the frame runs when it is closed, and at the latest in its destructor. The destructor
+// also ends an active playback.
+//
+// Ownership and lifetime: the application owns the frame (and everything in FrameParts) from
+// InitInstance to the end of the message loop; the frame owns the splitter's panes, the
+// acquisition (threads, connections) and the measurement commands.
+// Threads: user-interface thread only.
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/Measurement.h"
+#include "acquisition/MeasurementContext.h"
+#include "acquisition/UpdateRate.h"
+#include "core/Evaluation.h"
+#include "platform/MessageQueue.h"
+#include "platform/UiTimer.h"
+#include "platform/qt/QtUi.h"
+#include "shell/AppContext.h"
+#include "shell/CommandState.h"
+#include "shell/Dialogs.h"
+#include "shell/FrameGeometry.h"
+#include "shell/LanguageDialog.h"
+#include "shell/Settings.h"
+
+class QSplitter;
+class QMenu;
+class QAction;
+
+namespace vq {
+
+class COrbanelView;
+
+struct FrameParts {
+  AppContext& app;
+  Dialogs& dialogs;
+  LanguageDialog& languageDialog;
+  platform::MessageQueue& queue;
+  platform::QtUi& qtUi;
+  platform::UiTimer& pollTimer;
+  DetectionLauncher* detection = nullptr;
+  PortOpener openPort;
+  FrameMetrics metrics;
+  // The big-text pane; empty: the placeholder. Returns null when the pane cannot be made.
+  std::function<QWidget*(QWidget* parent)> makeBigTextPane;
+  // Run by the thread shutdown before the acquisition's threads are asked to end (the hand-over
+  // to the user-interface thread is shut, a detection is cancelled) and after they have ended
+  // (the detection is joined).
+  std::function<void()> beforeThreadShutdown;
+  std::function<void()> afterThreadShutdown;
+  // Run after the settings were written (the port paths).
+  std::function<void()> afterSaveSettings;
+  // Run when the frame has been closed: the program ends with the main frame, also while
+  // display windows are still open.
+  std::function<void()> afterClose;
+};
+
+class CMainFrame : public QMainWindow,
+                   public platform::MessageHandler,
+                   public platform::StatusPanes {
+ public:
+  explicit CMainFrame(FrameParts parts);
+  ~CMainFrame() override;
+
+  // OnCreate with OnCreateClient: panes, placement, threads, status bar, tool bar, menu.
+  // False when the big-text pane cannot be made.
+  bool create();
+
+  void executeCommand(int id);
+  CommandState commandState() const;
+  CommandUi commandUiOf(int id) const { return commandUi(id, commandState()); }
+
+  // The menu bar of a language (the Language command swaps it).
+  void setMenuLanguage(Language language);
+  Language menuLanguage() const { return menuLanguage_; }
+
+  // Saves the settings and shuts the worker threads down; runs once.
+  void endChartView();
+  bool chartViewEnded() const { return chartViewEnded_; }
+
+  COrbanelView* chartView() const { return chartView_; }
+  QWidget* bigTextPane() const { return bigTextPane_; }
+  QToolBar* toolBar() const { return toolBar_; }
+  QString statusPaneText(int pane) const;
+  // The tool bar button of a command (null for none).
+  QAction* toolBarAction(int id) const;
+  // The menus' enabling and check marks, as shown (ran when a menu is about to show).
+  void updateMenu(QMenu* menu) const;
+  void updateToolBar();
+
+  Acquisition& acquisition() { return acquisition_; }
+  Measurement& measurement() { return measurement_; }
+  // The normal placement set at creation (left, right, top, bottom).
+  FramePlacement normalPlacement() const { return normalPlacement_; }
+  // The window as SaveSettings takes it: normal placement and window rectangle.
+  FramePlacement currentPlacement() const;
+  WindowBox currentWindowBox() const;
+
+  // platform::MessageHandler
+  intptr_t handleMessage(const platform::Message& message) override;
+  // platform::StatusPanes
+  void showStatusText(int pane, const QString& text) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void createClient();
+  void createStatusBar();
+  void createToolBar();
+  void createShortcuts();
+  void applyPlacement();
+  void fitFrameToBox();
+  void saveSettings();
+  void shutdownThreads();
+  void onSaveOnFile();
+  void onReadStart();
+  void moveFocusToPane(int step);
+  std::function<void()> endPlaybackFunction();
+
+  FrameParts parts_;
+  AppContext& app_;
+
+  Acquisition acquisition_;
+  Evaluator evaluator_;
+  MeasurementContext measurementContext_;
+  UpdateRate rate_;
+  Measurement measurement_;
+
+  QSplitter* splitter_ = nullptr;
+  COrbanelView* chartView_ = nullptr;
+  QWidget* bigTextPane_ = nullptr;
+  std::array<QLabel*, 4> panes_{};
+  std::array<QString, 4> paneTexts_;
+  QToolBar* toolBar_ = nullptr;
+  std::map<int, QAction*> toolBarActions_;
+  QTimer idleUpdate_;
+  Language menuLanguage_ = Language::English;
+  FramePlacement normalPlacement_;
+  bool fittedToBox_ = false;
+  bool chartViewEnded_ = false;
+};
+
+}  // namespace vq

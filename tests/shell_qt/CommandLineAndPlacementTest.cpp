@@ -1,0 +1,87 @@
+// The program's own command-line options, and the main frame's placement clamp at creation.
+
+#include <gtest/gtest.h>
+
+#include "ShellQtSupport.h"
+#include "shell/FrameGeometry.h"
+#include "shell/qt/CommandLine.h"
+
+namespace vq::testing {
+namespace {
+
+TEST(CommandLine, OurOptionsAreTakenAndAnythingElseIsRefused) {
+  qtApp();
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine::Outcome outcome;
+    bool demo;
+    const char* profile;  // null: none
+    const char* com2;     // null: not given
+  };
+  const Case cases[] = {
+      {{}, CommandLine::Outcome::Run, false, nullptr, nullptr},
+      {{"--demo"}, CommandLine::Outcome::Run, true, nullptr, nullptr},
+      {{"--profile", "/tmp/p.ini", "--port", "2=/dev/ttyUSB1"}, CommandLine::Outcome::Run, false,
+       "/tmp/p.ini", "/dev/ttyUSB1"},
+      {{"--port=2=/dev/serial/by-id/x", "--demo"}, CommandLine::Outcome::Run, true, nullptr,
+       "/dev/serial/by-id/x"},
+      {{"--port", "5=/dev/ttyS0"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
+      {{"--port", "2="}, CommandLine::Outcome::Error, false, nullptr, nullptr},
+      {{"--profile"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
+      {{"--colour"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
+      {{"stray"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
+      {{"--help"}, CommandLine::Outcome::Exit, false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parseCommandLine(c.args);
+    const std::string args = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(line.outcome, c.outcome) << args;
+    if (c.outcome == CommandLine::Outcome::Error) {
+      EXPECT_FALSE(line.message.empty()) << args;
+      continue;
+    }
+    if (c.outcome != CommandLine::Outcome::Run) continue;
+    EXPECT_EQ(line.demo, c.demo) << args;
+    EXPECT_EQ(line.profile.has_value(), c.profile != nullptr) << args;
+    if (c.profile) {
+      EXPECT_EQ(*line.profile, c.profile);
+    }
+    EXPECT_EQ(line.portGiven(1), c.com2 != nullptr) << args;
+    EXPECT_FALSE(line.portGiven(0));
+
+    // Given ports replace the stored ones for the run; the others stay.
+    platform::PortPaths paths;
+    paths.setPath(0, "/dev/ttyUSB0");
+    paths.setPath(1, "/dev/ttyUSB9");
+    applyGivenPorts(line, paths);
+    EXPECT_EQ(paths.path(0), "/dev/ttyUSB0");
+    EXPECT_EQ(paths.path(1), c.com2 ? c.com2 : "/dev/ttyUSB9");
+  }
+}
+
+TEST(FramePlacement, TheStoredPlacementGrowsByMenuAndEdgesAndIsKeptOnTheScreen) {
+  const FrameMetrics m;  // 1024 × 705, menu 19, edges 2
+  struct Case {
+    FramePlacement stored, expected;
+  };
+  const Case cases[] = {
+      // First-start placement: bottom + 3·19 + 4·2, right + 4·2.
+      {{256, 768, 176, 528}, {256, 776, 176, 593}},
+      // A right edge beyond the screen is cut back to left + 200.
+      {{300, 1100, 100, 400}, {300, 500, 100, 465}},
+      // Left beyond W − 200 or negative goes to 0; so does top beyond H − 100.
+      {{900, 950, 650, 700}, {0, 958, 0, 100}},
+      {{-5, 600, -1, 300}, {0, 608, 0, 365}},
+      // Too narrow or too low: the minimum of 200 × 100.
+      {{100, 150, 100, 110}, {100, 300, 100, 200}},
+      // A bottom beyond the screen after growing.
+      {{0, 500, 0, 690}, {0, 508, 0, 100}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(framePlacementAtCreation(c.stored, m), c.expected)
+        << c.stored.left << " " << c.stored.right << " " << c.stored.top << " " << c.stored.bottom;
+  }
+}
+
+}  // namespace
+}  // namespace vq::testing

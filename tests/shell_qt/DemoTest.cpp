@@ -1,0 +1,137 @@
+// The demo run: simulated meters on COM1..COM4 assigned with their graphs at its first start, a
+// measurement started from the menu with samples reaching the big-text pane, and SIGTERM during
+// a recorded measurement.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <csignal>
+#include <sstream>
+
+#include "ShellQtSupport.h"
+#include "core/RecordingWriter.h"
+#include "shell/qt/BigTextPlaceholder.h"
+
+namespace vq::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+QAction* menuAction(CMainFrame& frame, int id) {
+  for (QAction* top : frame.menuBar()->actions()) {
+    for (QAction* a : top->menu()->actions()) {
+      if (!a->isSeparator() && a->data().toInt() == id) return a;
+    }
+  }
+  return nullptr;
+}
+
+int validGraphs(const Tables& t) {
+  if (t.ring.count() < 2) return 0;
+  const int32_t newest = t.ring.position() == 0 ? t.ring.capacity() - 1 : t.ring.position() - 1;
+  const SampleRecord& s = t.ring.slot(newest);
+  int n = 0;
+  for (int g = 0; g < kGraphCount; ++g) n += s.kind == entry::Sample && s.graphValid[g];
+  return n;
+}
+
+void startFromTheMenu(AppRun& run) {
+  QAction* maxSpeed = menuAction(run.frame(), 32773);
+  QAction* start = menuAction(run.frame(), 32771);
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(maxSpeed, nullptr);
+  maxSpeed->trigger();
+  processEvents();
+  start->trigger();
+  processEvents();
+}
+
+TEST(Demo, AFirstStartAssignsTheMetersAndStartFromTheMenuShowsLiveValues) {
+  TempProfile profile;
+  AppRun run(profile.path(), {"--demo"});
+  run.language.results = {Language::English};
+  ASSERT_TRUE(run.start());
+  const Tables& t = run.context().tables;
+  for (int p = 0; p < kPortCount; ++p) {
+    EXPECT_EQ(t.ports[p].meterType, p + 2) << p;  // Metrix 3 3/4, Metrix 4 1/2, VC 506, GDM 705
+    EXPECT_FALSE(t.graphs[p].slotFree);
+    EXPECT_EQ(t.graphs[p].source[0], p);
+    EXPECT_EQ(run.context().portPaths.path(p), run.app().demo()->path(p));
+  }
+  startFromTheMenu(run);
+  ASSERT_TRUE(run.context().state.measurementRunning.load()) << run.frame().statusPaneText(0).toStdString();
+  auto* pane = dynamic_cast<BigTextPlaceholder*>(run.frame().bigTextPane());
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return pane->samplesShown() >= 3 && validGraphs(t) == 4; }, 20s))
+      << "samples " << pane->samplesShown() << ", valid graphs " << validGraphs(t) << ", pane 0 "
+      << run.frame().statusPaneText(0).toStdString();
+  EXPECT_GE(run.frame().chartView()->samplesDrawn(), 3);
+
+  run.frame().executeCommand(32772);  // Stop
+  EXPECT_FALSE(run.context().state.measurementRunning.load());
+  run.close();
+  // The demo's first start is remembered: the next one does not ask again.
+  AppRun second(profile.path(), {"--demo"});
+  ASSERT_TRUE(second.start());
+  EXPECT_TRUE(second.language.preselected.empty());
+  EXPECT_EQ(second.context().tables.ports[3].meterType, meter::Gdm705);
+}
+
+std::vector<std::string> lines(const std::string& path, bool& endsWithNewline) {
+  QFile f(QString::fromStdString(path));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  const std::string bytes = f.readAll().toStdString();
+  endsWithNewline = !bytes.empty() && bytes.back() == '\n';
+  std::vector<std::string> out;
+  std::istringstream in(bytes);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(Demo, SigtermDuringARecordedMeasurementLeavesACompleteFileAndSavedSettings) {
+  TempProfile profile;
+  const std::string file = profile.dir.filePath(QStringLiteral("demo.CMM")).toStdString();
+  AppRun run(profile.path(), {"--demo"});
+  run.handleSignals = true;
+  run.language.results = {Language::German};
+  ASSERT_TRUE(run.start());
+  run.ui().queueFile(file);
+  run.frame().executeCommand(57601);  // Save on File
+  ASSERT_TRUE(run.context().recorder.isRecording());
+  startFromTheMenu(run);
+  ASSERT_TRUE(run.context().state.measurementRunning.load());
+  ASSERT_TRUE(waitUntil([&] { return validGraphs(run.context().tables) == 4; }, 20s));
+  processEvents(600ms);
+
+  ::raise(SIGTERM);
+  ASSERT_TRUE(waitUntil([&] { return run.frame().chartViewEnded(); }, 10s));
+  EXPECT_FALSE(run.frame().isVisible());
+  run.end();  // the application's end closes the recording
+
+  bool complete = false;
+  const std::vector<std::string> l = lines(file, complete);
+  EXPECT_TRUE(complete);
+  ASSERT_GE(l.size(), 10u);
+  EXPECT_EQ(l[0].substr(0, 2), "U ");
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(l[1 + p], "C " + std::to_string(p + 1) + " " + std::to_string(p + 2));
+  for (int g = 0; g < 4; ++g) EXPECT_EQ(l[5 + g].substr(0, 4), "K " + std::to_string(g + 1) + " ");
+  int samples = 0;
+  for (std::size_t i = 9; i < l.size(); ++i) {
+    EXPECT_EQ(l[i].substr(0, 2), "M ") << i;
+    samples += l[i].rfind("M ", 0) == 0;
+  }
+  EXPECT_GE(samples, 2);
+
+  platform::QtProfileStore store(profile.path());
+  const std::string daten = store.read("Orbanel", "Daten");
+  EXPECT_EQ(daten.substr(0, 12), "1D2345   250");
+  EXPECT_FALSE(store.read("Orbanel", "Kurve3").empty());
+  // The demo's pseudo-terminals are not kept as the ports of the profile.
+  EXPECT_EQ(store.read("Orbanel", "Ports"), "");
+}
+
+}  // namespace
+}  // namespace vq::testing

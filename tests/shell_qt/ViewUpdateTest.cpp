@@ -1,0 +1,153 @@
+// The status panes at the frame's creation and after a language switch, and what the chart view
+// does with each UM_VIEW_UPDATE sub-code.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "ShellQtSupport.h"
+#include "core/Evaluation.h"
+#include "shell/StatusTexts.h"
+#include "shell/qt/OrbanelView.h"
+
+namespace vq::testing {
+namespace {
+
+using platform::makeMessage;
+using platform::makeTextMessage;
+using platform::UM_VIEW_UPDATE;
+using platform::WindowId;
+
+std::string seeded(int32_t rateMs, char lang) {
+  char daten[100];
+  std::snprintf(daten, sizeof daten,
+                "1%c0000 %5d   1.0 10    5000  256  768  176  528  409  300    1    1    0    0"
+                "    0    0",
+                lang, static_cast<int>(rateMs));
+  return daten;
+}
+
+struct PaneCase {
+  int32_t rateMs;
+  char lang;
+  std::array<const char*, 4> panes;
+};
+
+TEST(StatusPanes, TheFrameStartsWithTheFourTextsOfItsLanguageAndRate) {
+  const PaneCase cases[] = {
+      {1000, 'E', {"Velquor by Velquor Team", "Updaterate :   1000", "No File", "Date"}},
+      {250, 'E', {"Velquor by Velquor Team", "Updaterate : max      ", "No File", "Date"}},
+      {60000, 'D', {"Velquor von Velquor Team", "Updaterate :  60000", "Kein File", "Datum"}},
+  };
+  for (const PaneCase& c : cases) {
+    TempProfile profile;
+    platform::QtProfileStore(profile.path()).write("Orbanel", "Daten", seeded(c.rateMs, c.lang));
+    AppRun run(profile.path());
+    ASSERT_TRUE(run.start());
+    for (int pane = 0; pane < 4; ++pane) {
+      EXPECT_EQ(run.frame().statusPaneText(pane).toStdString(), c.panes[pane])
+          << c.rateMs << " pane " << pane;
+    }
+    run.close();
+  }
+}
+
+TEST(StatusPanes, TheLanguageCommandSwapsTheMenuAndSetsThePanesEvenWhileRecording) {
+  TempProfile profile;
+  platform::QtProfileStore(profile.path()).write("Orbanel", "Daten", seeded(250, 'D'));
+  AppRun run(profile.path());
+  ASSERT_TRUE(run.start());
+  std::string error;
+  ASSERT_TRUE(run.context().recorder.open(profile.dir.filePath("r.CMM").toStdString(), error));
+  run.context().ui.setStatusText(2, run.context().recorder.path());
+  run.language.results = {Language::English};
+  const int redraws = run.frame().chartView()->redraws();
+  run.frame().executeCommand(32809);
+  EXPECT_EQ(run.language.preselected, std::vector<Language>{Language::German});
+  EXPECT_EQ(run.frame().menuLanguage(), Language::English);
+  EXPECT_EQ(run.frame().statusPaneText(0), QStringLiteral("Velquor by Velquor Team"));
+  EXPECT_EQ(run.frame().statusPaneText(1), QStringLiteral("Updaterate  : max      "));
+  EXPECT_EQ(run.frame().statusPaneText(2), QStringLiteral("No File"));
+  EXPECT_EQ(run.frame().statusPaneText(3), QStringLiteral("Date"));
+  EXPECT_EQ(run.frame().chartView()->redraws(), redraws + 1);
+
+  // Cancel changes nothing but redraws the chart.
+  run.frame().executeCommand(32809);
+  EXPECT_EQ(run.frame().menuLanguage(), Language::English);
+  EXPECT_EQ(run.context().catalogue.language(), Language::English);
+  EXPECT_EQ(run.frame().chartView()->redraws(), redraws + 2);
+  run.context().recorder.close();
+  run.close();
+}
+
+struct SubCode {
+  intptr_t code;
+  bool withText;
+  const char* pane0;  // expected in pane 0, English; null: unchanged
+  bool box;
+};
+
+TEST(ChartViewUpdates, EachSubCodeReachesItsPaneAndMessageBox) {
+  const SubCode cases[] = {
+      {1, false, "Output error", true},
+      {2, false, "Input error", true},
+      {3, false, "Write error", true},
+      {5, false, "Unknown error", false},
+      {6, true, "Trying COM2", false},
+      {7, true, "Inputerror\nPort : 3", true},
+      {9, false, "Unknown error", false},
+      {254, false, "Unknown error", false},
+  };
+  TempProfile profile;
+  AppRun run(profile.path());
+  run.language.results = {Language::English};
+  ASSERT_TRUE(run.start());
+  platform::MessageQueue& bus = run.app().queue();
+  for (const SubCode& c : cases) {
+    run.context().ui.setStatusText(0, "before");
+    const std::size_t boxes = run.ui().boxes().size();
+    const intptr_t result =
+        c.withText ? bus.send(WindowId::ChartView, makeTextMessage(UM_VIEW_UPDATE, c.code, c.pane0))
+                   : bus.send(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, c.code));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(run.frame().statusPaneText(0).toStdString(), c.pane0) << "sub-code " << c.code;
+    ASSERT_EQ(run.ui().boxes().size(), boxes + (c.box ? 1 : 0)) << "sub-code " << c.code;
+    if (c.box) {
+      EXPECT_EQ(run.ui().boxes().back().text, c.pane0);
+    }
+  }
+  run.close();
+}
+
+TEST(ChartViewUpdates, NewSamplesAndRedrawsSetTheDateUnlessTheFrameIsMinimised) {
+  TempProfile profile;
+  AppRun run(profile.path());
+  run.language.results = {Language::German};
+  ASSERT_TRUE(run.start());
+  platform::MessageQueue& bus = run.app().queue();
+  COrbanelView& view = *run.frame().chartView();
+  const int drawn = view.samplesDrawn();
+  bus.post(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, viewupdate::NewSample));
+  processEvents();
+  EXPECT_EQ(view.samplesDrawn(), drawn + 1);
+  // German "%c": 18.12.2024 09:05:07
+  const QString date = run.frame().statusPaneText(3);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                  .match(date)
+                  .hasMatch())
+      << date.toStdString();
+
+  run.frame().showMinimized();
+  processEvents();
+  run.context().ui.setStatusText(3, "Datum");
+  bus.send(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, viewupdate::NewSample));
+  bus.send(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, 3));
+  EXPECT_EQ(view.samplesDrawn(), drawn + 1);
+  EXPECT_EQ(run.frame().statusPaneText(3), QStringLiteral("Datum"));
+  EXPECT_TRUE(run.ui().boxes().empty());
+  run.frame().showNormal();
+  run.close();
+}
+
+}  // namespace
+}  // namespace vq::testing
