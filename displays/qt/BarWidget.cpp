@@ -1,0 +1,34 @@
+#include "displays/qt/BarWidget.h"
+
+#include <QContextMenuEvent>
+
+namespace vq {
+
+BarWidget::BarWidget(Tables& tables, const Catalogue& catalogue, QWidget* parent)
+    : ViewSurface(parent), view_(tables, catalogue) {}
+
+intptr_t BarWidget::handleMessage(const platform::Message& message) {
+  switch (message.id) {
+    case platform::UM_VIEW_RESIZE: {
+      const ViewAction action =
+          view_.onSize(static_cast<int32_t>(message.wParam), static_cast<int32_t>(message.lParam));
+      apply(action);
+      return action.result;
+    }
+    case platform::UM_VIEW_UPDATE: {
+      ViewAction action;
+      drawOver(
+          [&](platform::Canvas& canvas) { action = view_.onViewUpdate(canvas, clientRect()); });
+      apply(action);
+      return action.result;
+    }
+    default:
+      return 0;
+  }
+}
+
+void BarWidget::contextMenuEvent(QContextMenuEvent* event) {
+  runMenu(view_.contextMenu(), event->globalPos(), [this](int id) { return view_.command(id); });
+}
+
+}  // namespace vq

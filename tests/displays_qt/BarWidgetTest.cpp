@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+
+#include "WidgetTestSupport.h"
+#include "displays/ScaleMenu.h"
+#include "displays/qt/BarWidget.h"
+#include "platform/testing/RecordingCanvas.h"
+#include "tests/displays/GraphViewFixture.h"
+
+namespace vq::widget_test {
+namespace {
+
+using platform::testing::RecordingCanvas;
+using vq::testing::kBlack;
+using vq::testing::kBlue;
+using vq::testing::kRed;
+using vq::testing::kWhite;
+
+struct BarWidgetTest : QtAppTest {
+  BarWidgetTest() {
+    f.addGraph(0, 0);
+    f.addGraph(2, 2);
+    f.addSample({{0, 1500.0f}, {2, -500.0f}});
+    f.addSample({{0, 1500.0f}, {2, -500.0f}});
+    f.tables.graphs[0].barAutoScale = false;
+    f.tables.graphs[2].barAutoScale = false;
+    widget.resize(400, 300);
+    widget.show();
+  }
+  vq::testing::GraphViewFixture f;
+  BarWidget widget{f.tables, f.catalogue};
+};
+
+TEST_F(BarWidgetTest, ShowsTheBarsScaleAndTextsWhereTheRecordedCallsPutThem) {
+  RecordingCanvas recorded;
+  recorded.setMetric(realMetric);
+  widget.view().draw(recorded, widget.clientRect());
+  const QImage shown = widget.grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(400, 300));
+
+  const auto bars = recorded.rects();
+  ASSERT_EQ(bars.size(), 2u);
+  for (const auto& bar : bars) {
+    const platform::Rect& r = bar.rect;
+    const int xs[] = {std::min(r.left, r.right) + 1, (r.left + r.right) / 2,
+                      std::max(r.left, r.right) - 2};
+    for (const int x : xs) EXPECT_EQ(pixelAt(shown, x, (r.top + r.bottom) / 2), bar.colour) << x;
+  }
+  // The red bar grows right of the zero line, the blue one left of it.
+  ASSERT_EQ(bars[0].colour, kRed);
+  ASSERT_EQ(bars[1].colour, kBlue);
+  EXPECT_EQ(bars[0].rect.left, bars[1].rect.right);
+
+  // Scale marks: black lines from the top down to the label line.
+  int marks = 0;
+  for (const auto& line : recorded.lines()) {
+    if (line.from.x != line.to.x) continue;
+    ++marks;
+    if (line.from.x >= shown.width()) continue;  // the last mark lies on the right edge
+    EXPECT_EQ(pixelAt(shown, line.from.x, 2), kBlack) << line.from.x;
+  }
+  EXPECT_EQ(marks, 5);
+  // Each value text in its graph's colour.
+  for (const auto& text : recorded.texts()) {
+    const platform::Size box = realMetric(text.text, text.font);
+    const QRect area(text.at.x, text.at.y, box.cx, box.cy);
+    if (text.colour == kRed || text.colour == kBlue) {
+      EXPECT_GT(countColour(shown, area, text.colour), 10) << text.text;
+    }
+  }
+}
+
+TEST_F(BarWidgetTest, AnUpdateRepaintsTheBarsInPlaceAndTouchesNothingElse) {
+  const QImage before = widget.image().copy();
+  const platform::Rect oldRed = widget.view().barRect(0);
+  f.addSample({{0, 500.0f}, {2, -500.0f}});
+  widget.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  EXPECT_FALSE(widget.redrawPending());
+  const QImage after = widget.image();
+
+  const platform::Rect newRed = widget.view().barRect(0);
+  ASSERT_LT(newRed.left, oldRed.left);
+  const int y = (oldRed.top + oldRed.bottom) / 2;
+  EXPECT_EQ(pixelAt(after, (newRed.left + oldRed.left) / 2, y), kWhite);  // erased part
+  EXPECT_EQ(pixelAt(after, (newRed.left + newRed.right) / 2, y), kRed);
+  const QRect changed = changedArea(before, after);
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(widget.lastDamage().contains(changed)) << changed.x() << "," << changed.y();
+  EXPECT_EQ(widget.redraws(), 1);
+}
+
+TEST_F(BarWidgetTest, TheContextMenuShowsTheScaleMenusAndItsChoiceReachesTheView) {
+  QStringList titles;
+  bool automaticChecked = true;
+  chooseInNextMenu(scaleCommandIds(2).plus, [&](QMenu& menu) {
+    for (QAction* a : menu.actions()) titles << a->text();
+    QAction* automatic = findCommand(menu, scaleCommandIds(0).automatic);
+    QAction* fixed = findCommand(menu, scaleCommandIds(0).fixed);
+    automaticChecked = automatic != nullptr && automatic->isChecked();
+    EXPECT_TRUE(fixed != nullptr && fixed->isChecked());
+  });
+  widget.image();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                          widget.mapToGlobal(QPoint(50, 50)));
+  QApplication::sendEvent(&widget, &event);
+
+  EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Skalierung Kurve 1 (Rot)"),
+                                 QString::fromUtf8("Skalierung Kurve 3 (Blau)")}));
+  EXPECT_FALSE(automaticChecked);
+  EXPECT_FLOAT_EQ(f.tables.graphs[2].barScale, 10.0f);
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].barScale, 1.0f);
+  EXPECT_TRUE(widget.redrawPending());
+}
+
+TEST_F(BarWidgetTest, ResizeMessageLaysOutAgainAndRedrawsWhole) {
+  widget.image();
+  const int before = widget.redraws();
+  EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, 400, 300)), 1);
+  EXPECT_TRUE(widget.view().sizeChanged());
+  widget.image();
+  EXPECT_EQ(widget.redraws(), before + 1);
+  EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_AUTOSCALE)), 0);
+}
+
+}  // namespace
+}  // namespace vq::widget_test

@@ -1,0 +1,108 @@
+#pragma once
+// Support for the display widgets' tests: one QApplication for the program (offscreen unless the
+// environment names another platform), pixels of an image, the real fonts' metric for the
+// recording canvas, a menu choice made in the real popup menu, and page counts of PDF files.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMenu>
+#include <QTimer>
+#include <functional>
+#include <string_view>
+
+#include "displays/qt/MenuData.h"
+#include "platform/Canvas.h"
+#include "platform/qt/QtCanvas.h"
+
+namespace vq::widget_test {
+
+inline void ensureQtApp() {
+  static int argc = 1;
+  static char name[] = "displays_qt_tests";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() != nullptr) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QApplication(argc, argv);
+}
+
+// A fixture base: the application exists before the fixture's widgets are made.
+struct QtAppTest : ::testing::Test {
+  QtAppTest() { ensureQtApp(); }
+};
+
+inline platform::Rgb pixelAt(const QImage& image, int x, int y) {
+  const QRgb p = image.pixel(x, y);
+  return {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))};
+}
+
+// Pixels of a colour inside an area of the image.
+inline int countColour(const QImage& image, const QRect& area, platform::Rgb colour) {
+  int n = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) n += pixelAt(image, x, y) == colour;
+  return n;
+}
+
+// The bounding box of the pixels in which two images of one size differ (empty when none do).
+inline QRect changedArea(const QImage& before, const QImage& after) {
+  QRect box;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) box = box.united(QRect(x, y, 1, 1));
+  return box;
+}
+
+// What QtCanvas measures, for a recording canvas that is to lay out as the widget does.
+inline platform::Size realMetric(std::string_view text, const platform::FontSpec& font) {
+  const QFontMetrics metrics(platform::QtCanvas::fontOf(font));
+  return {metrics.horizontalAdvance(QString::fromLatin1(text.data(), qsizetype(text.size()))),
+          metrics.height()};
+}
+
+// The action of a command identifier anywhere in a menu and its sub-menus.
+inline QAction* findCommand(QMenu& menu, int id) {
+  for (QAction* action : menu.actions()) {
+    if (commandOf(action) == id) return action;
+    if (QMenu* sub = action->menu())
+      if (QAction* found = findCommand(*sub, id)) return found;
+  }
+  return nullptr;
+}
+
+// Once the next popup menu is open: `inspect` sees it, then the command `id` is chosen in it (or
+// the menu is dismissed when there is no such command, or id is 0).
+inline void chooseInNextMenu(int id, std::function<void(QMenu&)> inspect = {}) {
+  QTimer::singleShot(0, [id, inspect] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    if (inspect) inspect(*menu);
+    QAction* action = id != 0 ? findCommand(*menu, id) : nullptr;
+    if (action != nullptr) {
+      action->trigger();
+    } else {
+      menu->close();
+    }
+  });
+}
+
+// "/Type /Page" objects of a PDF, not counting the page tree ("/Type /Pages").
+inline int pdfPageCount(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray data = file.readAll();
+  int pages = 0;
+  const QByteArray key("/Type /Page");
+  for (qsizetype at = data.indexOf(key); at >= 0; at = data.indexOf(key, at + 1)) {
+    const qsizetype next = at + key.size();
+    if (next >= data.size() || data[next] != 's') ++pages;
+  }
+  return pages;
+}
+
+}  // namespace vq::widget_test
