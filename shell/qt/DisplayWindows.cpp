@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <set>
 
 #include "shell/qt/BigTextWindow.h"
 #include "shell/qt/DialogSupport.h"
@@ -37,7 +38,8 @@ WindowBox boxOf(const QWidget& w) {
 class DisplayWindows::Frame : public QWidget {
  public:
   Frame(DisplayWindows& owner, DisplayWindow which, const WindowBox& box)
-      : QWidget(nullptr, Qt::Window), owner_(owner), which_(which), box_(box) {
+      : QWidget(nullptr, Qt::Window), owner_(&owner), which_(which), box_(box) {
+    owner_->frames_.insert(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QString::fromLatin1(kWindowNames[static_cast<int>(which)]));
     auto* layout = new QVBoxLayout(this);
@@ -46,7 +48,13 @@ class DisplayWindows::Frame : public QWidget {
     move(box.x, box.y);
     resize(box.width, box.height);
   }
-  ~Frame() override { owner_.closing(*this); }
+  ~Frame() override {
+    if (owner_ == nullptr) return;
+    owner_->closing(*this);
+    owner_->frames_.erase(this);
+  }
+  // The owner goes first: a closed window still waiting for its deletion must not call back.
+  void detach() { owner_ = nullptr; }
 
   DisplayWindow which() const { return which_; }
   DisplayContent content;
@@ -55,7 +63,7 @@ class DisplayWindows::Frame : public QWidget {
   // A closed window is gone for the registry at once, though Qt deletes it a moment later.
   void closeEvent(QCloseEvent* event) override {
     QWidget::closeEvent(event);
-    if (event->isAccepted()) owner_.closing(*this);
+    if (event->isAccepted() && owner_ != nullptr) owner_->closing(*this);
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
@@ -70,7 +78,7 @@ class DisplayWindows::Frame : public QWidget {
   }
 
  private:
-  DisplayWindows& owner_;
+  DisplayWindows* owner_;
   DisplayWindow which_;
   WindowBox box_;
   bool fitted_ = false;
@@ -87,7 +95,13 @@ DisplayWindows::DisplayWindows(AppContext& app, platform::MessageQueue& queue)
   };
 }
 
-DisplayWindows::~DisplayWindows() { closeAll(); }
+DisplayWindows::~DisplayWindows() {
+  closeAll();
+  for (Frame* frame : std::set<Frame*>(frames_)) {
+    frame->detach();
+    delete frame;
+  }
+}
 
 void DisplayWindows::setContentFactory(DisplayWindow window, DisplayContentFactory factory) {
   factories_[static_cast<int>(window)] = std::move(factory);

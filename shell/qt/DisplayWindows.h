@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,7 @@ class DisplayWindows {
   platform::MessageQueue& queue_;
   DisplayRegistry registry_;
   std::array<DisplayContentFactory, kDisplayWindowCount> factories_{};
+  std::set<Frame*> frames_;  // every window not yet deleted, open or closed
 };
 
 }  // namespace vq

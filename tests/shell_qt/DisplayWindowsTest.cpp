@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPointer>
 #include <vector>
 
 #include "DialogTestSupport.h"
@@ -84,6 +85,19 @@ TEST_F(DisplayWindowsTest, AWindowOpensAtItsBoxAndClosingStoresWhereItWasMoved) 
   ASSERT_NE(again, nullptr);
   testing::processEvents();
   EXPECT_EQ(boxOf(again), moved);
+}
+
+TEST_F(DisplayWindowsTest, AWindowClosedJustBeforeTheEndIsGoneWithItsOwner) {
+  QPointer<QWidget> closed;
+  {
+    DisplayWindows windows(ctx.app, ctx.queue);
+    windows.open(DisplayWindow::PointerMeter);
+    closed = windows.window(DisplayWindow::PointerMeter);
+    closed->close();  // deleted only by a later event loop run
+    ASSERT_FALSE(closed.isNull());
+  }
+  EXPECT_TRUE(closed.isNull());
+  testing::processEvents();
 }
 
 TEST_F(DisplayWindowsTest, XYNeedsTwoGraphsAndItsTitleIsTakenWhenItOpens) {
