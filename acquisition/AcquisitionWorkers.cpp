@@ -197,7 +197,10 @@ void Acquisition::fastPoll() {
 void Acquisition::monitorMain() {
   int failedChecks = 0;
   for (;;) {
+    if (state_.terminateThreads.load()) break;
     state_.monitorEvent.wait(milliseconds(0));  // a poll before the last check counts no more
+    // That may have been shutdown's signal: terminateThreads is always set before it.
+    if (state_.terminateThreads.load()) break;
     state_.monitorEvent.wait();
     if (state_.terminateThreads.load()) break;
     if (!state_.measurementRunning.load()) continue;

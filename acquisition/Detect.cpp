@@ -5,6 +5,7 @@
 
 #include "acquisition/DetectProbes.h"
 #include "acquisition/MeterTypeDialogModel.h"
+#include "core/Evaluation.h"
 #include "core/GraphDefinition.h"
 #include "platform/LineVariants.h"
 
@@ -16,7 +17,6 @@ constexpr int kTryingRow = 55;
 constexpr int kFinishedRow = 83;
 constexpr int kNothingFoundRow = 84;
 constexpr int kRetryRow = 85;
-constexpr intptr_t kStatusSubCode = 6;
 
 std::string deviceName(int port) { return "COM" + std::to_string(port + 1); }
 
@@ -96,7 +96,7 @@ bool Detector::stopping() const {
 
 void Detector::postStatus(const std::string& text) {
   ctx_.bus.post(platform::WindowId::ChartView,
-                platform::makeTextMessage(platform::UM_VIEW_UPDATE, kStatusSubCode, text));
+                platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusText, text));
 }
 
 bool Detector::adopt(const std::shared_ptr<platform::SerialPort>& port) {

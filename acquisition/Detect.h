@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "acquisition/AcquisitionState.h"
-#include "acquisition/DetectPortOpener.h"
+#include "acquisition/Connection.h"
 #include "acquisition/DetectUi.h"
 #include "acquisition/Detection.h"
 #include "core/Catalogue.h"

@@ -28,8 +28,10 @@ bool FrameReader::read(int meterType, SerialPort& port, const std::atomic<bool>&
 
 bool FrameReader::readMetrix(SerialPort& port, const std::atomic<bool>& stopRequested) {
   const IoResult r = port.read(frame_.data(), kMetrixFrameLength);
+  // Nothing of an earlier frame may stand in for bytes that did not come.
+  std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(r.count), frame_.end(), uint8_t{0});
   bool good = r.status == IoStatus::Complete && r.count == kMetrixFrameLength;
-  if (stopRequested.load()) return good;
+  if (stopRequested.load() || r.count == 0) return good;
   // Every Metrix frame begins with a letter; anything below 0x40 is the tail of an earlier frame.
   while (frame_[0] < 0x40) {
     std::memmove(frame_.data(), frame_.data() + 1, kMetrixFrameLength - 1);
@@ -37,6 +39,16 @@ bool FrameReader::readMetrix(SerialPort& port, const std::atomic<bool>& stopRequ
     if (one.count != 1) {
       good = false;
       break;
+    }
+  }
+  // A frame that begins with a letter but does not end with its CR is out of step (line noise
+  // with a letter in it, or the tail of a frame that began with one). Dropping bytes below 0x40
+  // would never bring it back: skip through the next CR so that the next read starts on a frame.
+  if (good && frame_[kMetrixFrameLength - 1] != platform::kCr) {
+    good = false;
+    for (;;) {
+      uint8_t byte = 0;
+      if (port.read(&byte, 1).count != 1 || byte == platform::kCr) break;
     }
   }
   return good;
@@ -72,7 +84,10 @@ bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequ
       break;
     }
   }
-  if (etx == count) return false;
+  if (etx == count) {
+    frame_.fill(0);
+    return false;
+  }
   if (etx >= kPayload + 1 && scratch_[etx - kPayload - 1] == platform::kStx) {
     std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(etx - kPayload), kPayload,
                 frame_.begin());
@@ -80,6 +95,7 @@ bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequ
     return true;
   }
   // An ETX without its STX: skip to the next ETX so that the next read begins with a frame.
+  frame_.fill(0);
   for (;;) {
     uint8_t byte = 0;
     if (port.read(&byte, 1).count != 1 || byte == platform::kEtx) break;

@@ -1,14 +1,16 @@
 #pragma once
 // One read of a meter's display frame, by meter type, as a reader thread does it after a poll:
-// - Metrix: 14 bytes; a frame that starts below 0x40 (shifted) is realigned byte by byte.
+// - Metrix: 14 bytes; a frame that starts below 0x40 (shifted) is realigned byte by byte, and one
+//   that then does not end with its CR is out of step: the reader skips through the next CR.
 // - VC 506: after the CR has come, the waiting bytes (at most 30); leading control bytes are
 //   dropped while more than 5 bytes remain; good when the last byte is the CR.
 // - GDM 705: after an ETX has come, the waiting bytes (at most 2100); the newest complete
 //   STX + 24 bytes + ETX gives the frame; an ETX without its STX makes the reader skip to the
 //   next ETX so that the following read starts at a frame boundary.
 //
-// The frame is read into a buffer of the reader's own. Like the table's frame it keeps what the
-// last read left where a read brings fewer bytes (a short Metrix read is realigned from there).
+// The frame is read into a buffer of the reader's own. A bad frame holds only what this read
+// brought (zeros after it), so a reader that gives up on a silent or unplugged meter never hands
+// in the previous frame's value as a new reading.
 //
 // Ownership and threads: one FrameReader per reader thread, used by that thread only.
 

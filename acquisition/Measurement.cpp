@@ -214,16 +214,17 @@ void Measurement::postAbortRedraw() {
   if (ctx_.xyOpen()) ctx_.bus.post(WindowId::XYDisplay, redraw());
 }
 
-void Measurement::stop() {
+bool Measurement::stop() {
   if (ctx_.playing()) {
     if (ctx_.endPlayback) ctx_.endPlayback();
-    return;
+    return true;
   }
+  bool acknowledged = true;
   if (ctx_.state.measurementRunning.load()) {
     ctx_.acquisition.requestStop();
     ctx_.state.measurementRunning.store(false);
     ctx_.ui.setStatusText(0, ctx_.catalogue.text(kRowClosingPorts));
-    ctx_.acquisition.awaitStopped();
+    acknowledged = ctx_.acquisition.awaitStopped();
     if (!ctx_.state.graphicsMode.load()) {
       if (!ctx_.pollTimer.stop())
         ctx_.ui.messageBox(ctx_.catalogue.text(kRowKillTimerError), kCaption,
@@ -240,6 +241,7 @@ void Measurement::stop() {
   ctx_.acquisition.closeConnections();
   ctx_.ui.setStatusText(0, ctx_.catalogue.text(kRowMeasurementEnd));
   ctx_.state.graphicsMode.store(false);
+  return acknowledged;
 }
 
 void Measurement::restart() {

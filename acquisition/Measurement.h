@@ -29,7 +29,9 @@ class Measurement {
   Measurement(const MeasurementContext& ctx, UpdateRate& rate) : ctx_(ctx), rate_(rate) {}
 
   StartResult start();
-  void stop();
+  // Returns false when a reader did not acknowledge the stop within kStopWait (the connections
+  // are closed all the same: close() waits for the calls inside them).
+  bool stop();
   // Restart and Clear Display.
   void restart();
 

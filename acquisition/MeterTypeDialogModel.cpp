@@ -1,5 +1,6 @@
 #include "acquisition/MeterTypeDialogModel.h"
 
+#include "acquisition/TextPattern.h"
 #include "core/Catalogue.h"
 
 namespace vq {
@@ -13,12 +14,7 @@ constexpr const char* kRadioLabels[kMeterTypeRadioCount] = {"Metrix 3 1/2 ", "Me
 MeterTypeDialogModel::MeterTypeDialogModel(int portNumber) : portNumber_(portNumber) {}
 
 std::string MeterTypeDialogModel::text(Language language) const {
-  // The row is a format with one "%d"; it is filled by hand so that no catalogue text is ever
-  // used as a printf format.
-  const std::string format = Catalogue::text(language, kQuestionRow);
-  const auto at = format.find("%d");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + std::to_string(portNumber_) + format.substr(at + 2);
+  return substituteNumber(Catalogue::text(language, kQuestionRow), portNumber_);
 }
 
 const char* MeterTypeDialogModel::radioLabel(int index) {

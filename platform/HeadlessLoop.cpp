@@ -96,10 +96,29 @@ int HeadlessLoop::pollTimeoutMs() const {
   return static_cast<int>(std::clamp<int64_t>(wait, 0, 60'000));
 }
 
-void HeadlessLoop::run() {
+void HeadlessLoop::run() { loop(nullptr, std::nullopt, std::chrono::milliseconds(0)); }
+
+bool HeadlessLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                            std::chrono::milliseconds check) {
+  loop(&done, Clock::now() + limit, check);
+  return done();
+}
+
+void HeadlessLoop::loop(const std::function<bool()>* done, std::optional<Clock::time_point> end,
+                        std::chrono::milliseconds check) {
   while (!quit_.load()) {
+    if (done != nullptr && (*done)()) return;
+    int timeout = pollTimeoutMs();
+    if (end) {
+      const auto now = Clock::now();
+      if (now >= *end) return;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - now);
+      if (done != nullptr) left = std::min(left, std::max(check, std::chrono::milliseconds(1)));
+      const int cap = static_cast<int>(left.count());
+      timeout = timeout < 0 ? cap : std::min(timeout, cap);
+    }
     pollfd p{wakeFd_, POLLIN, 0};
-    const int ready = ::poll(&p, wakeFd_ >= 0 ? 1 : 0, pollTimeoutMs());
+    const int ready = ::poll(&p, wakeFd_ >= 0 ? 1 : 0, timeout);
     if (ready > 0 && (p.revents & POLLIN)) {
       uint64_t count;
       [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/MessageQueue.h"
@@ -32,6 +34,10 @@ class HeadlessLoop {
 
   // Handles messages and timer ticks until quit(). Returns at once when quit() came before.
   void run();
+  // The same, but also returns once `done()` holds (looked at after every round of messages and
+  // ticks, and at least every `check`) or `limit` has passed. Returns done().
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                std::chrono::milliseconds check = std::chrono::milliseconds(10));
   // Async-signal-safe.
   void quit();
   bool quitRequested() const { return quit_.load(); }
@@ -43,6 +49,8 @@ class HeadlessLoop {
   void wake();
   void runDueTimers();
   int pollTimeoutMs() const;
+  void loop(const std::function<bool()>* done, std::optional<Clock::time_point> end,
+            std::chrono::milliseconds check);
 
   MessageQueue& queue_;
   int wakeFd_ = -1;

@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MetrixWhole", meter::Metrix35, {kMetrix}, true, kMetrix, ""},
         // Two bytes of the previous frame's tail come first: shifted out one by one.
         ReadCase{"MetrixShifted", meter::Metrix375, {"\r " + kMetrix}, true, kMetrix, ""},
+        // Noise with a letter in front: out of step, the reader skips to the next frame.
+        ReadCase{"MetrixOutOfStepSkipsToTheNextCr", meter::Metrix35, {"V\r" + kMetrix, kMetrix},
+                 false, "", kMetrix},
         ReadCase{"MetrixShiftedThenSilent", meter::Metrix45, {" 1" + kMetrix.substr(0, 12)},
                  false, "", ""},
         ReadCase{"MetrixShort", meter::Metrix35, {kMetrix.substr(0, 9)}, false, kMetrix.substr(0, 9),
@@ -79,6 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {kGdmBody + "\x03", "xx\x03" + kGdm}, false, "", kGdm},
         ReadCase{"Gdm705TooShort", meter::Gdm705, {"\x02" "AA00\x03"}, false, "", ""}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A meter that stops answering must not go on showing its last value.
+TEST(FrameReaderTest, AFailedReadKeepsNothingOfTheFrameBefore) {
+  for (int type : {meter::Metrix35, meter::Vc506, meter::Gdm705}) {
+    FakeSerialPort port;
+    port.configure(platform::lineSettingsFor(type == meter::Gdm705
+                                                 ? platform::LineVariant::StartGdm705
+                                                 : platform::LineVariant::StartMetrixVc506));
+    port.feed(type == meter::Gdm705 ? kGdm : type == meter::Vc506 ? kVc : kMetrix);
+    std::atomic<bool> stop{false};
+    FrameReader reader;
+    ASSERT_TRUE(reader.read(type, port, stop)) << type;
+    if (type == meter::Gdm705) port.feed("\x03");  // an ETX, but no frame before it
+    EXPECT_FALSE(reader.read(type, port, stop)) << type;
+    EXPECT_EQ(reader.frame(), Frame{}) << type;
+  }
+}
 
 TEST(FrameReaderTest, MetrixReadCutShortByStopIsNotRealigned) {
   FakeSerialPort port;

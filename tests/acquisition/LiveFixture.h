@@ -1,0 +1,202 @@
+#pragma once
+// The real readers, monitor, poll timer and evaluation against simulated meters on
+// pseudo-terminals. The test thread is the user-interface thread: a HeadlessLoop drains the
+// message queue and drives the poll timer while a test waits for what it expects. Waits are
+// generous and only ever wait for something to happen; nothing here measures speed.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "acquisition/DevicePortOpener.h"
+#include "acquisition/MeterAssignment.h"
+#include "core/Evaluation.h"
+#include "platform/HeadlessLoop.h"
+#include "platform/MessageQueue.h"
+#include "sim/FrameSource.h"
+#include "sim/SimulatedMeter.h"
+#include "tests/acquisition/MeasurementFixture.h"
+
+namespace vq::acqtest {
+
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vqacq-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    for (const std::string& f : files_) unlink(f.c_str());
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  std::string file(const std::string& name) {
+    files_.push_back(path_ + "/" + name);
+    return files_.back();
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What the program decodes from a simulated meter's n-th frame.
+inline Reading readingOfFrame(const SimOptions& options, uint64_t n) {
+  std::string body = FrameSource(options).frameAt(n);
+  if (options.meterType == meter::Gdm705 && body.size() == 26) body = body.substr(1, 24);
+  Frame frame{};
+  for (std::size_t i = 0; i < body.size() && i < frame.size(); ++i)
+    frame[i] = static_cast<uint8_t>(body[i]);
+  return decode(options.meterType, frame, countRangeOf(options.meterType));
+}
+
+inline SimOptions simOptions(const std::string& text) {
+  SimOptions o;
+  std::string error;
+  EXPECT_TRUE(parseSimOptions(text, o, error)) << text << ": " << error;
+  return o;
+}
+
+// Receives the main frame's and the chart view's messages on the test thread.
+class LiveWindows {
+ public:
+  struct MainFrame : platform::MessageHandler {
+    LiveWindows* owner = nullptr;
+    intptr_t handleMessage(const platform::Message& m) override {
+      if (m.id != platform::UM_EVALUATE) return 0;
+      if (!framesReadyForEvaluation(*owner->tables)) {
+        ++owner->overtaken;
+        return 0;
+      }
+      owner->evaluator->onEvaluate();
+      ++owner->evaluations;
+      return 0;
+    }
+  };
+  struct Chart : platform::MessageHandler {
+    LiveWindows* owner = nullptr;
+    intptr_t handleMessage(const platform::Message& m) override {
+      owner->chart.push_back(m);
+      return 1;
+    }
+  };
+
+  Tables* tables = nullptr;
+  Evaluator* evaluator = nullptr;
+  MainFrame main;
+  Chart chartView;
+  std::vector<platform::Message> chart;
+  int evaluations = 0;
+  int overtaken = 0;
+
+  int subCodes(intptr_t code) const {
+    int n = 0;
+    for (const auto& m : chart)
+      if (m.id == platform::UM_VIEW_UPDATE && m.wParam == code) ++n;
+    return n;
+  }
+  std::vector<std::string> texts(intptr_t code) const {
+    std::vector<std::string> out;
+    for (const auto& m : chart)
+      if (m.id == platform::UM_VIEW_UPDATE && m.wParam == code) out.push_back(m.text);
+    return out;
+  }
+};
+
+struct LiveFixture : ::testing::Test {
+  LiveFixture() {
+    catalogue.applyLanguage(Language::English);
+    windows.tables = &tables;
+    windows.evaluator = &evaluator;
+    windows.main.owner = &windows;
+    windows.chartView.owner = &windows;
+    queue.registerWindow(platform::WindowId::MainFrame, &windows.main);
+    queue.registerWindow(platform::WindowId::ChartView, &windows.chartView);
+    evaluator.setRecordingSink(&recorder);
+    tables.chartViewExists = true;
+    tables.ring.reset(rate, platform::systemClock().now());
+    ctx.recorder = &recorder;
+    ctx.lineCheckPause = std::chrono::milliseconds(300);
+    acquisition.setReleaseSenders([this] { queue.shutdown(); });
+    acquisition.start();
+  }
+  ~LiveFixture() override {
+    if (state.measurementRunning) measurement.stop();
+    acquisition.shutdown();
+    acquisition.closeConnections();
+  }
+
+  // A simulated meter on `port`; the meter assignment gives it a graph of its own.
+  SimulatedMeter& addMeter(int port, const std::string& options) {
+    sims[port] = std::make_unique<SimulatedMeter>(simOptions(options));
+    std::string error;
+    EXPECT_TRUE(sims[port]->start(error)) << error;
+    paths.setPath(port, sims[port]->path());
+    std::array<int, kPortCount> types{};
+    for (int p = 0; p < kPortCount; ++p)
+      types[p] = sims[p] ? sims[p]->options().meterType : meter::None;
+    applyMeterTypes(tables, queue, types);
+    return *sims[port];
+  }
+
+  bool runUntil(const std::function<bool()>& done, int seconds = 20) {
+    return loop.runUntil(done, std::chrono::seconds(seconds));
+  }
+  void runFor(int ms) {
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(ms));
+  }
+
+  // The samples in the ring after the last series marker of `intervalMs` (all when 0).
+  std::vector<SampleRecord> samples() const {
+    std::vector<SampleRecord> out;
+    for (int k = 0; k < tables.ring.count(); ++k) {
+      const SampleRecord& r = tables.ring.entry(k);
+      if (r.kind == entry::Sample) out.push_back(r);
+    }
+    return out;
+  }
+  int sampleCount() const { return static_cast<int>(samples().size()); }
+
+  platform::MessageQueue queue;
+  platform::HeadlessLoop loop{queue};
+  std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
+  Tables tables;
+  AcquisitionState state;
+  Catalogue catalogue;
+  platform::testing::ScriptedUi ui;
+  TempDir dir;
+  int32_t rate = 1000;
+  TimeAxis timeAxis;
+  ScriptedAcquisitionDialogs dialogs;
+  ScriptedGraphDialogs graphDialogs;
+  platform::PortPaths paths;
+  std::array<std::unique_ptr<SimulatedMeter>, kPortCount> sims;
+  Acquisition acquisition{tables, state, queue, catalogue};
+  Evaluator evaluator{tables, queue, platform::systemClock(), catalogue, rate};
+  RecordingWriter recorder{tables, catalogue, platform::systemClock(), platform::posixFileSystem(),
+                           rate};
+  LiveWindows windows;
+  MeasurementContext ctx{tables,    state,        acquisition,
+                         catalogue, ui,           queue,
+                         platform::systemClock(), *pollTimer,
+                         rate,      timeAxis,     dialogs,
+                         graphDialogs, devicePortOpener(paths, catalogue)};
+  UpdateRate updateRate{ctx};
+  Measurement measurement{ctx, updateRate};
+};
+
+}  // namespace vq::acqtest

@@ -1,0 +1,131 @@
+// The poll timer's tick, and the readers' hand-over of a cycle, on fake ports.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/Evaluation.h"
+#include "tests/acquisition/MeasurementFixture.h"
+
+namespace vq {
+namespace {
+
+using acqtest::FakeSerialPort;
+using platform::WindowId;
+
+struct PollTimerTest : acqtest::MeasurementFixture {
+  void runWith(std::initializer_list<std::pair<int, int>> ports) {
+    for (auto [port, type] : ports) {
+      assign(port, type);
+      acquisition.setConnection(port, fakes[port]);
+    }
+    acquisition.beginRun();
+    state.measurementRunning = true;
+  }
+};
+
+TEST_F(PollTimerTest, Gdm705IsOnlyWokenNeverWrittenTo) {
+  runWith({{0, meter::Gdm705}, {2, meter::Gdm705}});
+  tables.ports[0].answered = true;
+  state.lastPollTimeMs = 0;
+  acquisition.timerTick();
+  EXPECT_EQ(fakes[0]->written(), "");
+  EXPECT_EQ(fakes[2]->written(), "");
+  EXPECT_TRUE(tables.ports[0].pollEvent.isSet());
+  EXPECT_TRUE(tables.ports[2].pollEvent.isSet());
+  EXPECT_FALSE(tables.ports[0].answered);
+  EXPECT_FALSE(tables.ports[0].pollPending);
+  EXPECT_TRUE(state.monitorEvent.isSet());
+  EXPECT_NE(state.lastPollTimeMs, 0);
+}
+
+TEST_F(PollTimerTest, PortsWithAReadUnderwayOrAFrameWaitingAreSkipped) {
+  runWith({{0, meter::Metrix35}, {1, meter::Vc506}, {2, meter::Metrix45}});
+  tables.ports[0].pollPending = true;
+  tables.ports[1].frameReady = true;
+  tables.ports[1].answered = true;
+  acquisition.timerTick();
+  EXPECT_EQ(fakes[0]->written(), "");
+  EXPECT_EQ(fakes[1]->written(), "");
+  EXPECT_TRUE(tables.ports[1].answered);
+  EXPECT_EQ(fakes[2]->written(), "D");
+  EXPECT_TRUE(tables.ports[2].pollPending);
+  EXPECT_TRUE(tables.ports[2].writeOk);
+  EXPECT_TRUE(tables.ports[2].pollEvent.isSet());
+  EXPECT_FALSE(tables.ports[3].pollEvent.isSet());
+}
+
+TEST_F(PollTimerTest, SevenFailedWritesEndTheTickWithAnOutputError) {
+  runWith({{0, meter::Metrix35}, {1, meter::Metrix35}, {2, meter::Metrix35}});
+  fakes[1]->failWrites(7);
+  acquisition.timerTick();
+  EXPECT_EQ(fakes[0]->written(), "D");
+  EXPECT_FALSE(tables.ports[1].writeOk);
+  EXPECT_FALSE(tables.ports[1].pollPending);
+  EXPECT_EQ(fakes[2]->written(), "");  // not polled in this tick
+  const auto sent = bus.sent(WindowId::ChartView);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].wParam, viewupdate::OutputError);
+
+  acquisition.timerTick();  // the next tick tries again
+  EXPECT_EQ(fakes[1]->written(), "D");
+  EXPECT_EQ(fakes[2]->written(), "D");
+}
+
+TEST_F(PollTimerTest, SixFailedWritesStillPoll) {
+  runWith({{0, meter::Metrix35}});
+  fakes[0]->failWrites(6);
+  acquisition.timerTick();
+  EXPECT_EQ(fakes[0]->written(), "D");
+  EXPECT_TRUE(bus.sent(WindowId::ChartView).empty());
+}
+
+// The readers against meters that answer at once, so that they finish their frames at nearly the
+// same moment: every cycle must be completed by exactly one of them.
+TEST_F(PollTimerTest, EachCycleIsHandedInOnceWithEveryFrame) {
+  runWith({{0, meter::Metrix35}, {1, meter::Metrix45}, {2, meter::Vc506}, {3, meter::Gdm705}});
+  // The GDM 705 keeps sending; give it a frame for every cycle.
+  const std::string gdm = std::string("\x02") + "AA0012340V  DC  0001    " + "\x03";
+  acquisition.start();
+  for (int p = 0; p < kPortCount; ++p) {
+    if (tables.ports[p].meterType == meter::Vc506 || tables.ports[p].meterType == meter::Gdm705)
+      fakes[p]->watchEventChar();
+    tables.ports[p].startEvent.set();
+  }
+
+  constexpr int kCycles = 200;
+  for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    fakes[3]->feed(gdm);
+    acquisition.timerTick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (bus.count(WindowId::MainFrame, platform::UM_EVALUATE) < cycle &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(bus.count(WindowId::MainFrame, platform::UM_EVALUATE), cycle);
+    ASSERT_TRUE(framesReadyForEvaluation(tables));
+    EXPECT_EQ(tables.ports[0].frame[0], 'D');
+    EXPECT_EQ(tables.ports[2].frame[0], 'D');
+    EXPECT_EQ(tables.ports[3].frame[0], 'A');
+    for (PortRecord& port : tables.ports) port.frameReady.store(false);  // as the evaluation
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(bus.count(WindowId::MainFrame, platform::UM_EVALUATE), kCycles);
+  EXPECT_EQ(acquisition.cyclesCompleted(), static_cast<uint64_t>(kCycles));
+  EXPECT_TRUE(acquisition.shutdown());
+}
+
+TEST_F(PollTimerTest, ShutdownEndsReadersWaitingForStartAndForPolls) {
+  runWith({{1, meter::Metrix35}});
+  acquisition.start();
+  tables.ports[1].startEvent.set();  // this reader waits for a poll, the others for a start
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(acquisition.shutdown());
+  for (const PortRecord& port : tables.ports) {
+    EXPECT_TRUE(port.readerEnded);
+    EXPECT_FALSE(port.readerThread.joinable());
+  }
+  EXPECT_TRUE(state.monitorEnded);
+}
+
+}  // namespace
+}  // namespace vq
