@@ -93,6 +93,11 @@ void ChartWidget::activate() { surface_->apply(view_.onActivate()); }
 
 void ChartWidget::invalidate() { surface_->invalidate(); }
 
+void ChartWidget::scrollToTop() {
+  scroll(Qt::Vertical, ScrollCode::ToStart, 0);
+  scroll(Qt::Vertical, ScrollCode::EndScroll, 0);
+}
+
 void ChartWidget::printPage(platform::Canvas& canvas, const platform::Rect& page) {
   view_.print(canvas, page);
   surface_->invalidate();

@@ -40,6 +40,9 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   void activate();
   // A complete redraw at the next paint.
   void invalidate();
+  // The vertical position back to the top of the zoomed range (Options OK), as a scroll to the
+  // start would.
+  void scrollToTop();
   // The one printed page; the window is drawn anew afterwards.
   void printPage(platform::Canvas& canvas, const platform::Rect& page);
   PagePainter pagePainter();

@@ -238,6 +238,9 @@ TEST_F(ChartWidgetTest, AZoomedRangeShowsTheVerticalBarAndItsScrollMovesThePlot)
   bar.triggerAction(QAbstractSlider::SliderToMaximum);
   EXPECT_EQ(widget.view().vScroll(), bar.maximum());
   EXPECT_EQ(bar.value(), widget.view().verticalBar().position());
+  widget.scrollToTop();  // Options OK
+  EXPECT_EQ(widget.view().vScroll(), 0);
+  EXPECT_EQ(bar.value(), 0);
 }
 
 TEST_F(ChartWidgetTest, AutoScaleAndForeignMessagesThroughTheHandler) {
