@@ -128,8 +128,12 @@ TEST_P(LineFaults, FramesAreFoundInSpiteOfThem) {
       << windows.subCodes(viewupdate::StatusText) << " status texts";
   EXPECT_TRUE(measurement.stop());
   for (const SampleRecord& s : samples()) {
-    if (GetParam().everyFrameGood) EXPECT_TRUE(s.portValid[0]);
-    if (s.portValid[0]) EXPECT_FLOAT_EQ(s.portValue[0], expected);
+    if (GetParam().everyFrameGood) {
+      EXPECT_TRUE(s.portValid[0]);
+    }
+    if (s.portValid[0]) {
+      EXPECT_FLOAT_EQ(s.portValue[0], expected);
+    }
   }
 }
 

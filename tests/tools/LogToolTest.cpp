@@ -1,0 +1,292 @@
+// velquor-tool log against simulated meters: the recorded file plays back (velquor-tool play) with
+// the values the simulators sent; the ways a run ends and their exit status.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Decoder.h"
+#include "sim/FrameSource.h"
+#include "sim/SimulatedMeter.h"
+
+namespace vq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A velquor-tool process with its output collected (stdout and stderr together).
+class ToolProcess {
+ public:
+  explicit ToolProcess(std::vector<std::string> args) {
+    const char* tool = std::getenv("VELQUOR_TOOL");
+    if (tool == nullptr) {
+      ADD_FAILURE() << "VELQUOR_TOOL is not set";
+      return;
+    }
+    args.insert(args.begin(), tool);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      setenv("TZ", "UTC", 1);
+      // Never the user's own profile: the run starts from the defaults and its arguments.
+      setenv("XDG_CONFIG_HOME", "/nonexistent/velquor-log-test", 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ::close(fds[1]);
+    out_ = fds[0];
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+  }
+  ~ToolProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // Reads output until `text` has appeared; false after `seconds`.
+  bool waitFor(const std::string& text, int seconds = 30) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (output_.find(text) == std::string::npos) {
+      if (Clock::now() > end || !readSome(100)) return output_.find(text) != std::string::npos;
+    }
+    return true;
+  }
+  // Waits for the process to end; its exit status, or -1 when it did not end within `seconds`.
+  int finish(int seconds = 60) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+      readSome(50);
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+        exited_ = true;
+        while (readSome(0)) {
+        }
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      }
+    }
+    return -1;
+  }
+  void signal(int sig) { kill(pid_, sig); }
+  const std::string& output() const { return output_; }
+
+ private:
+  bool readSome(int timeoutMs) {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = ::read(out_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+struct Meters {
+  std::vector<std::unique_ptr<SimulatedMeter>> sims;
+  std::vector<std::string> args;  // --port and --meter for each
+
+  void add(int port, const std::string& options) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(parseSimOptions(options, o, error)) << error;
+    auto sim = std::make_unique<SimulatedMeter>(o);
+    ASSERT_TRUE(sim->start(error)) << error;
+    args.insert(args.end(), {"--port", std::to_string(port) + "=" + sim->path(), "--meter",
+                             std::to_string(port) + "=" + std::to_string(o.meterType)});
+    sims.push_back(std::move(sim));
+  }
+};
+
+std::string tempFile(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  return std::string(base != nullptr ? base : "/tmp") + "/vqlog-" + std::to_string(getpid()) +
+         "-" + name;
+}
+
+// What the program reads from a simulator's n-th frame.
+float sentValue(const SimOptions& options, uint64_t n) {
+  std::string body = FrameSource(options).frameAt(n);
+  if (options.meterType == meter::Gdm705 && body.size() == 26) body = body.substr(1, 24);
+  Frame frame{};
+  for (std::size_t i = 0; i < body.size() && i < frame.size(); ++i)
+    frame[i] = static_cast<uint8_t>(body[i]);
+  return decode(options.meterType, frame, countRangeOf(options.meterType)).value();
+}
+
+// "p2=1.234" values of the played-back M lines, by port number.
+std::vector<std::vector<std::pair<int, double>>> playedSamples(const std::string& played) {
+  std::vector<std::vector<std::pair<int, double>>> samples;
+  std::istringstream in(played);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("M ", 0) != 0) continue;
+    std::vector<std::pair<int, double>> values;
+    std::istringstream fields(line);
+    for (std::string f; fields >> f;)
+      if (f.size() > 3 && f[0] == 'p' && f[2] == '=')
+        values.emplace_back(f[1] - '0', std::strtod(f.c_str() + 3, nullptr));
+    samples.push_back(values);
+  }
+  return samples;
+}
+
+struct LogCase {
+  const char* name;
+  std::vector<std::string> meters;  // options of the meters on COM1, COM2, ...
+  const char* rate;
+};
+
+class LogTool : public ::testing::TestWithParam<LogCase> {};
+
+// Ramps, so that every sample's value tells which frame it came from.
+TEST_P(LogTool, RecordsAFileThatPlaysBackWithTheValuesSent) {
+  Meters meters;
+  for (std::size_t i = 0; i < GetParam().meters.size(); ++i)
+    meters.add(static_cast<int>(i) + 1, GetParam().meters[i]);
+  const std::string file = tempFile(std::string(GetParam().name) + ".CMM");
+  std::vector<std::string> args = {"log", "--rate", GetParam().rate, "--record", file,
+                                   "--samples", "6", "--lang", "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_EQ(log.finish(), 0) << log.output();
+  EXPECT_NE(log.output().find("status 0: Start measure"), std::string::npos) << log.output();
+  EXPECT_NE(log.output().find(" samples | 1: "), std::string::npos) << log.output();
+  EXPECT_NE(log.output().find("status 2: No File        "), std::string::npos);
+
+  ToolProcess play({"play", file});
+  ASSERT_EQ(play.finish(), 0) << play.output();
+  const auto samples = playedSamples(play.output());
+  ASSERT_GE(samples.size(), 5u) << play.output();
+  for (const auto& values : samples) {
+    ASSERT_EQ(values.size(), meters.sims.size()) << play.output();
+    for (const auto& [port, value] : values) {
+      const SimulatedMeter& sim = *meters.sims[static_cast<std::size_t>(port - 1)];
+      bool sent = false;
+      for (uint64_t n = 1; n <= sim.framesSent() && !sent; ++n)
+        sent = std::fabs(sentValue(sim.options(), n) - value) <= 1e-4 * std::fabs(value) + 1e-9;
+      EXPECT_TRUE(sent) << "COM" << port << " " << value << " was never sent";
+    }
+  }
+  std::remove(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, LogTool,
+    ::testing::Values(
+        LogCase{"FourPolledMeters",
+                {"metrix35:wave=ramp,value=1.0,amplitude=0.5,period=8",
+                 "metrix375:wave=ramp,value=-2.0,amplitude=1.0,period=5",
+                 "metrix45:wave=ramp,value=10.0,amplitude=2.0,period=7",
+                 "vc506:wave=ramp,value=0.1,amplitude=0.05,period=6"},
+                "500"},
+        LogCase{"Gdm705WithAMetrix",
+                {"gdm705:wave=ramp,value=3.0,amplitude=1.5,period=9",
+                 "metrix45:wave=ramp,value=-1.0,amplitude=0.2,period=4"},
+                "1000"}),
+    [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+
+TEST(LogToolEnd, SigtermStopsCleanlyAndClosesTheRecording) {
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  const std::string file = tempFile("sigterm.CMM");
+  std::vector<std::string> args = {"log", "--rate", "250", "--record", file, "--lang", "de"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_TRUE(log.waitFor("2 s, ")) << log.output();
+  log.signal(SIGTERM);
+  ASSERT_EQ(log.finish(), 0) << log.output();
+  EXPECT_NE(log.output().find("status 0: Ende der Messung"), std::string::npos) << log.output();
+  EXPECT_NE(log.output().find("status 2: Kein File vorhanden"), std::string::npos);
+  std::ifstream in(file);
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string recorded = content.str();
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back(), '\n');
+  EXPECT_NE(recorded.find(" 1 1,5000e+000    V\n"), std::string::npos) << recorded;
+  std::remove(file.c_str());
+}
+
+TEST(LogToolEnd, SecondsLimitEndsTheRun) {
+  Meters meters;
+  meters.add(2, "gdm705:value=2.0");
+  std::vector<std::string> args = {"log", "--seconds", "3"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_EQ(log.finish(), 0) << log.output();
+  EXPECT_NE(log.output().find("3 s, "), std::string::npos) << log.output();
+  EXPECT_EQ(log.output().find("4 s, "), std::string::npos) << log.output();
+}
+
+TEST(LogToolEnd, AStartThatFailsEndsWithStatusOne) {
+  ToolProcess log({"log", "--port", "1=/nonexistent/velquor-meter", "--meter", "1=metrix35",
+                   "--lang", "en", "--samples", "1"});
+  EXPECT_EQ(log.finish(), 1) << log.output();
+  EXPECT_NE(log.output().find("message: Port 1 / No Creation of Port / Error number : 2"),
+            std::string::npos)
+      << log.output();
+  EXPECT_NE(log.output().find("status 0: Error detected abort"), std::string::npos);
+}
+
+TEST(LogToolEnd, SilentMeterIsCancelledAtTheLineCheck) {
+  Meters meters;
+  meters.add(3, "metrix375:value=1.0");
+  meters.sims[0]->setSilent(true);
+  std::vector<std::string> args = {"log", "--lang", "en", "--samples", "1"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  EXPECT_EQ(log.finish(), 1) << log.output();
+  EXPECT_NE(log.output().find("message: Port 3 / No Input from DMM / Connection Problem / "
+                              "Error Nr : 0 [Cancel]"),
+            std::string::npos)
+      << log.output();
+}
+
+TEST(LogToolEnd, WithoutAnyMeterThereIsNothingToStart) {
+  ToolProcess log({"log", "--samples", "1"});
+  EXPECT_EQ(log.finish(), 1) << log.output();
+  EXPECT_NE(log.output().find("no graph is defined"), std::string::npos) << log.output();
+}
+
+TEST(LogToolEnd, BadArgumentsAreRefused) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"log", "--rate", "300"},       {"log", "--meter", "5=metrix35"},
+      {"log", "--meter", "1=fluke"},  {"log", "--lang", "fr"},
+      {"log", "--samples", "0"},      {"log", "--port", "7=/dev/ttyS0"},
+      {"log", "--frobnicate"},        {"log", "--record"},
+  };
+  for (const auto& args : bad) {
+    ToolProcess log(args);
+    EXPECT_EQ(log.finish(), 2) << args[1] << ": " << log.output();
+    EXPECT_NE(log.output().find("usage: velquor-tool log"), std::string::npos) << log.output();
+  }
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,478 @@
+// velquor-tool log: a measurement without windows, for long logging on a headless machine.
+//
+// It takes the saved settings (or --profile FILE, an INI file of the same form), the COM port
+// paths from the profile and --port, and runs Start, the readers, the poll timer and the evaluation
+// as the program does, recording to --record FILE. It ends after --samples N samples, after
+// --seconds S, or on SIGINT/SIGTERM, always with Stop, which closes the recording. Once a second it
+// prints the samples taken and the last value of every graph; status-pane texts are printed as
+// they change. Questions that need a person are answered with Cancel (or abort) and reported.
+// Exit status: 0 after a clean run, 1 when the Start or the recording failed, 2 for bad arguments.
+//
+// The tool never writes the profile: the meter types given with --meter hold for this run.
+
+#include <signal.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/AcquisitionDialogs.h"
+#include "acquisition/ComMeterModel.h"
+#include "acquisition/DevicePortOpener.h"
+#include "acquisition/Measurement.h"
+#include "acquisition/MeterAssignment.h"
+#include "acquisition/StartProblemModel.h"
+#include "acquisition/UpdateRate.h"
+#include "core/AppSettings.h"
+#include "core/Catalogue.h"
+#include "core/Evaluation.h"
+#include "core/FormatValue.h"
+#include "core/GraphDialogs.h"
+#include "core/RecordingCommands.h"
+#include "core/RecordingWriter.h"
+#include "core/Tables.h"
+#include "core/TimeAxis.h"
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "platform/HeadlessLoop.h"
+#include "platform/MessageQueue.h"
+#include "platform/PortPaths.h"
+#include "shell/Settings.h"
+#include "tools/velquor_tool/Command.h"
+#if VQ_HAVE_QT_PROFILE
+#include "platform/qt/QtProfileStore.h"
+#endif
+
+namespace vq::tool {
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+using platform::WindowId;
+
+constexpr const char* kUsage =
+    "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
+    "[--record FILE] [--samples N] [--seconds S]";
+constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
+                                                  "metrix45", "vc506",    "gdm705"};
+// The window boxes of the settings mean nothing here; any screen will do.
+constexpr ScreenSize kScreen{1024, 768};
+
+// Texts from the catalogue and the meters' Windows-1252 unit texts, both as UTF-8 on one line.
+std::string printable(const std::string& text, bool fromWindows1252) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += " / ";
+    } else if (fromWindows1252 && c >= 0x80) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Status panes on the console; message boxes are reported and answered without a person.
+class ConsoleUi : public platform::Ui {
+ public:
+  Answer messageBox(const std::string& text, const std::string&, Buttons buttons) override {
+    Answer answer = Answer::Ok;
+    const char* shown = "OK";
+    switch (buttons) {
+      case Buttons::Ok: break;
+      case Buttons::OkCancel:
+      case Buttons::RetryCancel: answer = Answer::Cancel; shown = "Cancel"; break;
+      case Buttons::YesNo: answer = Answer::No; shown = "No"; break;
+    }
+    std::printf("message: %s [%s]\n", printable(text, false).c_str(), shown);
+    std::fflush(stdout);
+    if (answer != Answer::Ok) ++questionsRefused;
+    return answer;
+  }
+  void setStatusText(int pane, const std::string& text) override {
+    if (pane < 0 || pane >= 4 || panes_[pane] == text) return;
+    panes_[pane] = text;
+    std::printf("status %d: %s\n", pane, printable(text, false).c_str());
+    std::fflush(stdout);
+  }
+  std::string statusText(int pane) const override {
+    return pane >= 0 && pane < 4 ? panes_[pane] : std::string();
+  }
+  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
+    return std::nullopt;
+  }
+  int questionsRefused = 0;
+
+ private:
+  std::array<std::string, 4> panes_;
+};
+
+// The dialogs of a Start: StartProblemDialog is left with "abort start"; ComMeterDialog takes the
+// types of --meter. Graph dialogs are never left with OK.
+class ConsoleDialogs : public AcquisitionDialogs, public GraphDialogs {
+ public:
+  explicit ConsoleDialogs(const std::array<int, kPortCount>& types) : types_(types) {}
+  bool runStartProblem(StartProblemModel& model) override {
+    std::printf("question: %s [%s]\n", printable(model.question(), false).c_str(),
+                printable(model.caption(model.controlOf(StartProblemChoice::AbortStart)), false)
+                    .c_str());
+    model.click(model.controlOf(StartProblemChoice::AbortStart));
+    return true;
+  }
+  bool runComMeter(ComMeterModel& model) override {
+    for (int p = 0; p < kPortCount; ++p)
+      if (types_[p] >= 0) model.choose(p, types_[p]);
+    return true;
+  }
+  bool runGraphDialog(GraphDialogModel&, int) override { return false; }
+  bool runGraphChooser(GraphChooserModel&) override { return false; }
+
+ private:
+  std::array<int, kPortCount> types_;
+};
+
+// What the chart view does with its notifications, as console lines.
+class ConsoleChart : public platform::MessageHandler {
+ public:
+  ConsoleChart(ConsoleUi& ui, const Catalogue& catalogue) : ui_(ui), catalogue_(catalogue) {}
+  intptr_t handleMessage(const platform::Message& m) override {
+    if (m.id != platform::UM_VIEW_UPDATE) return 0;
+    switch (m.wParam) {
+      case viewupdate::NewSample:
+      case viewupdate::RateMarker:
+      case viewupdate::Redraw:
+        break;
+      case viewupdate::OutputError: report(catalogue_.text(40)); break;
+      case viewupdate::InputError: report(catalogue_.text(41)); break;
+      case viewupdate::WriteError: report(catalogue_.text(42)); break;
+      case viewupdate::StatusText: ui_.setStatusText(0, m.text); break;
+      case viewupdate::StatusBox: report(m.text); break;
+      default: ui_.setStatusText(0, catalogue_.text(50)); break;
+    }
+    return 1;
+  }
+
+ private:
+  void report(const std::string& text) {
+    ui_.setStatusText(0, text);
+    ui_.messageBox(text, "Velquor", Buttons::Ok);
+  }
+  ConsoleUi& ui_;
+  const Catalogue& catalogue_;
+};
+
+// The main frame's UM_EVALUATE: evaluates complete cycles and counts the samples appended.
+class ConsoleFrame : public platform::MessageHandler {
+ public:
+  ConsoleFrame(Tables& tables, Evaluator& evaluator) : tables_(tables), evaluator_(evaluator) {}
+  intptr_t handleMessage(const platform::Message& m) override {
+    if (m.id != platform::UM_EVALUATE || !framesReadyForEvaluation(tables_)) return 0;
+    evaluator_.onEvaluate();
+    if (!evaluator_.noValuesShown()) ++samples;
+    if (onSample) onSample();
+    return 0;
+  }
+  long samples = 0;
+  std::function<void()> onSample;
+
+ private:
+  Tables& tables_;
+  Evaluator& evaluator_;
+};
+
+// A profile with nothing stored: a first start (velquor-tool built without the Qt profile).
+class EmptyProfile : public platform::ProfileStore {
+ public:
+  std::string read(const std::string&, const std::string&, const std::string& fallback) override {
+    return fallback;
+  }
+  bool write(const std::string&, const std::string&, const std::string&) override { return false; }
+};
+
+struct Options {
+  std::optional<std::string> profile;
+  std::array<int, kPortCount> meters{-1, -1, -1, -1};
+  bool metersGiven = false;
+  std::optional<int32_t> rate;
+  std::optional<Language> lang;
+  std::optional<std::string> record;
+  std::optional<long> samples;
+  std::optional<long> seconds;
+};
+
+bool parseLong(const std::string& text, long low, long high, long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+int meterTypeOf(const std::string& text) {
+  long n;
+  if (parseLong(text, 0, meter::Count - 1, n)) return static_cast<int>(n);
+  for (int t = 0; t < meter::Count; ++t)
+    if (text == kMeterKeys[t]) return t;
+  return -1;
+}
+
+// Fills `o` from the arguments that are not --port; false with a message on stderr.
+bool parseOptions(const std::vector<std::string>& args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "velquor-tool log: %s needs a value\n", a.c_str());
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    long n;
+    if (a == "--profile") {
+      if (!value(v)) return false;
+      o.profile = v;
+    } else if (a == "--meter") {
+      if (!value(v)) return false;
+      const std::size_t eq = v.find('=');
+      const int type = eq == std::string::npos ? -1 : meterTypeOf(v.substr(eq + 1));
+      if (eq == std::string::npos || !parseLong(v.substr(0, eq), 1, kPortCount, n) || type < 0) {
+        std::fprintf(stderr,
+                     "velquor-tool log: --meter needs N=TYPE with N 1 to 4 and TYPE 0 to 5 or "
+                     "none, metrix35, metrix375, metrix45, vc506, gdm705, not \"%s\"\n",
+                     v.c_str());
+        return false;
+      }
+      o.meters[n - 1] = type;
+      o.metersGiven = true;
+    } else if (a == "--rate") {
+      if (!value(v)) return false;
+      if (!parseLong(v, 1, 60000, n) || rateRow(static_cast<int32_t>(n)) == nullptr) {
+        std::fprintf(stderr,
+                     "velquor-tool log: --rate needs one of 250, 500, 1000, 2000, 5000, 10000, "
+                     "20000, 60000, not \"%s\"\n",
+                     v.c_str());
+        return false;
+      }
+      o.rate = static_cast<int32_t>(n);
+    } else if (a == "--lang") {
+      if (!value(v)) return false;
+      if (v != "de" && v != "en") {
+        std::fprintf(stderr, "velquor-tool log: --lang needs de or en, not \"%s\"\n", v.c_str());
+        return false;
+      }
+      o.lang = v == "de" ? Language::German : Language::English;
+    } else if (a == "--record") {
+      if (!value(v)) return false;
+      o.record = v;
+    } else if (a == "--samples" || a == "--seconds") {
+      if (!value(v)) return false;
+      if (!parseLong(v, 1, 1'000'000'000, n)) {
+        std::fprintf(stderr, "velquor-tool log: %s needs a whole number above 0, not \"%s\"\n",
+                     a.c_str(), v.c_str());
+        return false;
+      }
+      (a == "--samples" ? o.samples : o.seconds) = n;
+    } else {
+      std::fprintf(stderr, "velquor-tool log: unknown argument \"%s\"\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
+#if VQ_HAVE_QT_PROFILE
+  if (o.profile) return std::make_unique<platform::QtProfileStore>(*o.profile);
+  return std::make_unique<platform::QtProfileStore>();
+#else
+  if (o.profile) {
+    std::fprintf(stderr, "velquor-tool log: this build reads no profile files (built without Qt)\n");
+    return nullptr;
+  }
+  return std::make_unique<EmptyProfile>();
+#endif
+}
+
+// The loop that SIGINT and SIGTERM end.
+std::atomic<platform::HeadlessLoop*> signalLoop{nullptr};
+
+extern "C" void onTerminationSignal(int) {
+  if (platform::HeadlessLoop* loop = signalLoop.load()) loop->quit();
+}
+
+class SignalScope {
+ public:
+  explicit SignalScope(platform::HeadlessLoop& loop) {
+    signalLoop.store(&loop);
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~SignalScope() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    signalLoop.store(nullptr);
+  }
+  SignalScope(const SignalScope&) = delete;
+  SignalScope& operator=(const SignalScope&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// "12 s, 34 samples | 1:   1.234 V  | 2: ---"
+void printProgress(long seconds, long samples, const Tables& tables, Language lang) {
+  std::string line = std::to_string(seconds) + " s, " + std::to_string(samples) + " samples";
+  const SampleRecord* last = nullptr;
+  for (int k = tables.ring.count() - 1; k >= 0 && last == nullptr; --k)
+    if (tables.ring.entry(k).kind == entry::Sample) last = &tables.ring.entry(k);
+  for (int g = 0; g < kGraphCount; ++g) {
+    const GraphRecord& graph = tables.graphs[g];
+    if (graph.slotFree) continue;
+    line += " | " + std::to_string(g + 1) + ": ";
+    if (last == nullptr || !last->graphValid[g]) {
+      line += "---";
+      continue;
+    }
+    char text[kValueTextSize];
+    const int n = formatValue(text, sizeof text, last->graphValue[g], graph, lang);
+    line += printable(std::string(text, static_cast<std::size_t>(n)), true);
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+int runLog(const std::vector<std::string>& rawArgs) {
+  Options o;
+  platform::PortPaths paths;
+  platform::PortArguments portArgs = platform::applyPortArguments(rawArgs, paths, Language::English);
+  if (!portArgs.ok) {
+    std::fprintf(stderr, "velquor-tool log: %s\n", portArgs.error.c_str());
+    return usageError(kUsage);
+  }
+  if (!parseOptions(portArgs.others, o)) return usageError(kUsage);
+
+  Tables tables;
+  AppSettings settings;
+  Catalogue catalogue;
+  std::unique_ptr<platform::ProfileStore> profile = openProfile(o);
+  if (!profile) return 2;
+  const LoadResult loaded = loadSettings(*profile, kScreen, tables, settings, catalogue);
+  if (loaded == LoadResult::RingFailed) {
+    std::fprintf(stderr, "velquor-tool log: no memory for the sample ring\n");
+    return 1;
+  }
+  if (loaded == LoadResult::FirstStart) applyChosenLanguage(Language::English, settings, catalogue);
+  if (o.lang) applyChosenLanguage(*o.lang, settings, catalogue);
+  {
+    // The profile's paths first, then this run's --port on top of them.
+    std::string pathError;
+    paths = platform::loadPortPaths(*profile, settings.currentLanguage, pathError);
+    if (!pathError.empty()) std::fprintf(stderr, "velquor-tool log: %s\n", pathError.c_str());
+    portArgs = platform::applyPortArguments(rawArgs, paths, settings.currentLanguage);
+  }
+  if (o.rate) settings.updateRateMs = *o.rate;
+  tables.ring.reset(settings.updateRateMs, platform::systemClock().now());
+
+  platform::MessageQueue queue;
+  platform::HeadlessLoop loop(queue);
+  std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
+  AcquisitionState state;
+  ConsoleUi ui;
+  ConsoleDialogs dialogs(o.meters);
+  TimeAxis timeAxis;
+  platform::Clock& clock = platform::systemClock();
+  Evaluator evaluator(tables, queue, clock, catalogue, settings.updateRateMs);
+  RecordingWriter recorder(tables, catalogue, clock, platform::posixFileSystem(),
+                           settings.updateRateMs);
+  evaluator.setRecordingSink(&recorder);
+  tables.chartViewExists = true;
+  bool chartHeld = false;
+
+  ConsoleFrame frame(tables, evaluator);
+  ConsoleChart chart(ui, catalogue);
+  queue.registerWindow(WindowId::MainFrame, &frame);
+  queue.registerWindow(WindowId::ChartView, &chart);
+
+  Acquisition acquisition(tables, state, queue, catalogue);
+  acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
+  MeasurementContext ctx{tables,    state,   acquisition, catalogue, ui,
+                         queue,     clock,   *pollTimer,  settings.updateRateMs,
+                         timeAxis,  dialogs, dialogs,     devicePortOpener(paths, catalogue)};
+  ctx.recorder = &recorder;
+  ctx.portPaths = &paths;
+  ctx.chartHeld = &chartHeld;
+  UpdateRate rate(ctx);
+  Measurement measurement(ctx, rate);
+
+  if (o.metersGiven) comMeter({tables, catalogue, dialogs, queue, &paths});
+  for (int p = 0; p < kPortCount; ++p) {
+    const int type = tables.ports[p].meterType;
+    std::printf("COM%d %s: %s\n", p + 1, paths.path(p).c_str(),
+                type > 0 && type < meter::Count ? kMeterKeys[type] : "-");
+  }
+  ui.setStatusText(1, rateStatusText(catalogue, settings.updateRateMs));
+
+  if (o.record && !saveOnFile(recorder, ui, *o.record)) return 1;
+
+  acquisition.start();
+  const StartResult started = measurement.start();
+  if (started != StartResult::Running) {
+    if (started == StartResult::Detecting)
+      std::fprintf(stderr, "velquor-tool log: no graph is defined; assign meters with --meter\n");
+    else
+      std::fprintf(stderr, "velquor-tool log: the measurement did not start\n");
+    queue.dispatchPending();
+    acquisition.shutdown();
+    endRecording(recorder, &ui, catalogue);
+    return 1;
+  }
+
+  const auto begin = std::chrono::steady_clock::now();
+  frame.onSample = [&] {
+    if (o.samples && frame.samples >= *o.samples) loop.quit();
+  };
+  long secondsShown = 0;
+  std::unique_ptr<platform::UiTimer> progress = loop.makeTimer();
+  progress->start(1000, [&] {
+    printProgress(++secondsShown, frame.samples, tables, settings.currentLanguage);
+    if (o.seconds) {
+      const auto elapsed = std::chrono::steady_clock::now() - begin;
+      if (elapsed >= std::chrono::seconds(*o.seconds)) loop.quit();
+    }
+  });
+
+  {
+    SignalScope signals(loop);
+    loop.run();
+  }
+
+  const bool acknowledged = measurement.stop();
+  printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
+  acquisition.shutdown();
+  queue.shutdown();
+  if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
+  return 0;
+}
+
+const CommandRegistrar registrar({"log", kUsage, runLog});
+
+}  // namespace
+}  // namespace vq::tool
