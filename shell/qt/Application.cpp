@@ -14,6 +14,9 @@
 #include "core/RecordingCommands.h"
 #include "platform/File.h"
 #include "shell/FirstStart.h"
+#include "shell/qt/DialogHost.h"
+#include "shell/qt/DisplayWindowsContent.h"
+#include "shell/qt/OrbanelView.h"
 #include "shell/qt/MainFrame.h"
 
 namespace vq {
@@ -99,7 +102,8 @@ bool Application::initInstance() {
   // 1-2. The settings (the profile was opened with the application).
   const FrameMetrics metrics = options_.metrics ? *options_.metrics : screenMetrics();
   const ScreenSize screen{metrics.fullScreenWidth, metrics.fullScreenHeight};
-  dialogs_ = options_.makeDialogs ? options_.makeDialogs(context_) : std::make_unique<Dialogs>();
+  dialogs_ = options_.makeDialogs ? options_.makeDialogs(context_)
+                                  : std::make_unique<DialogHost>(context_, queue_);
   detectUi_.setDialogs(dialogs_.get());
 
   // 3-6. First start or stored settings; the ring.
@@ -119,8 +123,7 @@ bool Application::initInstance() {
       devicePortOpener(portPaths_, catalogue_)});
 
   // 7-8. The main frame.
-  LanguageDialog* language = dialogs_->languageDialog();
-  if (!language) language = options_.languageDialog ? options_.languageDialog : &simpleLanguage_;
+  LanguageDialog* language = languageDialog();
   FrameParts parts{context_,
                    *dialogs_,
                    *language,
@@ -153,6 +156,12 @@ bool Application::initInstance() {
     return false;
   }
   frame_->setWindowTitle(QStringLiteral("Velquor"));
+  if (auto* host = dynamic_cast<DialogHost*>(dialogs_.get())) {
+    COrbanelView* chart = frame_->chartView();
+    host->setChartView({chart, [chart] { chart->scrollToTop(); }, [chart] { chart->redraw(); },
+                        chart->chart().pagePainter()});
+    installDisplayContents(host->displayWindows(), host->printing());
+  }
 
   // 10. Shown as the program was started (Qt's -geometry and the like apply to it).
   frame_->show();
@@ -161,11 +170,8 @@ bool Application::initInstance() {
 }
 
 bool Application::firstStart() {
-  LanguageDialog* dialog = options_.languageDialog;
-  if (dialogs_->languageDialog()) dialog = dialogs_->languageDialog();
-  if (!dialog) dialog = &simpleLanguage_;
   const std::optional<Language> chosen =
-      chooseFirstLanguage(*dialog, catalogue_, [this] { return endRequested_; });
+      chooseFirstLanguage(*languageDialog(), catalogue_, [this] { return endRequested_; });
   if (!chosen) return false;  // asked to end before a language was chosen: nothing is saved
   applyChosenLanguage(*chosen, settings_, catalogue_);
   if (line_.demo) {
@@ -173,6 +179,12 @@ bool Application::firstStart() {
     applyMeterTypes(tables_, queue_, DemoMeters::meterTypes());
   }
   return true;
+}
+
+LanguageDialog* Application::languageDialog() {
+  if (LanguageDialog* dialog = dialogs_->languageDialog()) return dialog;
+  if (options_.languageDialog) return options_.languageDialog;
+  return &simpleLanguage_;
 }
 
 void Application::loadPorts() {

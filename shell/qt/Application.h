@@ -55,13 +55,13 @@ class Application {
  public:
   // What a test (or another embedding) replaces; the defaults are the program's own.
   struct Options {
-    // Dialogs of the program; empty: the defaults of Dialogs.
+    // Dialogs of the program; empty: DialogHost.
     std::function<std::unique_ptr<Dialogs>(AppContext&)> makeDialogs;
     // The language dialog when the dialogs have none; null: SimpleLanguageChoice.
     LanguageDialog* languageDialog = nullptr;
     // The Ui backend; empty: QtUi.
     std::function<std::unique_ptr<platform::QtUi>(platform::QtUiThread&)> makeUi;
-    // The big-text pane; empty: the placeholder.
+    // The big-text pane; empty: BIGTEXTView (BigTextPane).
     std::function<QWidget*(QWidget* parent, AppContext& app)> makeBigTextPane;
     // Screen metrics; unset: from the primary screen.
     std::optional<FrameMetrics> metrics;
@@ -96,6 +96,7 @@ class Application {
  private:
   std::unique_ptr<platform::QtProfileStore> openProfile();
   bool firstStart();
+  LanguageDialog* languageDialog();
   void loadPorts();
   void savePorts();
   void endPendingDialogs();

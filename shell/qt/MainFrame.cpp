@@ -17,7 +17,7 @@
 #include "shell/CommandIds.h"
 #include "shell/MenuTable.h"
 #include "shell/StatusTexts.h"
-#include "shell/qt/BigTextPlaceholder.h"
+#include "shell/qt/BigTextPane.h"
 #include "shell/qt/OrbanelView.h"
 #include "shell/qt/ToolBarIcons.h"
 
@@ -43,7 +43,7 @@ class StatusPane : public QLabel {
   int width_;
 };
 
-int commandOf(const QAction* action) {
+int frameCommandOf(const QAction* action) {
   bool ok = false;
   const int id = action->data().toInt(&ok);
   return ok ? id : kCommandProperty;
@@ -122,12 +122,13 @@ void CMainFrame::createClient() {
   splitter_->setChildrenCollapsible(false);
   chartView_ = new COrbanelView(
       {app_, parts_.dialogs, parts_.queue, parts_.languageDialog,
-       [this](Language language) { setMenuLanguage(language); }},
+       [this](Language language) { setMenuLanguage(language); },
+       [this](int id) { executeCommand(id); }},
       splitter_);
   // The chart view ignores its size changes while the frame lays out its panes.
   chartView_->setCreating(true);
   bigTextPane_ = parts_.makeBigTextPane ? parts_.makeBigTextPane(splitter_)
-                                        : new BigTextPlaceholder(app_, parts_.queue, splitter_);
+                                        : new BigTextPane(app_, parts_.queue, splitter_);
   if (!bigTextPane_) return;
   splitter_->addWidget(chartView_);
   splitter_->addWidget(bigTextPane_);
@@ -260,7 +261,7 @@ void CMainFrame::updateMenu(QMenu* menu) const {
   const CommandState state = commandState();
   for (QAction* action : menu->actions()) {
     if (action->isSeparator()) continue;
-    const CommandUi ui = commandUi(commandOf(action), state);
+    const CommandUi ui = commandUi(frameCommandOf(action), state);
     action->setEnabled(ui.enabled);
     action->setChecked(ui.checked);
   }

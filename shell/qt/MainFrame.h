@@ -60,7 +60,8 @@ struct FrameParts {
   DetectionLauncher* detection = nullptr;
   PortOpener openPort;
   FrameMetrics metrics;
-  // The big-text pane; empty: the placeholder. Returns null when the pane cannot be made.
+  // The big-text pane; empty: BIGTEXTView (BigTextPane). Returns null when the pane cannot be
+  // made.
   std::function<QWidget*(QWidget* parent)> makeBigTextPane;
   // Run by the thread shutdown before the acquisition's threads are asked to end (the hand-over
   // to the user-interface thread is shut, a detection is cancelled) and after they have ended

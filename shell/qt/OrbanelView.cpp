@@ -1,13 +1,11 @@
 #include "shell/qt/OrbanelView.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-#include <QResizeEvent>
+#include <QApplication>
+#include <QVBoxLayout>
 
 #include "acquisition/MeterAssignment.h"
 #include "core/Evaluation.h"
 #include "core/GraphDefinition.h"
-#include "displays/DateTimeText.h"
 #include "shell/CommandIds.h"
 #include "shell/LanguageDialog.h"
 #include "shell/Settings.h"
@@ -17,23 +15,32 @@ namespace vq {
 
 namespace {
 
-constexpr const char* kCaption = "Velquor";
+ChartViewLinks chartLinks(AppContext& app) {
+  return {app.tables,   app.settings,       app.catalogue,      app.timeAxis, app.playback,
+          app.chartHeld, app.state.graphicsMode, app.graphicsScreen, app.ui,       app.clock};
+}
 
 }  // namespace
 
-COrbanelView::COrbanelView(Links links, QWidget* parent) : QWidget(parent), links_(links) {
-  setAutoFillBackground(false);
-  setAttribute(Qt::WA_OpaquePaintEvent);
+COrbanelView::COrbanelView(Links links, QWidget* parent)
+    : QWidget(parent), links_(std::move(links)), chart_(new ChartWidget(chartLinks(links_.app), this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(chart_);
   setFocusPolicy(Qt::StrongFocus);
-  links_.app.tables.chartViewExists = true;
-  links_.app.chartHeld = false;
+  // Becoming the active view (the focus moving into the pane) redraws the chart completely.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    const bool inside = now && (now == this || isAncestorOf(now));
+    const bool wasInside = old && (old == this || isAncestorOf(old));
+    if (inside && !wasInside) chart_->activate();
+  });
+  chart_->setCommandFallback([this](int id) {
+    if (links_.routeCommand) links_.routeCommand(id);
+  });
   links_.queue.registerWindow(platform::WindowId::ChartView, this);
 }
 
-COrbanelView::~COrbanelView() {
-  links_.queue.unregisterWindow(platform::WindowId::ChartView);
-  links_.app.tables.chartViewExists = false;
-}
+COrbanelView::~COrbanelView() { links_.queue.unregisterWindow(platform::WindowId::ChartView); }
 
 bool COrbanelView::handles(int id) {
   switch (id) {
@@ -84,79 +91,18 @@ void COrbanelView::languageCommand() {
 }
 
 intptr_t COrbanelView::handleMessage(const platform::Message& message) {
-  if (message.id != platform::UM_VIEW_UPDATE) return 0;
-  // A minimised frame draws nothing; the next redraw after restoring shows everything.
-  if (window()->isMinimized()) return 0;
-  onViewUpdate(message);
-  return 1;
-}
-
-void COrbanelView::onViewUpdate(const platform::Message& message) {
-  AppContext& app = links_.app;
-  switch (message.wParam) {
-    case viewupdate::NewSample:
-      showDateTime();
-      ++samplesDrawn_;
-      update();
-      break;
-    case viewupdate::OutputError: report(40); break;
-    case viewupdate::InputError: report(41); break;
-    case viewupdate::WriteError: report(42); break;
-    case viewupdate::RateMarker:
-      if (!app.chartHeld) update();
-      break;
-    case viewupdate::StatusText: app.ui.setStatusText(0, message.text); break;
-    case viewupdate::StatusBox: {
-      // Copied before the box runs: the box lets further messages through.
-      const std::string text = message.text;
-      app.ui.setStatusText(0, text);
-      app.ui.messageBox(text, kCaption, platform::Buttons::Ok);
-      break;
-    }
-    case viewupdate::Redraw:
-      showDateTime();
-      redraw();
-      break;
-    default: app.ui.setStatusText(0, app.catalogue.text(50)); break;
+  if (message.id == platform::UM_VIEW_UPDATE && message.wParam == viewupdate::NewSample &&
+      !window()->isMinimized()) {
+    ++samplesDrawn_;
   }
-}
-
-void COrbanelView::report(int row) {
-  const std::string text = links_.app.catalogue.text(row);
-  links_.app.ui.setStatusText(0, text);
-  links_.app.ui.messageBox(text, kCaption, platform::Buttons::Ok);
-}
-
-void COrbanelView::showDateTime() {
-  AppContext& app = links_.app;
-  char text[kDateTimeTextSize];
-  formatDateTime(text, sizeof text, app.clock.toLocal(app.clock.now().seconds),
-                 app.catalogue.language());
-  app.ui.setStatusText(3, text);
+  return chart_->handleMessage(message);
 }
 
 void COrbanelView::redraw() {
   ++redraws_;
-  update();
+  chart_->invalidate();
 }
 
-void COrbanelView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-}
-
-void COrbanelView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (creating_) return;
-  // The pane width sets the splitter at the next start; the plot leaves two text lines below it.
-  AppSettings& s = links_.app.settings;
-  s.chartPaneWidth = event->size().width();
-  s.plotHeight = event->size().height() - 2 * QFontMetrics(font()).height();
-}
-
-void COrbanelView::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  redraw();
-}
+void COrbanelView::scrollToTop() { chart_->scrollToTop(); }
 
 }  // namespace vq

@@ -13,7 +13,7 @@
 
 #include "ShellQtSupport.h"
 #include "core/RecordingWriter.h"
-#include "shell/qt/BigTextPlaceholder.h"
+#include "shell/qt/BigTextPane.h"
 
 namespace vq::testing {
 namespace {
@@ -27,6 +27,13 @@ QAction* menuAction(CMainFrame& frame, int id) {
     }
   }
   return nullptr;
+}
+
+// The pane keeps each graph's largest value from the new samples it was sent.
+int graphsInPane(const BigTextPane& pane) {
+  int n = 0;
+  for (int g = 0; g < kGraphCount; ++g) n += pane.view().maxRow(g).valid;
+  return n;
 }
 
 int validGraphs(const Tables& t) {
@@ -52,6 +59,7 @@ void startFromTheMenu(AppRun& run) {
 TEST(Demo, AFirstStartAssignsTheMetersAndStartFromTheMenuShowsLiveValues) {
   TempProfile profile;
   AppRun run(profile.path(), {"--demo"});
+  run.programDialogs = true;
   run.language.results = {Language::English};
   ASSERT_TRUE(run.start());
   const Tables& t = run.context().tables;
@@ -63,11 +71,14 @@ TEST(Demo, AFirstStartAssignsTheMetersAndStartFromTheMenuShowsLiveValues) {
   }
   startFromTheMenu(run);
   ASSERT_TRUE(run.context().state.measurementRunning.load()) << run.frame().statusPaneText(0).toStdString();
-  auto* pane = dynamic_cast<BigTextPlaceholder*>(run.frame().bigTextPane());
+  auto* pane = dynamic_cast<BigTextPane*>(run.frame().bigTextPane());
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return pane->samplesShown() >= 3 && validGraphs(t) == 4; }, 20s))
-      << "samples " << pane->samplesShown() << ", valid graphs " << validGraphs(t) << ", pane 0 "
-      << run.frame().statusPaneText(0).toStdString();
+  ASSERT_TRUE(waitUntil(
+      [&] { return run.frame().chartView()->samplesDrawn() >= 3 && graphsInPane(*pane) == 4; },
+      20s))
+      << "samples " << run.frame().chartView()->samplesDrawn() << ", graphs in the pane "
+      << graphsInPane(*pane) << ", pane 0 " << run.frame().statusPaneText(0).toStdString();
+  EXPECT_EQ(validGraphs(t), 4);
   EXPECT_GE(run.frame().chartView()->samplesDrawn(), 3);
 
   run.frame().executeCommand(32772);  // Stop

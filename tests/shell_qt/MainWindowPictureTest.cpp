@@ -11,7 +11,7 @@
 
 #include "ShellQtSupport.h"
 #include "core/GraphColours.h"
-#include "shell/qt/BigTextPlaceholder.h"
+#include "shell/qt/BigTextPane.h"
 
 namespace vq::testing {
 namespace {
@@ -30,15 +30,19 @@ TEST(MainWindowPicture, ADemoMeasurementShowsLiveValuesInTheGraphColours) {
   for (const Language lang : {Language::German, Language::English}) {
     TempProfile profile;
     AppRun run(profile.path(), {"--demo"});
+    run.programDialogs = true;
     run.language.results = {lang};
     ASSERT_TRUE(run.start());
     CMainFrame& frame = run.frame();
     frame.resize(900, 420);
     frame.executeCommand(32773);  // Maximum Speed
     frame.executeCommand(32771);  // Start
-    auto* pane = dynamic_cast<BigTextPlaceholder*>(frame.bigTextPane());
+    auto* pane = dynamic_cast<BigTextPane*>(frame.bigTextPane());
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return pane->samplesShown() >= 4; }, 20s));
+    // The pictures for the documentation show a longer stretch of the run.
+    const QByteArray dir = qgetenv("VELQUOR_SCREENSHOT_DIR");
+    const int samples = dir.isEmpty() ? 6 : 120;
+    ASSERT_TRUE(waitUntil([&] { return frame.chartView()->samplesDrawn() >= samples; }, 60s));
     processEvents(300ms);
 
     const QImage image = frame.grab().toImage();
@@ -51,7 +55,6 @@ TEST(MainWindowPicture, ADemoMeasurementShowsLiveValuesInTheGraphColours) {
     EXPECT_EQ(frame.menuBar()->actions().front()->text(),
               lang == Language::German ? QStringLiteral("Datei") : QStringLiteral("File"));
 
-    const QByteArray dir = qgetenv("VELQUOR_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
       const QString name = QString::fromUtf8(dir) + (lang == Language::German
                                                           ? QStringLiteral("/main-window-de.png")

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include "shell/qt/DialogHost.h"
+
 namespace vq::testing {
 
 QApplication& qtApp() {
@@ -68,6 +70,21 @@ std::string TempProfile::read() const {
 
 namespace vq::testing {
 
+namespace {
+
+// The program's dialogs, except that the language is answered from the script.
+class ScriptedLanguageHost : public DialogHost {
+ public:
+  ScriptedLanguageHost(AppContext& app, LanguageDialog& language)
+      : DialogHost(app), language_(language) {}
+  LanguageDialog* languageDialog() override { return &language_; }
+
+ private:
+  LanguageDialog& language_;
+};
+
+}  // namespace
+
 AppRun::AppRun(std::string profile, std::vector<std::string> arguments)
     : profile_(std::move(profile)), arguments_(std::move(arguments)) {}
 
@@ -83,6 +100,14 @@ bool AppRun::start() {
   Application::Options options;
   options.languageDialog = &language;
   options.makeDialogs = makeDialogs;
+  if (!options.makeDialogs && !programDialogs) {
+    options.makeDialogs = [](AppContext&) { return std::make_unique<Dialogs>(); };
+  }
+  if (!options.makeDialogs && programDialogs) {
+    options.makeDialogs = [this](AppContext& app) -> std::unique_ptr<Dialogs> {
+      return std::make_unique<ScriptedLanguageHost>(app, language);
+    };
+  }
   options.metrics = FrameMetrics{};
   options.handleSignals = handleSignals;
   options.makeUi = [this](platform::QtUiThread& hand) {

@@ -115,7 +115,10 @@ class AppRun {
   ~AppRun();
 
   ScriptedLanguageDialog language;
+  // Empty: the safe defaults of Dialogs (no dialog is ever shown); programDialogs: the program's
+  // own (DialogHost), for runs that show none.
   std::function<std::unique_ptr<Dialogs>(AppContext&)> makeDialogs;
+  bool programDialogs = false;
   bool handleSignals = false;
 
   // InitInstance; true when the frame is shown.
