@@ -1,0 +1,319 @@
+// The acquisition against meters on pseudo-terminals:
+// - Latency from the last byte of a frame on the line to the reader's UM_EVALUATE, per meter
+//   type, at a rate that is not self-paced (the fast rates hold the evaluation back on purpose).
+//   Target: 99th percentile at most 2 ms; reported as the counters p50_us, p99_us, max_us.
+// - CPU time of the whole acquisition (readers, monitor, poll timer, evaluation, the headless
+//   user-interface loop) while four simulated meters are polled at the fastest rate; the meters
+//   run in a child process so that their own work is not counted. Target: at most 1 % of one
+//   core; reported as the counter cpu_percent.
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/Acquisition.h"
+#include "acquisition/DevicePortOpener.h"
+#include "acquisition/Measurement.h"
+#include "acquisition/MeterAssignment.h"
+#include "acquisition/UpdateRate.h"
+#include "core/Evaluation.h"
+#include "platform/HeadlessLoop.h"
+#include "platform/LineVariants.h"
+#include "platform/MessageQueue.h"
+#include "platform/PortPaths.h"
+#include "sim/Pty.h"
+#include "sim/SimOptions.h"
+#include "sim/SimulatedMeter.h"
+
+namespace {
+
+using namespace vq;
+using Clock = std::chrono::steady_clock;
+
+// Notes the moment of every UM_EVALUATE; delivers nothing.
+class StampingBus : public platform::MessageBus {
+ public:
+  bool post(platform::WindowId, platform::Message m) override {
+    if (m.id != platform::UM_EVALUATE) return true;
+    const auto now = Clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      stamps_.push_back(now);
+    }
+    cv_.notify_all();
+    return true;
+  }
+  intptr_t send(platform::WindowId, platform::Message) override { return 0; }
+
+  // The stamp of the n-th UM_EVALUATE (from 0), waiting for it up to a second.
+  bool stamp(std::size_t n, Clock::time_point& at) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, std::chrono::seconds(1), [&] { return stamps_.size() > n; }))
+      return false;
+    at = stamps_[n];
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Clock::time_point> stamps_;
+};
+
+std::string frameFor(int type) {
+  switch (type) {
+    case meter::Vc506: return "DC  1.234  V\r";
+    case meter::Gdm705: return std::string("\x02") + "AA0012340V  DC  0001    " + "\x03";
+    default: return "DC -1.234  V \r";
+  }
+}
+
+void BM_FrameToEvaluateLatency(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  Pty pty;
+  std::string error;
+  if (!pty.open(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Tables tables;
+  AcquisitionState acq;
+  acq.updateRateMs = 1000;
+  StampingBus bus;
+  Catalogue catalogue;
+  platform::PortPaths paths;
+  paths.setPath(0, pty.slavePath());
+  std::string openError;
+  std::shared_ptr<platform::SerialPort> port = devicePortOpener(paths, catalogue)(0, openError);
+  if (!port) {
+    state.SkipWithError(openError.c_str());
+    return;
+  }
+  const bool gdm = type == meter::Gdm705;
+  port->configure(platform::lineSettingsFor(gdm ? platform::LineVariant::StartGdm705
+                                                : platform::LineVariant::StartMetrixVc506));
+  port->setTimeouts(type == meter::Vc506 ? platform::kVc506WorkingTimeouts
+                    : gdm                ? platform::kGdm705Timeouts
+                                         : platform::kMetrixWorkingTimeouts);
+  if (type == meter::Vc506 || gdm) port->watchEventChar();
+
+  Acquisition acquisition(tables, acq, bus, catalogue);
+  tables.ports[0].meterType = static_cast<int8_t>(type);
+  acquisition.setConnection(0, port);
+  acquisition.beginRun();
+  acquisition.start();
+  tables.ports[0].startEvent.set();
+
+  const std::string frame = frameFor(type);
+  std::vector<double> latencies;
+  std::size_t cycle = 0;
+  for (auto _ : state) {
+    tables.ports[0].frameReady.store(false);  // as the evaluation leaves it
+    tables.ports[0].pollEvent.set();
+    // Let the reader get into its read before the frame comes.
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (::write(pty.master(), frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+      state.SkipWithError("write to the pseudo-terminal failed");
+      break;
+    }
+    const auto sent = Clock::now();
+    Clock::time_point evaluated;
+    if (!bus.stamp(cycle++, evaluated)) {
+      state.SkipWithError("no UM_EVALUATE");
+      break;
+    }
+    const double us = std::chrono::duration<double, std::micro>(evaluated - sent).count();
+    latencies.push_back(us);
+    state.SetIterationTime(us / 1e6);
+  }
+  acquisition.shutdown();
+  acquisition.closeConnections();
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  auto at = [&](double q) {
+    return latencies[std::min(latencies.size() - 1,
+                              static_cast<std::size_t>(q * static_cast<double>(latencies.size())))];
+  };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = latencies.back();
+}
+BENCHMARK(BM_FrameToEvaluateLatency)
+    ->ArgName("meterType")
+    ->Arg(meter::Metrix35)
+    ->Arg(meter::Vc506)
+    ->Arg(meter::Gdm705)
+    ->Iterations(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Four meters in a child process; their paths come back through a pipe, one per line.
+class MeterProcess {
+ public:
+  explicit MeterProcess(const std::vector<std::string>& options) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      std::vector<std::unique_ptr<SimulatedMeter>> meters;
+      std::string lines;
+      for (const std::string& text : options) {
+        SimOptions o;
+        std::string error;
+        if (!parseSimOptions(text, o, error)) _exit(2);
+        meters.push_back(std::make_unique<SimulatedMeter>(o));
+        if (!meters.back()->start(error)) _exit(3);
+        lines += meters.back()->path() + "\n";
+      }
+      if (::write(fds[1], lines.data(), lines.size()) < 0) _exit(4);
+      ::close(fds[1]);
+      for (;;) pause();  // until the parent ends us
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    for (std::size_t start = 0, end; (end = got.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      paths_.push_back(got.substr(start, end - start));
+  }
+  ~MeterProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::vector<std::string>& paths() const { return paths_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::vector<std::string> paths_;
+};
+
+class NoDialogs : public AcquisitionDialogs, public GraphDialogs {
+ public:
+  bool runStartProblem(StartProblemModel&) override { return false; }
+  bool runComMeter(ComMeterModel&) override { return false; }
+  bool runGraphDialog(GraphDialogModel&, int) override { return false; }
+  bool runGraphChooser(GraphChooserModel&) override { return false; }
+};
+
+class QuietUi : public platform::Ui {
+ public:
+  platform::Answer messageBox(const std::string&, const std::string&, platform::Buttons) override {
+    return platform::Answer::Cancel;
+  }
+  void setStatusText(int, const std::string&) override {}
+  std::string statusText(int) const override { return {}; }
+  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
+    return std::nullopt;
+  }
+};
+
+class EvaluatingFrame : public platform::MessageHandler {
+ public:
+  EvaluatingFrame(Tables& tables, Evaluator& evaluator) : tables_(tables), evaluator_(evaluator) {}
+  intptr_t handleMessage(const platform::Message& m) override {
+    if (m.id == platform::UM_EVALUATE && framesReadyForEvaluation(tables_)) {
+      evaluator_.onEvaluate();
+      ++evaluations;
+    }
+    return 0;
+  }
+  long evaluations = 0;
+
+ private:
+  Tables& tables_;
+  Evaluator& evaluator_;
+};
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
+  MeterProcess meters({"metrix35:value=1.234", "metrix45:value=-2.5", "vc506:value=0.42",
+                       "gdm705:value=3.3"});
+  if (meters.paths().size() != 4) {
+    state.SkipWithError("the simulated meters did not start");
+    return;
+  }
+  platform::MessageQueue queue;
+  platform::HeadlessLoop loop(queue);
+  std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
+  Tables tables;
+  AcquisitionState acq;
+  Catalogue catalogue;
+  QuietUi ui;
+  NoDialogs dialogs;
+  TimeAxis timeAxis;
+  int32_t rate = 250;
+  platform::PortPaths paths;
+  for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meters.paths()[p]);
+  Evaluator evaluator(tables, queue, platform::systemClock(), catalogue, rate);
+  tables.chartViewExists = true;
+  tables.ring.reset(rate, platform::systemClock().now());
+  EvaluatingFrame frame(tables, evaluator);
+  queue.registerWindow(platform::WindowId::MainFrame, &frame);
+  applyMeterTypes(tables, queue, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
+
+  Acquisition acquisition(tables, acq, queue, catalogue);
+  acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
+  MeasurementContext ctx{tables,    acq,      acquisition, catalogue, ui,
+                         queue,     platform::systemClock(), *pollTimer, rate,
+                         timeAxis,  dialogs,  dialogs,     devicePortOpener(paths, catalogue)};
+  UpdateRate updateRate(ctx);
+  Measurement measurement(ctx, updateRate);
+  acquisition.start();
+  if (measurement.start() != StartResult::Running) {
+    state.SkipWithError("the measurement did not start");
+    acquisition.shutdown();
+    return;
+  }
+  loop.runUntil([&] { return frame.evaluations >= 4; }, std::chrono::seconds(10));
+
+  const auto seconds = std::chrono::seconds(state.range(0));
+  double cpu = 0, wall = 0;
+  long cycles = 0;
+  for (auto _ : state) {
+    const long before = frame.evaluations;
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = Clock::now();
+    loop.runUntil([] { return false; }, seconds);
+    cpu += cpuSeconds() - cpu0;
+    wall += std::chrono::duration<double>(Clock::now() - wall0).count();
+    cycles += frame.evaluations - before;
+  }
+  measurement.stop();
+  acquisition.shutdown();
+  queue.shutdown();
+  state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
+  state.counters["cycles_per_s"] = wall > 0 ? static_cast<double>(cycles) / wall : 0;
+}
+BENCHMARK(BM_FourMetersAtTheFastestRateCpu)
+    ->ArgName("seconds")
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
