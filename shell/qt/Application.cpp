@@ -192,8 +192,9 @@ void Application::loadPorts() {
   storedPaths_ = platform::loadPortPaths(*profile_, settings_.currentLanguage, error);
   if (!error.empty()) std::fprintf(stderr, "velquor: %s\n", error.c_str());
   portPaths_ = storedPaths_;
-  applyGivenPorts(line_, portPaths_);
   if (demo_) demo_->applyPaths(portPaths_);
+  // A port given on the command line is that device, also in the demo.
+  applyGivenPorts(line_, portPaths_);
   runPaths_ = portPaths_;
 }
 
