@@ -162,6 +162,7 @@ TEST_F(LiveFixture, UnpluggedMeterIsReportedAndTheOthersGoOn) {
   ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
   for (const std::string& text : windows.texts(viewupdate::StatusBox))
     EXPECT_EQ(text, "Inputerror\nPort : 2");
+  EXPECT_GE(windows.subCodes(viewupdate::OutputError), 1);  // the timer's writes fail too
   const int before = sampleCount();
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= before + 1; }, 30));
   const SampleRecord last = samples().back();
