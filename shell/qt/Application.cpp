@@ -237,7 +237,31 @@ void Application::endPendingDialogs() {
   if (!frame_ || frame_->chartViewEnded()) endTimer_.stop();
 }
 
+namespace {
+
+// --help and --version need no display: they are answered before the GUI starts.
+bool asksForHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "--help-all" || a == "-h" || a == "-?" || a == "--version" ||
+        a == "-v") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int runVelquor(int argc, char** argv) {
+  if (asksForHelpOrVersion(argc, argv)) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velquor"));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const CommandLine line = parseCommandLine(args);
+    std::fputs(line.message.c_str(), line.outcome == CommandLine::Outcome::Error ? stderr : stdout);
+    return line.outcome == CommandLine::Outcome::Error ? 2 : 0;
+  }
   QApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("velquor"));
   QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));

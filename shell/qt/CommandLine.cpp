@@ -60,7 +60,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.message = "Unknown argument: " + parser.positionalArguments().front().toStdString();
     return line;
   }
-  if (parser.isSet(help)) {
+  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
     line.outcome = CommandLine::Outcome::Exit;
     line.message = parser.helpText().toStdString();
     return line;

@@ -89,7 +89,8 @@ CMainFrame::CMainFrame(FrameParts parts)
 }
 
 CMainFrame::~CMainFrame() {
-  endChartView();
+  // A frame whose creation failed saves no settings; its threads end with the acquisition.
+  if (created_) endChartView();
   if (app_.playback.active()) app_.playback.endPlayback(false);
   parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
   parts_.qtUi.setStatusPanes(nullptr);
@@ -114,6 +115,7 @@ bool CMainFrame::create() {
   idleUpdate_.setInterval(kIdleUpdateMs);
   connect(&idleUpdate_, &QTimer::timeout, this, [this] { updateToolBar(); });
   idleUpdate_.start();
+  created_ = true;
   return true;
 }
 
@@ -386,7 +388,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::endChartView() {
-  if (chartViewEnded_) return;
+  if (chartViewEnded_ || !created_) return;
   chartViewEnded_ = true;
   idleUpdate_.stop();
   saveSettings();

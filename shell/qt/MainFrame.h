@@ -159,6 +159,7 @@ class CMainFrame : public QMainWindow,
   Language menuLanguage_ = Language::English;
   FramePlacement normalPlacement_;
   bool fittedToBox_ = false;
+  bool created_ = false;
   bool chartViewEnded_ = false;
 };
 
