@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,7 @@ struct GraphCase {
   int expectedSlot;              // -1: no slot, the detection ends silently
   int expectedColour;
 };
+void PrintTo(const GraphCase& c, std::ostream* os) { *os << c.name; }
 
 class DetectGraphTest : public DetectTest, public ::testing::WithParamInterface<GraphCase> {};
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,8 +27,10 @@
 #include <utility>
 #include <vector>
 
-#include "acquisition/DetectPortOpener.h"
-#include "platform/PosixSerialPort.h"
+#include "acquisition/Connection.h"
+#include "acquisition/DevicePortOpener.h"
+#include "core/Catalogue.h"
+#include "platform/PortPaths.h"
 #include "platform/SerialPort.h"
 #include "sim/SimulatedMeter.h"
 
@@ -169,6 +172,8 @@ class Bench {
     std::string error;
     started_ = meter->start(error) && started_;
     SimulatedMeter& ref = *meter;
+    std::lock_guard<std::mutex> lock(mutex_);
+    paths_.setPath(port, ref.path());
     meters_[port] = std::move(meter);
     behaviour_[port] = line;
     return ref;
@@ -177,30 +182,39 @@ class Bench {
   SimulatedMeter& attachSilent(int port, LineBehaviour line = {}) {
     SimOptions o;
     o.meterType = 1;
-    SimulatedMeter& m = attach(port, o, line);
-    m.setSilent(true);
-    return m;
+    return attach(port, silent(o), line);
+  }
+  // Silent from the start: not even a first frame is under way.
+  static SimOptions silent(SimOptions o) {
+    o.silentAfter = 0;
+    o.silentMs = -1;
+    return o;
   }
   bool started() const { return started_; }
 
+  // The program's device opener on the meters' terminals, each line wrapped in a TestLine. A
+  // port without a meter is never handed to the device opener, so that no device of the machine
+  // is touched.
   PortOpener opener(uint32_t timeDivisor = 4) {
-    return [this, timeDivisor](int port, std::string& error)
-               -> std::shared_ptr<platform::SerialPort> {
-      std::lock_guard<std::mutex> lock(mutex_);
-      opened_.push_back(port);
-      auto it = meters_.find(port);
-      if (it == meters_.end()) {
-        error = "2";
+    return [this, timeDivisor](int port,
+                               std::string& error) -> std::shared_ptr<platform::SerialPort> {
+      LineBehaviour line;
+      bool present = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        opened_.push_back(port);
+        line = behaviour_[port];
+        present = meters_.count(port) != 0;
+      }
+      if (!present) {
+        error = systemErrorDetail(Language::English, ENOENT);
         return nullptr;
       }
-      platform::OpenResult r = platform::openPort(it->second->path());
-      if (!r.port) {
-        error = std::to_string(r.error);
-        return nullptr;
-      }
-      LineBehaviour line = behaviour_[port];
+      std::shared_ptr<platform::SerialPort> inner = device_(port, error);
+      if (!inner) return nullptr;
       if (line.timeDivisor == 1) line.timeDivisor = timeDivisor;
-      auto wrapped = std::make_shared<TestLine>(std::move(r.port), line);
+      auto wrapped = std::make_shared<TestLine>(std::move(inner), line);
+      std::lock_guard<std::mutex> lock(mutex_);
       lines_.push_back(wrapped);
       return wrapped;
     };
@@ -220,6 +234,9 @@ class Bench {
   }
 
  private:
+  Catalogue catalogue_;
+  platform::PortPaths paths_;
+  PortOpener device_ = devicePortOpener(paths_, catalogue_);
   std::map<int, std::unique_ptr<SimulatedMeter>> meters_;
   std::map<int, LineBehaviour> behaviour_;
   bool started_ = true;

@@ -1,0 +1,104 @@
+#include "acquisition/Graphics.h"
+
+#include <memory>
+
+#include "acquisition/DetectProbes.h"
+#include "acquisition/TextPattern.h"
+#include "platform/LineVariants.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kStartingRow = 56;
+constexpr int kAbortRow = 70;
+constexpr int kPressKeysRow = 80;
+constexpr int kNoDataRow = 86;
+
+int configureFailureRow(platform::ConfigureStep step) {
+  switch (step) {
+    case platform::ConfigureStep::LineOptions: return connrow::LineOptions;
+    case platform::ConfigureStep::QueueSizes: return connrow::QueueSizes;
+    case platform::ConfigureStep::ModemLines: return connrow::Open;
+    case platform::ConfigureStep::Timeouts: return connrow::Timeouts;
+    case platform::ConfigureStep::None: break;
+  }
+  return connrow::Open;
+}
+
+void reportFailure(const GraphicsStartContext& ctx, const std::string& text) {
+  ctx.ui.messageBox(text, kConnectionMessageCaption, platform::Buttons::Ok);
+  ctx.ui.setStatusText(0, ctx.catalogue.text(kAbortRow));
+}
+
+}  // namespace
+
+bool graphicsCommandEnabled(const AcquisitionState& state) {
+  return !state.measurementRunning && !state.detectionRunning;
+}
+
+GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
+  ctx.state.stopRequested = false;
+  for (PortRecord& p : ctx.tables.ports) {
+    p.modePending = true;
+    p.unitPending = true;
+    p.pollPending = false;
+  }
+
+  int port = -1;
+  for (int k = kPortCount - 1; k >= 0 && port < 0; --k) {
+    if (ctx.tables.ports[k].meterType == meter::Gdm705) port = k;
+  }
+  if (port < 0) {
+    return ctx.detection.startDetection(DetectionKind::Gdm705Only)
+               ? GraphicsStartResult::DetectionStarted
+               : GraphicsStartResult::Failed;
+  }
+
+  ctx.ui.setStatusText(0, ctx.catalogue.text(kStartingRow));
+  if (ctx.endPlayback) ctx.endPlayback();
+
+  std::string openError;
+  const std::shared_ptr<platform::SerialPort> line = ctx.openPort(port, openError);
+  if (!line) {
+    reportFailure(ctx, connectionErrorText(ctx.catalogue, port, connrow::Open, openError));
+    return GraphicsStartResult::Failed;
+  }
+  const platform::ConfigureResult configured =
+      line->configure(platform::lineSettingsFor(platform::LineVariant::Graphics));
+  if (!configured.ok()) {
+    line->close();
+    reportFailure(ctx, connectionErrorText(
+                           ctx.catalogue, port, configureFailureRow(configured.failedStep),
+                           systemErrorDetail(ctx.catalogue.language(), configured.error)));
+    return GraphicsStartResult::Failed;
+  }
+
+  line->drainInput();
+  const ProbeResult data =
+      checkGdm705Data(*line, [&ctx] { return ctx.state.terminateThreads.load(); });
+  if (data != ProbeResult::Found) {
+    const platform::Answer answer =
+        ctx.ui.messageBox(substituteNumber(ctx.catalogue.text(kNoDataRow), port + 1),
+                          kConnectionMessageCaption, platform::Buttons::OkCancel);
+    if (answer != platform::Answer::Ok) {
+      line->close();
+      return GraphicsStartResult::Cancelled;
+    }
+  }
+
+  ctx.state.measurementRunning = true;
+  ctx.state.graphicsMode = true;
+  ctx.recorder.setRecordHeaderWritten(true);
+  ctx.recorder.setRecordConfigWritten(true);
+  if (ctx.setConnection) {
+    ctx.setConnection(port, line);
+  } else {
+    ctx.tables.ports[port].handle = line;
+  }
+  ctx.tables.ports[port].startEvent.set();
+  ctx.ui.setStatusText(0, ctx.catalogue.text(kPressKeysRow));
+  return GraphicsStartResult::Started;
+}
+
+}  // namespace vq
