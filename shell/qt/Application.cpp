@@ -149,7 +149,6 @@ bool Application::initInstance() {
     };
   }
   frame_ = std::make_unique<CMainFrame>(std::move(parts));
-  simpleLanguage_.setParent(frame_.get());
   if (!frame_->create()) {
     frame_.reset();
     exitCode_ = 1;
@@ -184,7 +183,7 @@ bool Application::firstStart() {
 LanguageDialog* Application::languageDialog() {
   if (LanguageDialog* dialog = dialogs_->languageDialog()) return dialog;
   if (options_.languageDialog) return options_.languageDialog;
-  return &simpleLanguage_;
+  return &plainLanguage_;
 }
 
 void Application::loadPorts() {

@@ -43,7 +43,7 @@
 #include "shell/qt/DemoMeters.h"
 #include "shell/qt/FrameDetectUi.h"
 #include "shell/qt/SignalPipe.h"
-#include "shell/qt/SimpleLanguageChoice.h"
+#include "shell/qt/LanguageDialog.h"
 
 class QWidget;
 
@@ -57,7 +57,7 @@ class Application {
   struct Options {
     // Dialogs of the program; empty: DialogHost.
     std::function<std::unique_ptr<Dialogs>(AppContext&)> makeDialogs;
-    // The language dialog when the dialogs have none; null: SimpleLanguageChoice.
+    // The language dialog when the dialogs have none; null: QtLanguageDialog.
     LanguageDialog* languageDialog = nullptr;
     // The Ui backend; empty: QtUi.
     std::function<std::unique_ptr<platform::QtUi>(platform::QtUiThread&)> makeUi;
@@ -127,7 +127,7 @@ class Application {
   Playback playback_;
   AppContext context_;
   std::unique_ptr<Dialogs> dialogs_;
-  SimpleLanguageChoice simpleLanguage_;
+  QtLanguageDialog plainLanguage_;
   FrameDetectUi detectUi_;
   std::unique_ptr<Detector> detector_;
   std::unique_ptr<CMainFrame> frame_;
