@@ -129,6 +129,7 @@ void RecordingReader::restart(int64_t offset) {
   position_ = 0;
   pushedBack_ = false;
   endReached_ = false;
+  lineFeedSinceToken_ = false;
   charCount_ = offset;
   // Without the file at the offset, the counted offsets would be wrong: read nothing instead.
   if (!file_ || !file_->seek(offset)) endReached_ = true;
@@ -157,6 +158,7 @@ const char* RecordingReader::readToken() {
       if (position_ == fill_ && !refill()) return nullptr;
       const unsigned char c = buffer_[position_];
       if (c != ' ' && c != '\n') break;
+      if (c == '\n') lineFeedSinceToken_ = true;
       ++position_;
       ++charCount_;
     }
@@ -176,8 +178,12 @@ const char* RecordingReader::readToken() {
     const int used = static_cast<int>(p - start);
     position_ += used;
     charCount_ += used;
-    if (n == kTokenLimit) break;
+    if (n == kTokenLimit) {
+      lineFeedSinceToken_ = false;
+      break;
+    }
     if (p < end) {  // the blank or line feed that ends the token
+      lineFeedSinceToken_ = *p == '\n';
       ++position_;
       ++charCount_;
       break;
@@ -289,7 +295,8 @@ LineResult RecordingReader::readSample(SampleLine& line) {
 
   const char* t = readToken();
   for (int entry = 0; entry < kPortCount; ++entry) {
-    if (!t) return whole;  // the line ended with its line feed, and the file after it
+    // The file ends after the line's line feed, or cuts the line off between two entries.
+    if (!t) return lineFeedSinceToken_ ? whole : LineResult::End;
     if (!isDigit(t[0])) {
       pushBack();
       return whole;

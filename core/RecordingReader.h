@@ -100,7 +100,8 @@ class RecordingReader {
   LineResult readSeries(RecordedTime& time, int32_t& intervalMs);
   // An entry's unit token is skipped. A token after an entry that does not begin with a digit is
   // the type letter of the next line: it is pushed back and the sample ends. A complete line
-  // followed by the end of the file is Done.
+  // followed by the end of the file is Done; a line that the end of the file cuts off, even
+  // right after an entry, is End.
   LineResult readSample(SampleLine& line);
   // Consumes the blank after the letter, then 1024 pairs of hex digits; `image` changes only when
   // the line is complete.
@@ -123,6 +124,7 @@ class RecordingReader {
   bool endReached_ = false;
   char token_[kTokenLimit + 1] = {};
   std::size_t tokenLength_ = 0;
+  bool lineFeedSinceToken_ = false;  // a line feed was consumed since the last whole token
 };
 
 }  // namespace vq

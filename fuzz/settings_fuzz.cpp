@@ -5,6 +5,7 @@
 // Input: the three values separated by the first two '\n' bytes (missing parts are empty).
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,11 +43,22 @@ void checkDaten(const std::string& value) {
   require(s.xyGraphY >= 0 && s.xyGraphY < vq::kGraphCount);
   const int32_t capacity = vq::clampCapacity(s.capacity);
   require(capacity >= vq::kMinCapacity && capacity <= vq::kMaxCapacity);
-  // What was taken is written back in a form that reads again.
+  // The chart view computes with the zoom factor.
+  require(std::isfinite(s.zoomFactor));
+  // What was taken is written back at the same positions and reads again as the same settings
+  // (the zoom factor to its one decimal).
+  const std::string written = vq::encodeDaten(s, types, s.framePlacement);
+  require(written.size() == vq::kDatenLength);
   vq::AppSettings again;
   std::array<int8_t, vq::kPortCount> typesAgain{};
-  require(vq::decodeDaten(vq::encodeDaten(s, types, s.framePlacement), again, typesAgain));
+  require(vq::decodeDaten(written, again, typesAgain));
   require(typesAgain == types);
+  require(again.currentLanguage == s.currentLanguage && again.updateRateMs == s.updateRateMs &&
+          again.traceBackPercent == s.traceBackPercent && again.capacity == s.capacity &&
+          again.framePlacement == s.framePlacement && again.chartPaneWidth == s.chartPaneWidth &&
+          again.plotHeight == s.plotHeight && again.showTime == s.showTime &&
+          again.xyGraphX == s.xyGraphX && again.xyGraphY == s.xyGraphY);
+  require(std::fabs(again.zoomFactor - s.zoomFactor) <= 0.05f + 1e-3f * std::fabs(s.zoomFactor));
 }
 
 void checkFenster(const std::string& value) {

@@ -38,6 +38,7 @@ std::string escape(const std::string& path) {
 std::optional<std::string> unescape(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') return std::nullopt;  // a hand-edited value can hold a raw one
     if (text[i] != '%') {
       out += text[i];
       continue;

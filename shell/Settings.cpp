@@ -1,5 +1,6 @@
 #include "shell/Settings.h"
 
+#include <cmath>
 #include <cstdarg>
 
 #include "core/GraphDefinition.h"
@@ -40,6 +41,15 @@ int32_t quot(int64_t a, int64_t b) { return static_cast<int32_t>(a / b); }
 
 Language datenLanguage(const std::string& value) {
   return value[1] == 'D' ? Language::German : Language::English;
+}
+
+// Infinity and not-a-number break the chart's arithmetic, and a value that " %5.1f" writes in more
+// than five characters would shift every later field at the next save.
+bool fitsZoomField(float zoom) {
+  if (!std::isfinite(zoom)) return false;
+  char buf[32];
+  return platform::formatText(buf, sizeof buf, Language::English, "%5.1f",
+                              static_cast<double>(zoom)) == 5;
 }
 
 bool usableDaten(const std::string& value) {
@@ -118,7 +128,8 @@ bool decodeDaten(const std::string& value, AppSettings& s, std::array<int8_t, kP
   }
   scanInt(value, 7, "%5d", s.updateRateMs);
   float zoom = 0.0f;
-  if (platform::scanText(value.c_str() + 13, lang, "%5f", &zoom) == 1) s.zoomFactor = zoom;
+  if (platform::scanText(value.c_str() + 13, lang, "%5f", &zoom) == 1 && fitsZoomField(zoom))
+    s.zoomFactor = zoom;
   scanInt(value, 19, "%2d", s.traceBackPercent);
   scanInt(value, 22, "%7d", s.capacity);
   scanInt(value, 30, "%4d", s.framePlacement.left);

@@ -11,6 +11,8 @@
 // - A "Kurve" value that is empty, shorter than its 48 characters, or whose sources are not port
 //   digits ('0'..'3' at position 0, '0'..'3' or 'Z' at 1 and 2) leaves the slot free.
 // - A field that holds no number keeps the first-start value (a correction: the record's value).
+// - A zoom factor that is infinite, not a number, or too large to be written back in its five
+//   characters (from 1000 or -100 on) keeps the first-start value.
 // - An X-Y field whose graphs are not slots 0..7 gives the first-start axes 0 and 1.
 //
 // Threads: user-interface thread only (start-up and the chart view's destruction).
