@@ -119,6 +119,8 @@ void Acquisition::beginRun() {
 }
 
 void Acquisition::timerTick() {
+  // A timer that Stop could not kill must not keep writing to closed connections.
+  if (!state_.measurementRunning.load()) return;
   language_.store(catalogue_.language());
   bool monitorSignalled = false;
   state_.lastPollTimeMs.store(nowMs());

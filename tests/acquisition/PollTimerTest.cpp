@@ -72,6 +72,15 @@ TEST_F(PollTimerTest, SevenFailedWritesEndTheTickWithAnOutputError) {
   EXPECT_EQ(fakes[2]->written(), "D");
 }
 
+TEST_F(PollTimerTest, ATickAfterTheMeasurementEndedTouchesNothing) {
+  runWith({{0, meter::Metrix35}});
+  state.measurementRunning = false;  // a timer that Stop could not kill
+  acquisition.timerTick();
+  EXPECT_EQ(fakes[0]->written(), "");
+  EXPECT_FALSE(tables.ports[0].pollEvent.isSet());
+  EXPECT_TRUE(bus.records().empty());
+}
+
 TEST_F(PollTimerTest, SixFailedWritesStillPoll) {
   runWith({{0, meter::Metrix35}});
   fakes[0]->failWrites(6);
