@@ -49,6 +49,17 @@ int frameCommandOf(const QAction* action) {
   return ok ? id : kCommandProperty;
 }
 
+// Start without a detection to hand over to does nothing.
+class NoDetection : public DetectionLauncher {
+ public:
+  bool startDetection(DetectionKind) override { return false; }
+};
+
+DetectionLauncher& launcherOr(DetectionLauncher* launcher) {
+  static NoDetection none;
+  return launcher ? *launcher : none;
+}
+
 const platform::FileDialogRequest kRecordingFile{true, "CMM", "*.CMM"};
 const platform::FileDialogRequest kPlaybackFile{false, "CMM", "*.CMM"};
 
@@ -58,6 +69,7 @@ CMainFrame::CMainFrame(FrameParts parts)
     : parts_(std::move(parts)),
       app_(parts_.app),
       acquisition_(app_.tables, app_.state, app_.bus, app_.catalogue),
+      graphics_(app_.tables, app_.state, app_.graphicsScreen, app_.recorder, app_.bus),
       evaluator_(app_.tables, app_.bus, app_.clock, app_.catalogue, app_.settings.updateRateMs),
       measurementContext_{app_.tables,
                           app_.state,
@@ -73,7 +85,14 @@ CMainFrame::CMainFrame(FrameParts parts)
                           parts_.dialogs,
                           parts_.openPort},
       rate_(measurementContext_),
-      measurement_(measurementContext_, rate_) {
+      measurement_(measurementContext_, rate_),
+      graphicsContext_{app_.tables,       app_.state,
+                       app_.catalogue,    app_.ui,
+                       launcherOr(parts_.detection), app_.recorder,
+                       parts_.openPort,   endPlaybackFunction(),
+                       [this](int port, std::shared_ptr<platform::SerialPort> connection) {
+                         acquisition_.setConnection(port, std::move(connection));
+                       }} {
   evaluator_.setRecordingSink(&app_.recorder);
   measurementContext_.recorder = &app_.recorder;
   measurementContext_.detection = parts_.detection;
@@ -84,6 +103,7 @@ CMainFrame::CMainFrame(FrameParts parts)
   measurementContext_.xyDisplayOpen = [this] {
     return parts_.dialogs.displayWindowOpen(DisplayWindow::XY);
   };
+  acquisition_.setGraphicsTransfer(&graphics_);
   acquisition_.setReleaseSenders([this] { parts_.queue.shutdown(); });
   menuLanguage_ = app_.settings.currentLanguage;
 }
@@ -303,7 +323,7 @@ void CMainFrame::executeCommand(int id) {
     case cmd::Stop: measurement_.stop(); break;
     case cmd::ClearDisplay:
     case cmd::Restart: measurement_.restart(); break;
-    case cmd::StartGdm705: break;  // the GDM 705 graphics mode is wired in with its start
+    case cmd::StartGdm705: startGraphicsMode(graphicsContext_); break;
     case cmd::BigText: parts_.dialogs.openDisplayWindow(DisplayWindow::BigText); break;
     case cmd::BarGraph: parts_.dialogs.openDisplayWindow(DisplayWindow::BarGraph); break;
     case cmd::PointerMeter: parts_.dialogs.openDisplayWindow(DisplayWindow::PointerMeter); break;
@@ -340,6 +360,7 @@ intptr_t CMainFrame::handleMessage(const platform::Message& message) {
       updateToolBar();
       return 1;
     case platform::UM_START_GDM705:
+      if (!chartViewEnded_) startGraphicsMode(graphicsContext_);
       updateToolBar();
       return 1;
     case platform::UM_PLAYBACK: app_.playback.loadScreen(); return 0;

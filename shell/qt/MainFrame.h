@@ -28,6 +28,8 @@
 #include <map>
 
 #include "acquisition/Acquisition.h"
+#include "acquisition/Graphics.h"
+#include "acquisition/GraphicsReceiver.h"
 #include "acquisition/Measurement.h"
 #include "acquisition/MeasurementContext.h"
 #include "acquisition/UpdateRate.h"
@@ -143,10 +145,12 @@ class CMainFrame : public QMainWindow,
   AppContext& app_;
 
   Acquisition acquisition_;
+  GraphicsReceiver graphics_;
   Evaluator evaluator_;
   MeasurementContext measurementContext_;
   UpdateRate rate_;
   Measurement measurement_;
+  GraphicsStartContext graphicsContext_;
 
   QSplitter* splitter_ = nullptr;
   COrbanelView* chartView_ = nullptr;
