@@ -6,7 +6,7 @@ namespace vq {
 
 PortOpener devicePortOpener(const platform::PortPaths& paths, const Catalogue& catalogue) {
   return [&paths, &catalogue](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
-    platform::OpenResult r = platform::openPort(paths.path(port));
+    platform::PortOpenResult r = platform::openPort(paths.path(port));
     if (!r.port) error = systemErrorDetail(catalogue.language(), r.error);
     return r.port;
   };

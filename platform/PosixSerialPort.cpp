@@ -502,13 +502,13 @@ ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
 
 // ---- opening ---------------------------------------------------------------------------------
 
-OpenResult openPort(const std::string& path) {
+PortOpenResult openPort(const std::string& path) {
   if (path.empty()) return {nullptr, ENOENT};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {nullptr, errno};
   const auto fail = [fd](int error) {
     ::close(fd);
-    return OpenResult{nullptr, error};
+    return PortOpenResult{nullptr, error};
   };
   termios original{};
   if (tcgetattr(fd, &original) != 0) return fail(errno);

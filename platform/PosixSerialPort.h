@@ -24,13 +24,13 @@
 
 namespace vq::platform {
 
-struct OpenResult {
+struct PortOpenResult {
   std::shared_ptr<SerialPort> port;  // null on failure
   int error = 0;                     // errno on failure (EBUSY when another open holds it)
 };
 
 // Any thread. Opens a device path such as "/dev/ttyUSB0" for reading and writing.
-OpenResult openPort(const std::string& path);
+PortOpenResult openPort(const std::string& path);
 
 // What an errno from a serial call means for the user, with what to do about it; "" when we have
 // nothing to add to the number. The caller shows the number itself. Any thread.

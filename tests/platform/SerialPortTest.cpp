@@ -106,7 +106,7 @@ class SerialPortTest : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(pty.path.empty()) << "openpty failed"; }
 
   std::shared_ptr<SerialPort> openConfigured(const LineSettings& settings) {
-    OpenResult opened = openPort(pty.path);
+    PortOpenResult opened = openPort(pty.path);
     EXPECT_NE(opened.port, nullptr) << "errno " << opened.error;
     if (!opened.port) return nullptr;
     const ConfigureResult r = opened.port->configure(settings);
@@ -189,7 +189,7 @@ TEST_F(SerialPortTest, UnusableSettingsFailAtTheirStep) {
   cases.push_back({"output queue", good, ConfigureStep::QueueSizes});
   cases.back().settings.outQueueSize = 0;
 
-  OpenResult opened = openPort(pty.path);
+  PortOpenResult opened = openPort(pty.path);
   ASSERT_NE(opened.port, nullptr);
   const termios before = pty.lineSettings();
   ASSERT_NE(cfgetospeed(&before), static_cast<speed_t>(B1200));
@@ -510,7 +510,7 @@ TEST_F(SerialPortTest, AHungUpLineFailsInsteadOfBlocking) {
   };
   for (Call call : calls) {
     Pty line;
-    OpenResult opened = openPort(line.path);
+    PortOpenResult opened = openPort(line.path);
     ASSERT_NE(opened.port, nullptr);
     ASSERT_TRUE(opened.port->configure(withTimeouts({0, 0, 0})).ok());
     auto blocked = std::async(std::launch::async, call, std::ref(*opened.port));
@@ -564,7 +564,7 @@ TEST(SerialPortOpen, FailuresCarryTheSystemErrorAndSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const OpenResult r = openPort(c.path);
+    const PortOpenResult r = openPort(c.path);
     EXPECT_EQ(r.port, nullptr);
     EXPECT_EQ(r.error, c.error);
     EXPECT_NE(describeSerialError(Language::English, r.error).find(c.english), std::string::npos);
@@ -575,7 +575,7 @@ TEST(SerialPortOpen, FailuresCarryTheSystemErrorAndSayWhy) {
 TEST(SerialPortOpen, NoPermissionTellsHowToGetAccess) {
   if (geteuid() == 0) GTEST_SKIP() << "root is never refused access";
   const TempFile locked(0000);
-  const OpenResult r = openPort(locked.path());
+  const PortOpenResult r = openPort(locked.path());
   EXPECT_EQ(r.port, nullptr);
   EXPECT_EQ(r.error, EACCES);
   for (Language lang : {Language::English, Language::German}) {
@@ -586,9 +586,9 @@ TEST(SerialPortOpen, NoPermissionTellsHowToGetAccess) {
 
 TEST(SerialPortOpen, AHeldDeviceIsReportedBusy) {
   Pty line;
-  OpenResult first = openPort(line.path);
+  PortOpenResult first = openPort(line.path);
   ASSERT_NE(first.port, nullptr);
-  const OpenResult second = openPort(line.path);
+  const PortOpenResult second = openPort(line.path);
   EXPECT_EQ(second.port, nullptr);
   EXPECT_EQ(second.error, EBUSY);
   EXPECT_NE(describeSerialError(Language::English, EBUSY).find("busy"), std::string::npos);
@@ -609,7 +609,7 @@ TEST(SerialPortOpen, ADeviceTakenExclusivelyByAnotherProgramIsBusy) {
   const int other = ::open(line.path.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
-  const OpenResult r = openPort(line.path);
+  const PortOpenResult r = openPort(line.path);
   EXPECT_EQ(r.port, nullptr);
   EXPECT_EQ(r.error, EBUSY);
   ioctl(other, TIOCNXCL);
