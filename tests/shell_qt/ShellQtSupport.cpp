@@ -86,7 +86,10 @@ class ScriptedLanguageHost : public DialogHost {
 }  // namespace
 
 AppRun::AppRun(std::string profile, std::vector<std::string> arguments)
-    : profile_(std::move(profile)), arguments_(std::move(arguments)) {}
+    : profile_(std::move(profile)), arguments_(std::move(arguments)) {
+  // The QApplication exists from here on, so a test may set up timers before start().
+  qtApp();
+}
 
 AppRun::~AppRun() { end(); }
 
