@@ -4,15 +4,15 @@
 
 namespace vq::cmd {
 
-inline constexpr int SaveOnFile = 57601;     // "Daten speichern unter ..." / "Save on File"
-inline constexpr int Close = 57602;          // "&Schließen" / "&Close"
-inline constexpr int ReadStart = 32826;      // "Wiedergabe starten" / "Read Start"
-inline constexpr int ReadStopDe = 32847;     // "Wiedergabe beenden" (German menu)
-inline constexpr int ReadStopEn = 32848;     // "Read Stop" (English menu)
+inline constexpr int SaveOnFile = 57601;  // "Daten speichern unter ..." / "Save on File"
+inline constexpr int Close = 57602;       // "&Schließen" / "&Close"
+inline constexpr int ReadStart = 32826;   // "Wiedergabe starten" / "Read Start"
+inline constexpr int ReadStopDe = 32847;  // "Wiedergabe beenden" (German menu)
+inline constexpr int ReadStopEn = 32848;  // "Read Stop" (English menu)
 inline constexpr int Print = 57607;
 inline constexpr int Preview = 57609;
 inline constexpr int PrinterSetup = 57606;
-inline constexpr int RecentFile = 57616;     // "Letzte Datei": always greyed
+inline constexpr int RecentFile = 57616;  // "Letzte Datei": always greyed
 inline constexpr int Exit = 57665;
 inline constexpr int Start = 32771;
 inline constexpr int Stop = 32772;

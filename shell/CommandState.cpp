@@ -17,15 +17,24 @@ CommandUi windowCommand(const CommandState& s, DisplayWindow w) {
 
 int32_t ratePeriodOf(int id) {
   switch (id) {
-    case cmd::RateMax: return 250;
-    case cmd::Rate0_5: return 500;
-    case cmd::Rate1: return 1000;
-    case cmd::Rate2: return 2000;
-    case cmd::Rate5: return 5000;
-    case cmd::Rate10: return 10000;
-    case cmd::Rate20: return 20000;
-    case cmd::Rate60: return 60000;
-    default: return 0;
+    case cmd::RateMax:
+      return 250;
+    case cmd::Rate0_5:
+      return 500;
+    case cmd::Rate1:
+      return 1000;
+    case cmd::Rate2:
+      return 2000;
+    case cmd::Rate5:
+      return 5000;
+    case cmd::Rate10:
+      return 10000;
+    case cmd::Rate20:
+      return 20000;
+    case cmd::Rate60:
+      return 60000;
+    default:
+      return 0;
   }
 }
 
@@ -40,29 +49,44 @@ CommandUi commandUi(int id, const CommandState& s) {
     return {!current && !s.playbackActive, current};
   }
   switch (id) {
-    case cmd::SaveOnFile: return {!s.recording && !s.playbackActive};
-    case cmd::Close: return {s.recording};
-    case cmd::ReadStart: return {!s.measurementRunning && !s.playbackActive};
+    case cmd::SaveOnFile:
+      return {!s.recording && !s.playbackActive};
+    case cmd::Close:
+      return {s.recording};
+    case cmd::ReadStart:
+      return {!s.measurementRunning && !s.playbackActive};
     case cmd::ReadStopDe:
-    case cmd::ReadStopEn: return {s.playbackActive};
-    case cmd::RecentFile: return {false};
+    case cmd::ReadStopEn:
+      return {s.playbackActive};
+    case cmd::RecentFile:
+      return {false};
     case cmd::Start:
-    case cmd::StartGdm705: return {!s.measurementRunning && !s.detectionRunning};
-    case cmd::Stop: return {s.measurementRunning || s.playbackActive};
-    case cmd::ClearDisplay: return {!s.measurementRunning};
-    case cmd::Restart: return {s.measurementRunning};
+    case cmd::StartGdm705:
+      return {!s.measurementRunning && !s.detectionRunning};
+    case cmd::Stop:
+      return {s.measurementRunning || s.playbackActive};
+    case cmd::ClearDisplay:
+      return {!s.measurementRunning};
+    case cmd::Restart:
+      return {s.measurementRunning};
     case cmd::ComMeter:
       return {!s.measurementRunning && !s.detectionRunning && !s.playbackActive};
     case cmd::GraphNew:
     case cmd::GraphChange:
-    case cmd::GraphDelete: return {!s.detectionRunning};
-    case cmd::BigText: return windowCommand(s, DisplayWindow::BigText);
-    case cmd::BarGraph: return windowCommand(s, DisplayWindow::BarGraph);
-    case cmd::PointerMeter: return windowCommand(s, DisplayWindow::PointerMeter);
+    case cmd::GraphDelete:
+      return {!s.detectionRunning};
+    case cmd::BigText:
+      return windowCommand(s, DisplayWindow::BigText);
+    case cmd::BarGraph:
+      return windowCommand(s, DisplayWindow::BarGraph);
+    case cmd::PointerMeter:
+      return windowCommand(s, DisplayWindow::PointerMeter);
     // Its handler answers fewer than two graphs with a message, which needs a command that can be
     // issued: the same rule as the other windows.
-    case cmd::XYDisplay: return windowCommand(s, DisplayWindow::XY);
-    default: return {};
+    case cmd::XYDisplay:
+      return windowCommand(s, DisplayWindow::XY);
+    default:
+      return {};
   }
 }
 

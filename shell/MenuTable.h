@@ -11,8 +11,8 @@
 namespace vq {
 
 struct MenuBarItem {
-  int id = 0;                  // 0: a separator
-  std::string_view text;       // UTF-8; "\t" parts the text from its shortcut's name
+  int id = 0;             // 0: a separator
+  std::string_view text;  // UTF-8; "\t" parts the text from its shortcut's name
 };
 
 struct MenuBarPopup {

@@ -1,6 +1,7 @@
 #include "platform/qt/QtCanvas.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPen>
 #include <QString>
 #include <algorithm>
@@ -66,12 +67,52 @@ void QtCanvas::lineTo(int32_t x, int32_t y) {
   const Point from = state_.position;
   state_.position = {x, y};
   if (from == state_.position) return;
-  QPen pen(colourOf(state_.pen));
-  pen.setWidth(1);
-  pen.setCosmetic(true);
-  pen.setCapStyle(Qt::FlatCap);
-  painter_.setPen(pen);
-  painter_.drawLine(QPoint(from.x, from.y), QPoint(x, y));
+  const QColor colour = colourOf(state_.pen);
+  QPaintEngine* engine = painter_.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
+    // Printers and PDF: a real line; the one pixel at its end does not matter there.
+    QPen pen(colour);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    painter_.drawLine(QPoint(from.x, from.y), QPoint(x, y));
+    return;
+  }
+  // On screen images the views rely on the end point being left out whatever the direction
+  // (needles and crosses are erased and redrawn pixel for pixel), which Qt's own line drawing
+  // does only for lines running down and to the right. So rasterise in device pixels ourselves.
+  const QPointF a = painter_.transform().map(QPointF(from.x, from.y));
+  const QPointF b = painter_.transform().map(QPointF(x, y));
+  int x0 = qRound(a.x()), y0 = qRound(a.y());
+  const int x1 = qRound(b.x()), y1 = qRound(b.y());
+  if (x0 == x1 && y0 == y1) return;
+  painter_.save();
+  painter_.resetTransform();
+  if (y0 == y1) {
+    const int left = x0 < x1 ? x0 : x1 + 1;
+    painter_.fillRect(QRect(left, y0, std::abs(x1 - x0), 1), colour);
+  } else if (x0 == x1) {
+    const int top = y0 < y1 ? y0 : y1 + 1;
+    painter_.fillRect(QRect(x0, top, 1, std::abs(y1 - y0)), colour);
+  } else {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+      painter_.fillRect(QRect(x0, y0, 1, 1), colour);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+  painter_.restore();
 }
 
 void QtCanvas::setPixel(int32_t x, int32_t y, Rgb colour) {

@@ -13,10 +13,14 @@ namespace {
 
 QMessageBox::StandardButtons standardButtons(Buttons buttons) {
   switch (buttons) {
-    case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
-    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::Ok:
+      return QMessageBox::Ok;
+    case Buttons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
   }
   return QMessageBox::Ok;
 }
@@ -24,20 +28,29 @@ QMessageBox::StandardButtons standardButtons(Buttons buttons) {
 // What closing the box without a button means.
 Answer escapeAnswer(Buttons buttons) {
   switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
-    default: return Answer::Cancel;
+    case Buttons::Ok:
+      return Answer::Ok;
+    case Buttons::YesNo:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
   }
 }
 
 Answer answerOf(int button, Buttons buttons) {
   switch (button) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return escapeAnswer(buttons);
+    case QMessageBox::Ok:
+      return Answer::Ok;
+    case QMessageBox::Cancel:
+      return Answer::Cancel;
+    case QMessageBox::Retry:
+      return Answer::Retry;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return escapeAnswer(buttons);
   }
 }
 
@@ -55,14 +68,15 @@ void QtUi::setStatusPanes(StatusPanes* panes) {
 
 Answer QtUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons) {
   Answer answer = escapeAnswer(buttons);
-  if (!uiThread_.run([&] { answer = showMessageBox(fromUiText(text), fromUiText(caption), buttons); }))
+  if (!uiThread_.run(
+          [&] { answer = showMessageBox(fromUiText(text), fromUiText(caption), buttons); }))
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
   return answer;
 }
 
 Answer QtUi::showMessageBox(const QString& text, const QString& caption, Buttons buttons) {
   QMessageBox box(QMessageBox::Warning, caption, text, standardButtons(buttons), parent_.data());
-  box.setEscapeButton(buttons == Buttons::Ok       ? QMessageBox::Ok
+  box.setEscapeButton(buttons == Buttons::Ok      ? QMessageBox::Ok
                       : buttons == Buttons::YesNo ? QMessageBox::No
                                                   : QMessageBox::Cancel);
   return answerOf(box.exec(), buttons);

@@ -6,7 +6,8 @@
 namespace vq::platform {
 
 QString fromUiText(const std::string& text) {
-  const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+  const QByteArray bytes =
+      QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString decoded = utf8.decode(bytes);
   if (!utf8.hasError()) return decoded;

@@ -16,8 +16,8 @@
 #include "shell/FirstStart.h"
 #include "shell/qt/DialogHost.h"
 #include "shell/qt/DisplayWindowsContent.h"
-#include "shell/qt/OrbanelView.h"
 #include "shell/qt/MainFrame.h"
+#include "shell/qt/OrbanelView.h"
 
 namespace vq {
 
@@ -38,9 +38,19 @@ Application::Application(CommandLine line, Options options)
       playback_(tables_, catalogue_, *ui_, queue_, platform::systemClock(),
                 platform::posixFileSystem(),
                 PlaybackLinks{state_.graphicsMode, graphicsScreen_, chartHeld_, timeAxis_}),
-      context_{tables_,         settings_, catalogue_, state_,     queue_,
-               *ui_,            platform::systemClock(),         *profile_,
-               portPaths_,      recorder_, playback_,  timeAxis_,  chartHeld_,
+      context_{tables_,
+               settings_,
+               catalogue_,
+               state_,
+               queue_,
+               *ui_,
+               platform::systemClock(),
+               *profile_,
+               portPaths_,
+               recorder_,
+               playback_,
+               timeAxis_,
+               chartHeld_,
                graphicsScreen_},
       detectUi_(uiThread_) {
   endTimer_.setInterval(kEndRetryMs);
@@ -74,8 +84,10 @@ FrameMetrics Application::screenMetrics() {
 }
 
 std::unique_ptr<platform::QtProfileStore> Application::openProfile() {
-  if (line_.profile) profileFile_ = *line_.profile;
-  else if (line_.demo) profileFile_ = DemoMeters::profilePath();
+  if (line_.profile)
+    profileFile_ = *line_.profile;
+  else if (line_.demo)
+    profileFile_ = DemoMeters::profilePath();
   if (profileFile_.empty()) {
     auto store = std::make_unique<platform::QtProfileStore>();
     profileFile_ = store->fileName();
@@ -226,8 +238,10 @@ void Application::endPendingDialogs() {
   // Modal dialogs first (each left as with Cancel); the frame closes once none is left, so that
   // the code that opened them has returned.
   if (QWidget* modal = QApplication::activeModalWidget()) {
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-    else modal->close();
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
     return;
   }
   if (frame_ && frame_->isVisible() && !frame_->chartViewEnded()) {

@@ -42,8 +42,8 @@
 #include "shell/qt/CommandLine.h"
 #include "shell/qt/DemoMeters.h"
 #include "shell/qt/FrameDetectUi.h"
-#include "shell/qt/SignalPipe.h"
 #include "shell/qt/LanguageDialog.h"
+#include "shell/qt/SignalPipe.h"
 
 class QWidget;
 

@@ -71,25 +71,21 @@ CMainFrame::CMainFrame(FrameParts parts)
       acquisition_(app_.tables, app_.state, app_.bus, app_.catalogue),
       graphics_(app_.tables, app_.state, app_.graphicsScreen, app_.recorder, app_.bus),
       evaluator_(app_.tables, app_.bus, app_.clock, app_.catalogue, app_.settings.updateRateMs),
-      measurementContext_{app_.tables,
-                          app_.state,
-                          acquisition_,
-                          app_.catalogue,
-                          app_.ui,
-                          app_.bus,
-                          app_.clock,
-                          parts_.pollTimer,
-                          app_.settings.updateRateMs,
-                          app_.timeAxis,
-                          parts_.dialogs,
-                          parts_.dialogs,
+      measurementContext_{app_.tables,    app_.state,       acquisition_,
+                          app_.catalogue, app_.ui,          app_.bus,
+                          app_.clock,     parts_.pollTimer, app_.settings.updateRateMs,
+                          app_.timeAxis,  parts_.dialogs,   parts_.dialogs,
                           parts_.openPort},
       rate_(measurementContext_),
       measurement_(measurementContext_, rate_),
-      graphicsContext_{app_.tables,       app_.state,
-                       app_.catalogue,    app_.ui,
-                       launcherOr(parts_.detection), app_.recorder,
-                       parts_.openPort,   endPlaybackFunction(),
+      graphicsContext_{app_.tables,
+                       app_.state,
+                       app_.catalogue,
+                       app_.ui,
+                       launcherOr(parts_.detection),
+                       app_.recorder,
+                       parts_.openPort,
+                       endPlaybackFunction(),
                        [this](int port, std::shared_ptr<platform::SerialPort> connection) {
                          acquisition_.setConnection(port, std::move(connection));
                        }} {
@@ -142,11 +138,10 @@ bool CMainFrame::create() {
 void CMainFrame::createClient() {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setChildrenCollapsible(false);
-  chartView_ = new COrbanelView(
-      {app_, parts_.dialogs, parts_.queue, parts_.languageDialog,
-       [this](Language language) { setMenuLanguage(language); },
-       [this](int id) { executeCommand(id); }},
-      splitter_);
+  chartView_ = new COrbanelView({app_, parts_.dialogs, parts_.queue, parts_.languageDialog,
+                                 [this](Language language) { setMenuLanguage(language); },
+                                 [this](int id) { executeCommand(id); }},
+                                splitter_);
   // The chart view ignores its size changes while the frame lays out its panes.
   chartView_->setCreating(true);
   bigTextPane_ = parts_.makeBigTextPane ? parts_.makeBigTextPane(splitter_)
@@ -245,7 +240,8 @@ void CMainFrame::setMenuLanguage(Language language) {
   auto* bar = new QMenuBar(this);
   bar->setObjectName(QStringLiteral("menu%1").arg(menuResource(language)));
   for (const MenuBarPopup& popup : vq::menuBar(language)) {
-    QMenu* menu = bar->addMenu(QString::fromUtf8(popup.title.data(), qsizetype(popup.title.size())));
+    QMenu* menu =
+        bar->addMenu(QString::fromUtf8(popup.title.data(), qsizetype(popup.title.size())));
     for (const MenuBarItem& item : popup.items) {
       if (item.id == 0) {
         menu->addSeparator();
@@ -257,8 +253,9 @@ void CMainFrame::setMenuLanguage(Language language) {
       action->setCheckable(commandCanBeChecked(item.id));
       const int id = item.id;
       // Queued: the menu closes first, as a command handler's dialogs expect.
-      connect(action, &QAction::triggered, this, [this, id] { executeCommand(id); },
-              Qt::QueuedConnection);
+      connect(
+          action, &QAction::triggered, this, [this, id] { executeCommand(id); },
+          Qt::QueuedConnection);
     }
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
     updateMenu(menu);
@@ -312,28 +309,67 @@ void CMainFrame::executeCommand(int id) {
     return;
   }
   switch (id) {
-    case cmd::SaveOnFile: onSaveOnFile(); break;
-    case cmd::Close: closeRecording(app_.recorder, app_.ui, app_.catalogue); break;
-    case cmd::ReadStart: onReadStart(); break;
+    case cmd::SaveOnFile:
+      onSaveOnFile();
+      break;
+    case cmd::Close:
+      closeRecording(app_.recorder, app_.ui, app_.catalogue);
+      break;
+    case cmd::ReadStart:
+      onReadStart();
+      break;
     case cmd::ReadStopDe:
-    case cmd::ReadStopEn: app_.playback.readStop(); break;
-    case cmd::PrinterSetup: parts_.dialogs.printerSetup(); break;
-    case cmd::Exit: close(); break;
-    case cmd::Start: measurement_.start(); break;
-    case cmd::Stop: measurement_.stop(); break;
+    case cmd::ReadStopEn:
+      app_.playback.readStop();
+      break;
+    case cmd::PrinterSetup:
+      parts_.dialogs.printerSetup();
+      break;
+    case cmd::Exit:
+      close();
+      break;
+    case cmd::Start:
+      measurement_.start();
+      break;
+    case cmd::Stop:
+      measurement_.stop();
+      break;
     case cmd::ClearDisplay:
-    case cmd::Restart: measurement_.restart(); break;
-    case cmd::StartGdm705: startGraphicsMode(graphicsContext_); break;
-    case cmd::BigText: parts_.dialogs.openDisplayWindow(DisplayWindow::BigText); break;
-    case cmd::BarGraph: parts_.dialogs.openDisplayWindow(DisplayWindow::BarGraph); break;
-    case cmd::PointerMeter: parts_.dialogs.openDisplayWindow(DisplayWindow::PointerMeter); break;
-    case cmd::XYDisplay: parts_.dialogs.openDisplayWindow(DisplayWindow::XY); break;
-    case cmd::HelpTopics: parts_.dialogs.helpTopics(); break;
-    case cmd::Help: parts_.dialogs.contextHelp(); break;
-    case cmd::ContextHelp: QWhatsThis::enterWhatsThisMode(); break;
-    case cmd::NextPane: moveFocusToPane(1); break;
-    case cmd::PrevPane: moveFocusToPane(-1); break;
-    default: break;  // the standard file and editing keys: no window handles them
+    case cmd::Restart:
+      measurement_.restart();
+      break;
+    case cmd::StartGdm705:
+      startGraphicsMode(graphicsContext_);
+      break;
+    case cmd::BigText:
+      parts_.dialogs.openDisplayWindow(DisplayWindow::BigText);
+      break;
+    case cmd::BarGraph:
+      parts_.dialogs.openDisplayWindow(DisplayWindow::BarGraph);
+      break;
+    case cmd::PointerMeter:
+      parts_.dialogs.openDisplayWindow(DisplayWindow::PointerMeter);
+      break;
+    case cmd::XYDisplay:
+      parts_.dialogs.openDisplayWindow(DisplayWindow::XY);
+      break;
+    case cmd::HelpTopics:
+      parts_.dialogs.helpTopics();
+      break;
+    case cmd::Help:
+      parts_.dialogs.contextHelp();
+      break;
+    case cmd::ContextHelp:
+      QWhatsThis::enterWhatsThisMode();
+      break;
+    case cmd::NextPane:
+      moveFocusToPane(1);
+      break;
+    case cmd::PrevPane:
+      moveFocusToPane(-1);
+      break;
+    default:
+      break;  // the standard file and editing keys: no window handles them
   }
   updateToolBar();
 }
@@ -343,9 +379,7 @@ void CMainFrame::onSaveOnFile() {
   if (path) saveOnFile(app_.recorder, app_.ui, *path);
 }
 
-void CMainFrame::onReadStart() {
-  app_.playback.readStart(app_.ui.fileDialog(kPlaybackFile));
-}
+void CMainFrame::onReadStart() { app_.playback.readStart(app_.ui.fileDialog(kPlaybackFile)); }
 
 void CMainFrame::moveFocusToPane(int step) {
   QWidget* panes[] = {chartView_, bigTextPane_};
@@ -363,12 +397,15 @@ intptr_t CMainFrame::handleMessage(const platform::Message& message) {
       if (!chartViewEnded_) startGraphicsMode(graphicsContext_);
       updateToolBar();
       return 1;
-    case platform::UM_PLAYBACK: app_.playback.loadScreen(); return 0;
+    case platform::UM_PLAYBACK:
+      app_.playback.loadScreen();
+      return 0;
     case platform::UM_EVALUATE:
       // A cycle that a rate change has overtaken is dropped (its frames were discarded).
       if (framesReadyForEvaluation(app_.tables)) evaluator_.onEvaluate();
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -387,8 +424,8 @@ QString CMainFrame::statusPaneText(int pane) const {
 }
 
 FramePlacement CMainFrame::currentPlacement() const {
-  const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                         Qt::WindowFullScreen));
+  const bool normal =
+      !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   if (!normal && normalGeometry().isValid()) {
     const QRect r = normalGeometry();
     return {r.left(), r.left() + r.width(), r.top(), r.top() + r.height()};

@@ -16,14 +16,16 @@ namespace vq {
 namespace {
 
 ChartViewLinks chartLinks(AppContext& app) {
-  return {app.tables,   app.settings,       app.catalogue,      app.timeAxis, app.playback,
+  return {app.tables,    app.settings,           app.catalogue,      app.timeAxis, app.playback,
           app.chartHeld, app.state.graphicsMode, app.graphicsScreen, app.ui,       app.clock};
 }
 
 }  // namespace
 
 COrbanelView::COrbanelView(Links links, QWidget* parent)
-    : QWidget(parent), links_(std::move(links)), chart_(new ChartWidget(chartLinks(links_.app), this)) {
+    : QWidget(parent),
+      links_(std::move(links)),
+      chart_(new ChartWidget(chartLinks(links_.app), this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(chart_);
@@ -52,28 +54,47 @@ bool COrbanelView::handles(int id) {
     case cmd::Language:
     case cmd::Print:
     case cmd::Preview:
-    case cmd::About: return true;
-    default: return false;
+    case cmd::About:
+      return true;
+    default:
+      return false;
   }
 }
 
 bool COrbanelView::onCommand(int id) {
   AppContext& app = links_.app;
-  const GraphCommandContext graphs{app.tables, app.catalogue, app.ui, app.bus, links_.dialogs,
-                                   app.state.measurementRunning.load()};
+  const GraphCommandContext graphs{app.tables, app.catalogue,  app.ui,
+                                   app.bus,    links_.dialogs, app.state.measurementRunning.load()};
   switch (id) {
-    case cmd::GraphNew: graphNew(graphs); return true;
-    case cmd::GraphChange: graphChange(graphs); return true;
-    case cmd::GraphDelete: graphDelete(graphs); return true;
+    case cmd::GraphNew:
+      graphNew(graphs);
+      return true;
+    case cmd::GraphChange:
+      graphChange(graphs);
+      return true;
+    case cmd::GraphDelete:
+      graphDelete(graphs);
+      return true;
     case cmd::ComMeter:
       comMeter({app.tables, app.catalogue, links_.dialogs, app.bus, &app.portPaths});
       return true;
-    case cmd::Options: links_.dialogs.options(); return true;
-    case cmd::Language: languageCommand(); return true;
-    case cmd::Print: links_.dialogs.print(); return true;
-    case cmd::Preview: links_.dialogs.preview(); return true;
-    case cmd::About: links_.dialogs.about(); return true;
-    default: return false;
+    case cmd::Options:
+      links_.dialogs.options();
+      return true;
+    case cmd::Language:
+      languageCommand();
+      return true;
+    case cmd::Print:
+      links_.dialogs.print();
+      return true;
+    case cmd::Preview:
+      links_.dialogs.preview();
+      return true;
+    case cmd::About:
+      links_.dialogs.about();
+      return true;
+    default:
+      return false;
   }
 }
 

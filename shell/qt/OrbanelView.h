@@ -15,7 +15,6 @@
 #include <functional>
 
 #include "displays/qt/ChartWidget.h"
-
 #include "platform/MessageBus.h"
 #include "platform/MessageQueue.h"
 #include "shell/AppContext.h"

@@ -144,19 +144,44 @@ void help(QPainter& p) {  // a question mark in a circle
 QPixmap toolBarIcon(int commandId) {
   void (*draw)(QPainter&) = nullptr;
   switch (commandId) {
-    case cmd::ReadStart: draw = readStart; break;
-    case cmd::Close: draw = closeFile; break;
-    case cmd::SaveOnFile: draw = saveOnFile; break;
-    case cmd::Start: draw = start; break;
-    case cmd::StartGdm705: draw = startGdm705; break;
-    case cmd::Stop: draw = stop; break;
-    case cmd::BigText: draw = bigText; break;
-    case cmd::BarGraph: draw = barGraph; break;
-    case cmd::PointerMeter: draw = pointerMeter; break;
-    case cmd::XYDisplay: draw = xyDisplay; break;
-    case cmd::Print: draw = print; break;
-    case cmd::HelpTopics: draw = help; break;
-    default: return {};
+    case cmd::ReadStart:
+      draw = readStart;
+      break;
+    case cmd::Close:
+      draw = closeFile;
+      break;
+    case cmd::SaveOnFile:
+      draw = saveOnFile;
+      break;
+    case cmd::Start:
+      draw = start;
+      break;
+    case cmd::StartGdm705:
+      draw = startGdm705;
+      break;
+    case cmd::Stop:
+      draw = stop;
+      break;
+    case cmd::BigText:
+      draw = bigText;
+      break;
+    case cmd::BarGraph:
+      draw = barGraph;
+      break;
+    case cmd::PointerMeter:
+      draw = pointerMeter;
+      break;
+    case cmd::XYDisplay:
+      draw = xyDisplay;
+      break;
+    case cmd::Print:
+      draw = print;
+      break;
+    case cmd::HelpTopics:
+      draw = help;
+      break;
+    default:
+      return {};
   }
   QPixmap pixmap(kToolBarIconWidth, kToolBarIconHeight);
   pixmap.fill(Qt::transparent);

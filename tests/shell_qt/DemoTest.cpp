@@ -70,7 +70,8 @@ TEST(Demo, AFirstStartAssignsTheMetersAndStartFromTheMenuShowsLiveValues) {
     EXPECT_EQ(run.context().portPaths.path(p), run.app().demo()->path(p));
   }
   startFromTheMenu(run);
-  ASSERT_TRUE(run.context().state.measurementRunning.load()) << run.frame().statusPaneText(0).toStdString();
+  ASSERT_TRUE(run.context().state.measurementRunning.load())
+      << run.frame().statusPaneText(0).toStdString();
   auto* pane = dynamic_cast<BigTextPane*>(run.frame().bigTextPane());
   ASSERT_NE(pane, nullptr);
   ASSERT_TRUE(waitUntil(
@@ -127,7 +128,8 @@ TEST(Demo, SigtermDuringARecordedMeasurementLeavesACompleteFileAndSavedSettings)
   EXPECT_TRUE(complete);
   ASSERT_GE(l.size(), 10u);
   EXPECT_EQ(l[0].substr(0, 2), "U ");
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(l[1 + p], "C " + std::to_string(p + 1) + " " + std::to_string(p + 2));
+  for (int p = 0; p < 4; ++p)
+    EXPECT_EQ(l[1 + p], "C " + std::to_string(p + 1) + " " + std::to_string(p + 2));
   for (int g = 0; g < 4; ++g) EXPECT_EQ(l[5 + g].substr(0, 4), "K " + std::to_string(g + 1) + " ");
   int samples = 0;
   for (std::size_t i = 9; i < l.size(); ++i) {

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 int pixelsOf(const QImage& image, const QRect& area, QRgb colour) {
   int n = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    for (int x = area.left(); x <= area.right(); ++x)
+      n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
   }
   return n;
 }
@@ -57,8 +58,8 @@ TEST(MainWindowPicture, ADemoMeasurementShowsLiveValuesInTheGraphColours) {
 
     if (!dir.isEmpty()) {
       const QString name = QString::fromUtf8(dir) + (lang == Language::German
-                                                          ? QStringLiteral("/main-window-de.png")
-                                                          : QStringLiteral("/main-window-en.png"));
+                                                         ? QStringLiteral("/main-window-de.png")
+                                                         : QStringLiteral("/main-window-en.png"));
       EXPECT_TRUE(image.save(name));
     }
     frame.executeCommand(32772);  // Stop

@@ -57,7 +57,8 @@ TEST(QtMessageBus, SendFromAWorkerWaitsForTheHandlersResult) {
   Recorder handler;
   queue.registerWindow(WindowId::ChartView, &handler);
   std::atomic<intptr_t> result{-1};
-  std::thread worker([&] { result = queue.send(WindowId::ChartView, platform::makeMessage(1, 21)); });
+  std::thread worker(
+      [&] { result = queue.send(WindowId::ChartView, platform::makeMessage(1, 21)); });
   ASSERT_TRUE(waitUntil([&] { return result.load() != -1; }, 5s));
   worker.join();
   EXPECT_EQ(result.load(), 42);
@@ -137,8 +138,8 @@ TEST(QtUi, AMessageBoxAskedByAWorkerIsShownOnTheUiThread) {
   ui.queueAnswer(platform::Answer::Retry);
   std::atomic<int> answer{-1};
   std::thread worker([&] {
-    answer = static_cast<int>(ui.messageBox("no meter found\nretry?", "Velquor",
-                                            platform::Buttons::RetryCancel));
+    answer = static_cast<int>(
+        ui.messageBox("no meter found\nretry?", "Velquor", platform::Buttons::RetryCancel));
   });
   ASSERT_TRUE(waitUntil([&] { return answer.load() != -1; }, 5s));
   worker.join();

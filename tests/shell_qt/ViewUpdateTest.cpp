@@ -89,14 +89,10 @@ struct SubCode {
 
 TEST(ChartViewUpdates, EachSubCodeReachesItsPaneAndMessageBox) {
   const SubCode cases[] = {
-      {1, false, "Output error", true},
-      {2, false, "Input error", true},
-      {3, false, "Write error", true},
-      {5, false, "Unknown error", false},
-      {6, true, "Trying COM2", false},
-      {7, true, "Inputerror\nPort : 3", true},
-      {9, false, "Unknown error", false},
-      {254, false, "Unknown error", false},
+      {1, false, "Output error", true},   {2, false, "Input error", true},
+      {3, false, "Write error", true},    {5, false, "Unknown error", false},
+      {6, true, "Trying COM2", false},    {7, true, "Inputerror\nPort : 3", true},
+      {9, false, "Unknown error", false}, {254, false, "Unknown error", false},
   };
   TempProfile profile;
   AppRun run(profile.path());
