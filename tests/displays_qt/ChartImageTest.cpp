@@ -1,28 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include "platform/qt/QtCanvas.h"
 #include "tests/displays/ChartFixture.h"
+#include "WidgetTestSupport.h"
 
 namespace vq::chart_test {
 namespace {
 
 using platform::QtCanvas;
 
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "displays_qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
-}
+// The program's other tests need a QApplication; a QGuiApplication made here first would abort them.
+void ensureApp() { widget_test::ensureQtApp(); }
 
 Rgb pixel(const QImage& image, int32_t x, int32_t y) {
   const QRgb p = image.pixel(x, y);
