@@ -389,7 +389,8 @@ int runLog(const std::vector<std::string>& rawArgs) {
     portArgs = platform::applyPortArguments(rawArgs, paths, settings.currentLanguage);
   }
   if (o.rate) settings.updateRateMs = *o.rate;
-  tables.ring.reset(settings.updateRateMs, platform::systemClock().now());
+  // The ring stays empty until Start appends its series marker: with fewer than two entries the
+  // first reading's unit and mode are taken at once instead of clearing the first sample again.
 
   platform::MessageQueue queue;
   platform::HeadlessLoop loop(queue);
