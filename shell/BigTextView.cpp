@@ -113,9 +113,10 @@ void BigTextView::drawLine(platform::Canvas& canvas, std::string_view label, flo
   const int n = formatValue(valueText, sizeof valueText, value, graph, src_.catalogue.language());
   text.append(valueText, static_cast<std::size_t>(std::max(n, 0)));
   text += tail;
+  (void)canvas;
   if (const auto colour = graphColour(graph.colour))
-    canvas.setTextColour({colour->red, colour->green, colour->blue});
-  canvas.textOut(0, line_ * linePitch_, text);
+    colour_ = platform::Rgb{colour->red, colour->green, colour->blue};
+  pending_.push_back({std::move(text), colour_});
   ++line_;
 }
 
@@ -125,6 +126,8 @@ void BigTextView::drawGraphs(platform::Canvas& canvas, bool update) {
   const int n = activeGraphs(graphs);
   linesPerGraph_ = n == 0 ? 1 : lineCount_ / n;
   line_ = 0;
+  pending_.clear();
+  colour_.reset();
   if (ring.capacity() > 0) {
     const int32_t newest = newestSlotOf(ring);
     const SampleRecord& latest = ring.slot(newest);
@@ -158,7 +161,21 @@ void BigTextView::drawGraphs(platform::Canvas& canvas, bool update) {
       }
     }
   }
-  for (; line_ <= lineCount_; ++line_) canvas.textOut(0, line_ * linePitch_, kBlankTail);
+  for (; line_ <= lineCount_; ++line_) pending_.push_back({std::string(kBlankTail), colour_});
+
+  canvas.save();
+  for (auto line = static_cast<int32_t>(pending_.size()) - 1; line >= 0; --line) {
+    const PendingLine& p = pending_[static_cast<std::size_t>(line)];
+    if (p.colour) {
+      canvas.setTextColour(*p.colour);
+    } else {
+      canvas.restore();
+      canvas.save();
+    }
+    canvas.textOut(0, line * linePitch_, p.text);
+  }
+  canvas.restore();
+  if (colour_) canvas.setTextColour(*colour_);
 }
 
 }  // namespace vq

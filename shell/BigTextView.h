@@ -12,8 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
@@ -81,6 +83,15 @@ class BigTextView {
   int32_t columnCount_ = 0;
   int32_t linesPerGraph_ = 1;
   int32_t line_ = 0;  // the line counter of one drawing
+  // The lines of one drawing, drawn from the bottom up: the pitch is the font's ascent, so a
+  // line's opaque background reaches into the line below and, drawn top-down, would wipe the
+  // descenders of the line above (a German decimal comma would show as a point).
+  struct PendingLine {
+    std::string text;
+    std::optional<platform::Rgb> colour;  // none: the canvas's colour at the start of the drawing
+  };
+  std::vector<PendingLine> pending_;
+  std::optional<platform::Rgb> colour_;
   std::array<Extreme, kGraphCount> maxRow_{};
   std::array<Extreme, kGraphCount> minRow_{};
 };

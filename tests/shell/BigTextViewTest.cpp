@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,14 @@ using platform::testing::RecordingCanvas;
 using platform::testing::TextCall;
 
 const std::string kTail(31, ' ');
+
+// The drawn lines from the top down (they are drawn from the bottom up).
+std::vector<TextCall> topDown(const RecordingCanvas& canvas) {
+  std::vector<TextCall> texts = canvas.texts();
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const TextCall& a, const TextCall& b) { return a.at.y < b.at.y; });
+  return texts;
+}
 
 class BigTextViewTest : public ::testing::Test {
  protected:
@@ -93,7 +102,7 @@ TEST_F(BigTextViewTest, ThreeGraphsWithRoomForTwelveLinesShowMaxMinAndTheTwoNewe
 
   RecordingCanvas canvas;
   view.paint(canvas);
-  const std::vector<TextCall> texts = canvas.texts();
+  const std::vector<TextCall> texts = topDown(canvas);
   const std::vector<std::string> expected = {
       line("Max : ", 3.0f, 0), line("Min : ", 1.0f, 0), line("Akt : ", 2.0f, 0),
       line("Akt : ", 3.0f, 0), line("Max : ", 6.0f, 2), line("Min : ", 4.0f, 2),
@@ -109,6 +118,10 @@ TEST_F(BigTextViewTest, ThreeGraphsWithRoomForTwelveLinesShowMaxMinAndTheTwoNewe
   EXPECT_EQ(texts[0].colour, (platform::Rgb{255, 0, 0}));
   EXPECT_EQ(texts[4].colour, (platform::Rgb{0, 255, 0}));
   EXPECT_EQ(texts[11].colour, (platform::Rgb{0, 0, 255}));
+  // A line's opaque background is taller than the pitch: drawn after the line above, it would
+  // wipe that line's descenders (the tail of a German decimal comma).
+  const std::vector<TextCall> drawn = canvas.texts();
+  for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_LT(drawn[i].at.y, drawn[i - 1].at.y) << i;
 }
 
 TEST_F(BigTextViewTest, WithFewerLinesThanGraphsEachGraphGetsOneCurrentLineAndLaterOnesFallBelow) {
@@ -122,7 +135,7 @@ TEST_F(BigTextViewTest, WithFewerLinesThanGraphsEachGraphGetsOneCurrentLineAndLa
 
   RecordingCanvas canvas;
   view.paint(canvas);
-  const auto texts = canvas.texts();
+  const auto texts = topDown(canvas);
   EXPECT_LE(view.linesPerGraph(), 1);
   ASSERT_EQ(texts.size(), 8u);  // no line left to fill
   for (int g = 0; g < 8; ++g) {
@@ -160,8 +173,8 @@ TEST_F(BigTextViewTest, TheTimeOfAValueFollowsItsLabel) {
 
   RecordingCanvas canvas;
   view.paint(canvas);
-  ASSERT_FALSE(canvas.texts().empty());
-  EXPECT_EQ(canvas.texts()[0].text, "Akt : 14:03:27   1.00 V " + kTail);
+  ASSERT_FALSE(topDown(canvas).empty());
+  EXPECT_EQ(topDown(canvas)[0].text, "Akt : 14:03:27   1.00 V " + kTail);
 }
 
 TEST_F(BigTextViewTest, AnUpdateAtTwoLinesPerGraphEndsTheMaxLineEarly) {
@@ -171,14 +184,14 @@ TEST_F(BigTextViewTest, AnUpdateAtTwoLinesPerGraphEndsTheMaxLineEarly) {
   addSample(1, {1.0f});
   RecordingCanvas update;
   view.viewUpdate(update, 0);
-  ASSERT_GE(update.texts().size(), 2u);
-  EXPECT_EQ(update.texts()[0].text, std::string("Max : ") + "   1.00 V " + std::string(15, ' '));
-  EXPECT_EQ(update.texts()[1].text, line("Akt : ", 1.0f, 0));
+  ASSERT_GE(topDown(update).size(), 2u);
+  EXPECT_EQ(topDown(update)[0].text, std::string("Max : ") + "   1.00 V " + std::string(15, ' '));
+  EXPECT_EQ(topDown(update)[1].text, line("Akt : ", 1.0f, 0));
 
   addSample(2, {1.0f});
   RecordingCanvas repaint;
   view.paint(repaint);
-  EXPECT_EQ(repaint.texts()[0].text, line("Max : ", 1.0f, 0));
+  EXPECT_EQ(topDown(repaint)[0].text, line("Max : ", 1.0f, 0));
 }
 
 TEST_F(BigTextViewTest, TheWalkBackSkipsOtherSamplesWrapsAndStopsAtTheFilledEntries) {
@@ -200,7 +213,7 @@ TEST_F(BigTextViewTest, TheWalkBackSkipsOtherSamplesWrapsAndStopsAtTheFilledEntr
 
   RecordingCanvas canvas;
   view.paint(canvas);
-  const auto texts = canvas.texts();
+  const auto texts = topDown(canvas);
   ASSERT_GE(texts.size(), 8u);
   EXPECT_EQ(texts[2].text, line("Akt : ", 6.0f, 0));
   EXPECT_EQ(texts[3].text, line("Akt : ", 5.0f, 0));
@@ -214,9 +227,9 @@ TEST_F(BigTextViewTest, TheWalkBackSkipsOtherSamplesWrapsAndStopsAtTheFilledEntr
   addSample(2, {2.0f});
   RecordingCanvas small;
   view.paint(small);
-  EXPECT_EQ(small.texts()[2].text, line("Akt : ", 2.0f, 0));
-  EXPECT_EQ(small.texts()[3].text, line("Akt : ", 1.0f, 0));
-  EXPECT_EQ(small.texts()[4].text, kTail);
+  EXPECT_EQ(topDown(small)[2].text, line("Akt : ", 2.0f, 0));
+  EXPECT_EQ(topDown(small)[3].text, line("Akt : ", 1.0f, 0));
+  EXPECT_EQ(topDown(small)[4].text, kTail);
 }
 
 TEST_F(BigTextViewTest, ARepaintDuringPlaybackShowsOnlyBlanksAndAnEmptyRingNothing) {
@@ -226,13 +239,13 @@ TEST_F(BigTextViewTest, ARepaintDuringPlaybackShowsOnlyBlanksAndAnEmptyRingNothi
   addSample(1, {1.0f});
   RecordingCanvas empty;
   view.paint(empty);
-  EXPECT_TRUE(empty.texts().empty());
+  EXPECT_TRUE(topDown(empty).empty());
 
   addSample(2, {2.0f});
   playback = true;
   RecordingCanvas canvas;
   view.paint(canvas);
-  const auto texts = canvas.texts();
+  const auto texts = topDown(canvas);
   ASSERT_EQ(texts.size(), static_cast<std::size_t>(view.lineCount() + 1));
   for (const TextCall& t : texts) EXPECT_EQ(t.text, std::string(37, ' '));
 }
