@@ -179,6 +179,16 @@ TEST_P(LogTool, RecordsAFileThatPlaysBackWithTheValuesSent) {
   EXPECT_NE(log.output().find(" samples | 1: "), std::string::npos) << log.output();
   EXPECT_NE(log.output().find("status 2: No File        "), std::string::npos);
 
+  // The first reading's unit is known before the graph lines are written.
+  std::ifstream recorded(file, std::ios::binary);
+  int graphLines = 0;
+  for (std::string line; std::getline(recorded, line);) {
+    if (line.rfind("K ", 0) != 0) continue;
+    ++graphLines;
+    EXPECT_NE(line.substr(line.size() - 2), " ?") << line;
+  }
+  EXPECT_EQ(graphLines, static_cast<int>(meters.sims.size()));
+
   ToolProcess play({"play", file});
   ASSERT_EQ(play.finish(), 0) << play.output();
   const auto samples = playedSamples(play.output());
