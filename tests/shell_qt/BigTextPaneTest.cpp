@@ -73,6 +73,31 @@ TEST_F(BigTextPaneTest, NewSamplesAreDrawnIntoTheSurfaceInEachGraphsColour) {
   EXPECT_GT(countColour(pane.surface(), qRgb(0, 0, 255)), 10);
 }
 
+TEST_F(BigTextPaneTest, TheGermanDecimalCommaKeepsItsTailBelowTheLine) {
+  // Only the comma reaches below the first line's baseline, into the top of the line below,
+  // which has no ink that high.
+  for (const Language lang : {Language::English, Language::German}) {
+    ctx.app.catalogue.applyLanguage(lang);
+    BigTextPane pane(ctx.app, ctx.queue, nullptr);
+    pane.resize(360, 420);
+    pane.show();
+    testing::processEvents();
+    addSample(1.5f, 3.5f);
+    addSample(2.5f, 4.5f);
+    ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+    ctx.queue.dispatchPending();
+    const int baseline = pane.view().linePitch();
+    const QImage band =
+        pane.surface().copy(0, baseline, pane.width(), std::max(pane.view().fontHeight() / 10, 1));
+    const int tail = countColour(band, qRgb(255, 0, 0));
+    if (lang == Language::German) {
+      EXPECT_GT(tail, 0);
+    } else {
+      EXPECT_EQ(tail, 0);
+    }
+  }
+}
+
 TEST_F(BigTextPaneTest, GoingAwayTakesThePaneOffTheBus) {
   {
     BigTextPane pane(ctx.app, ctx.queue, nullptr);
