@@ -58,27 +58,35 @@ TEST(StartUp, FirstStartShowsTheDialogUntilOkAndSavesTheChosenLanguage) {
   }
 }
 
-TEST(StartUp, TheFrameTakesTheStoredBoxAndSplitterPosition) {
-  TempProfile profile;
-  {
-    platform::QtProfileStore store(profile.path());
-    store.write(kProfileSection, "Daten",
-                "1E0000  1000   1.0 10    5000  100  700  120  520  333  300    1    1    0    0"
-                "    0    0");
-    store.write(kProfileSection, "Fenster",
-                "  100  120  600  400  358  246  614  422  460  317  716  493  563  387  819  563"
-                "  665  458  819  563");
+TEST(StartUp, TheFrameTakesTheStoredBoxAndSplitterPositionAndKeepsThemAcrossRestarts) {
+  // Zoom 2 shows the chart's vertical scroll bar, which the plot width leaves out.
+  for (const char* zoom : {"   1.0", "   2.0"}) {
+    SCOPED_TRACE(zoom);
+    TempProfile profile;
+    {
+      platform::QtProfileStore store(profile.path());
+      store.write(kProfileSection, "Daten",
+                  std::string("1E0000  1000") + zoom +
+                      " 10    5000  100  700  120  520  333  300    1    1    0    0    0    0");
+      store.write(kProfileSection, "Fenster",
+                  "  100  120  600  400  358  246  614  422  460  317  716  493  563  387  819  563"
+                  "  665  458  819  563");
+    }
+    std::vector<std::string> saved;
+    for (int start = 0; start < 2; ++start) {
+      AppRun run(profile.path());
+      ASSERT_TRUE(run.start());
+      EXPECT_TRUE(run.language.preselected.empty());  // not a first start
+      EXPECT_EQ(run.frame().frameGeometry(), QRect(100, 120, 600, 400));
+      EXPECT_EQ(run.frame().chartView()->width(), 333);
+      run.close();
+      saved.push_back(value(profile, "Daten"));
+    }
+    // Placement from the window as it is; splitter position as stored, at every restart.
+    EXPECT_EQ(saved[0].substr(12, 6), zoom);
+    EXPECT_EQ(saved[0].substr(29, 25), "  100  700  120  520  333");
+    EXPECT_EQ(saved[1], saved[0]);
   }
-  AppRun run(profile.path());
-  ASSERT_TRUE(run.start());
-  EXPECT_TRUE(run.language.preselected.empty());  // not a first start
-  const QRect r = run.frame().frameGeometry();
-  EXPECT_EQ(r, QRect(100, 120, 600, 400));
-  EXPECT_EQ(run.frame().chartView()->width(), 333);
-  run.close();
-  const std::string daten = value(profile, "Daten");
-  // Placement from the window as it is; splitter position as stored.
-  EXPECT_EQ(daten.substr(29, 25), "  100  700  120  520  333");
 }
 
 TEST(StartUp, SettingsWrittenAtTheEndAreReadBackAndWrittenAgainByteForByte) {
