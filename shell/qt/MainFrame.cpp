@@ -9,7 +9,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QWhatsThis>
 
 #include "core/Playback.h"
 #include "core/RecordingCommands.h"
@@ -357,10 +356,8 @@ void CMainFrame::executeCommand(int id) {
       parts_.dialogs.helpTopics();
       break;
     case cmd::Help:
+    case cmd::ContextHelp:  // no widget has a What's-This text: the manual's section instead
       parts_.dialogs.contextHelp();
-      break;
-    case cmd::ContextHelp:
-      QWhatsThis::enterWhatsThisMode();
       break;
     case cmd::NextPane:
       moveFocusToPane(1);

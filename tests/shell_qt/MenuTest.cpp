@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QToolBar>
+#include <QWhatsThis>
 #include <fstream>
 
 #include "ShellQtSupport.h"
@@ -95,7 +96,9 @@ void expectMenus(QMenuBar* bar, const std::vector<Popup>& expected) {
 class Windows : public Dialogs {
  public:
   bool open = false;
+  int contextHelps = 0;
   bool displayWindowOpen(DisplayWindow) const override { return open; }
+  void contextHelp() override { ++contextHelps; }
 };
 
 class MenuTest : public ::testing::Test {
@@ -128,6 +131,22 @@ TEST_F(MenuTest, BothMenuBarsShowEveryTextAndIdInOrder) {
   run->frame().setMenuLanguage(Language::German);
   expectMenus(run->frame().menuBar(), kGerman);
   EXPECT_EQ(run->frame().menuBar()->objectName(), QStringLiteral("menu129"));
+}
+
+TEST_F(MenuTest, F1AndShiftF1BothOpenTheContextHelp) {
+  for (const char* key : {"F1", "Shift+F1"}) {
+    SCOPED_TRACE(key);
+    const int before = windows->contextHelps;
+    int found = 0;
+    for (QShortcut* s : run->frame().findChildren<QShortcut*>()) {
+      if (s->key() != QKeySequence(QString::fromLatin1(key))) continue;
+      ++found;
+      emit s->activated();
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(windows->contextHelps, before + 1);
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+  }
 }
 
 TEST_F(MenuTest, TheToolBarHasItsButtonsInOrderWithSeparatorsAndNoTooltips) {
