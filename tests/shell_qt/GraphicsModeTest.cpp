@@ -11,6 +11,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+TEST(GraphicsMode, TheDemosGdm705PassesTheDataCheckWithoutAQuestion) {
+  // Like a real GDM 705 the demo's meter streams without pauses, so the data check's reads,
+  // which end at a 100 ms gap, get whole frames.
+  for (int start = 0; start < 5; ++start) {
+    SCOPED_TRACE(start);
+    TempProfile profile;
+    AppRun run(profile.path(), {"--demo"});
+    run.language.results = {Language::English};
+    ASSERT_TRUE(run.start());
+    processEvents(std::chrono::milliseconds(97 * start));  // the check begins anywhere in a frame
+    run.frame().executeCommand(32822);  // Start GDM705 Graphics mode
+    EXPECT_TRUE(run.context().state.graphicsMode.load());
+    EXPECT_TRUE(run.ui().boxes().empty())
+        << (run.ui().boxes().empty() ? std::string() : run.ui().boxes().back().text);
+    run.frame().executeCommand(32772);  // Stop
+    run.close();
+  }
+}
+
 TEST(GraphicsMode, TheCommandShowsTheScreensOfTheDemosGdm705UntilStop) {
   TempProfile profile;
   AppRun run(profile.path(), {"--demo"});
