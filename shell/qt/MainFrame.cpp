@@ -461,7 +461,8 @@ void CMainFrame::saveSettings() {
   // The chart keeps its plot width in chartPaneWidth, which leaves out a shown vertical scroll
   // bar; the splitter is restored from the stored value, so the pane's own width is stored.
   AppSettings stored = app_.settings;
-  if (splitter_ && !splitter_->sizes().isEmpty()) stored.chartPaneWidth = splitter_->sizes().front();
+  if (splitter_ && !splitter_->sizes().isEmpty())
+    stored.chartPaneWidth = splitter_->sizes().front();
   vq::saveSettings(app_.profile, app_.tables, stored, live);
   if (parts_.afterSaveSettings) parts_.afterSaveSettings();
 }

@@ -4,16 +4,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include "WidgetTestSupport.h"
 #include "platform/qt/QtCanvas.h"
 #include "tests/displays/ChartFixture.h"
-#include "WidgetTestSupport.h"
 
 namespace vq::chart_test {
 namespace {
 
 using platform::QtCanvas;
 
-// The program's other tests need a QApplication; a QGuiApplication made here first would abort them.
+// The program's other tests need a QApplication; a QGuiApplication made here first would abort
+// them.
 void ensureApp() { widget_test::ensureQtApp(); }
 
 Rgb pixel(const QImage& image, int32_t x, int32_t y) {

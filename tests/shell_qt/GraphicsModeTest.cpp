@@ -21,7 +21,7 @@ TEST(GraphicsMode, TheDemosGdm705PassesTheDataCheckWithoutAQuestion) {
     run.language.results = {Language::English};
     ASSERT_TRUE(run.start());
     processEvents(std::chrono::milliseconds(97 * start));  // the check begins anywhere in a frame
-    run.frame().executeCommand(32822);  // Start GDM705 Graphics mode
+    run.frame().executeCommand(32822);                     // Start GDM705 Graphics mode
     EXPECT_TRUE(run.context().state.graphicsMode.load());
     EXPECT_TRUE(run.ui().boxes().empty())
         << (run.ui().boxes().empty() ? std::string() : run.ui().boxes().back().text);
