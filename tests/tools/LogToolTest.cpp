@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "vc506:wave=ramp,value=0.1,amplitude=0.05,period=6"},
                 "500"},
         LogCase{"Gdm705WithAMetrix",
-                {"gdm705:wave=ramp,value=3.0,amplitude=1.5,period=9",
+                {"gdm705:wave=ramp,value=3.0,amplitude=1.5,period=9,interval_ms=0",
                  "metrix45:wave=ramp,value=-1.0,amplitude=0.2,period=4"},
                 "1000"}),
     [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
@@ -245,7 +245,7 @@ TEST(LogToolEnd, SigtermStopsCleanlyAndClosesTheRecording) {
 
 TEST(LogToolEnd, SecondsLimitEndsTheRun) {
   Meters meters;
-  meters.add(2, "gdm705:value=2.0");
+  meters.add(2, "gdm705:value=2.0,interval_ms=0");
   std::vector<std::string> args = {"log", "--seconds", "3"};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
   ToolProcess log(args);
