@@ -57,16 +57,33 @@ bool FrameReader::readMetrix(SerialPort& port, const std::atomic<bool>& stopRequ
 bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopRequested) {
   port.waitForEventChar(SerialPort::kNoLimit);
   if (stopRequested.load()) return false;
-  const std::size_t wanted = std::min(port.bytesInInputQueue(), kVc506ReadLimit);
+  // The answer to this poll is the newest line. Taking the oldest waiting bytes instead would,
+  // after line noise or answers to extra polls, hand in old lines or parts of them for as long
+  // as that backlog lasts (the input queue holds up to 64 KiB).
+  for (std::size_t waiting = port.bytesInInputQueue(); waiting > scratch_.size();
+       waiting = port.bytesInInputQueue()) {
+    const std::size_t older = std::min(waiting - scratch_.size(), scratch_.size());
+    if (port.read(scratch_.data(), older).count == 0) break;
+  }
+  const std::size_t wanted = std::min(port.bytesInInputQueue(), scratch_.size());
   std::size_t count = 0;
-  if (wanted > 0) count = port.read(frame_.data(), wanted).count;
-  std::size_t start = 0;
-  while (start < count && frame_[start] < 0x20 && count - start > 5) ++start;
-  if (start > 0) std::memmove(frame_.data(), frame_.data() + start, count - start);
-  count -= start;
+  if (wanted > 0) count = port.read(scratch_.data(), wanted).count;
+
+  // [begin, end): the newest line with its CR, at most kVc506ReadLimit bytes of it; without a CR,
+  // the last bytes read.
+  std::size_t end = count;
+  while (end > 0 && scratch_[end - 1] != platform::kCr) --end;
+  const bool cr = end > 0;
+  if (!cr) end = count;
+  std::size_t begin = cr ? end - 1 : end;
+  while (begin > 0 && scratch_[begin - 1] != platform::kCr && end - begin < kVc506ReadLimit) --begin;
+
+  while (begin < end && scratch_[begin] < 0x20 && end - begin > 5) ++begin;
+  const std::size_t length = end - begin;
+  std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(begin), length, frame_.begin());
   // The decoder looks for the CR; nothing of a longer earlier line may stand behind it.
-  std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(count), frame_.end(), uint8_t{0});
-  return count >= 1 && frame_[count - 1] == platform::kCr;
+  std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(length), frame_.end(), uint8_t{0});
+  return cr && length >= 1;
 }
 
 bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequested) {

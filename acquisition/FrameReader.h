@@ -2,8 +2,9 @@
 // One read of a meter's display frame, by meter type, as a reader thread does it after a poll:
 // - Metrix: 14 bytes; a frame that starts below 0x40 (shifted) is realigned byte by byte, and one
 //   that then does not end with its CR is out of step: the reader skips through the next CR.
-// - VC 506: after the CR has come, the waiting bytes (at most 30); leading control bytes are
-//   dropped while more than 5 bytes remain; good when the last byte is the CR.
+// - VC 506: after the CR has come, the newest line of the waiting bytes (at most its last 30
+//   bytes); leading control bytes are dropped while more than 5 bytes remain; good when it ends
+//   with the CR. Older lines and bytes after the newest CR are dropped.
 // - GDM 705: after an ETX has come, the waiting bytes (at most 2100); the newest complete
 //   STX + 24 bytes + ETX gives the frame; an ETX without its STX makes the reader skip to the
 //   next ETX so that the following read starts at a frame boundary.

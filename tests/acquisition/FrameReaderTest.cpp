@@ -48,6 +48,7 @@ TEST_P(FrameReaderCases, ReadsTheFrameAMeterSent) {
 
 const std::string kMetrix = "DC -1.234  V \r";  // 14 bytes
 const std::string kVc = "DC  1.234  V\r";
+const std::string kVcOld = "DC  9.876  V\r";
 const std::string kGdmBody = "AA0012340V  DC  0001    ";  // 24 bytes
 const std::string kGdm = std::string("\x02") + kGdmBody + "\x03";
 const std::string kGdmOther = std::string("\x02") + "AA0099990V  DC  0001    " + "\x03";
@@ -72,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Vc506ShortLineKeepsControlBytes", meter::Vc506,
                  {std::string("\x01\x02", 2) + "1.2\r"}, true, std::string("\x02") + "1.2\r", ""},
         ReadCase{"Vc506WithoutCr", meter::Vc506, {"DC  1.2"}, false, "DC  1.2", ""},
+        // A backlog of older lines, or of line noise, gives the newest line.
+        ReadCase{"Vc506BacklogGivesTheNewestLine", meter::Vc506,
+                 {"12  V\r" + kVcOld + kVcOld + kVc}, true, kVc + std::string(1, '\0'), ""},
+        ReadCase{"Vc506AfterAFloodOfNoise", meter::Vc506, {std::string(70000, '\x01') + kVc},
+                 true, kVc, ""},
         ReadCase{"Gdm705Frame", meter::Gdm705, {kGdm}, true, kGdmBody, ""},
         ReadCase{"Gdm705TwoFramesGiveTheLater", meter::Gdm705, {kGdm + kGdmOther}, true,
                  kGdmOther.substr(1, 24), ""},
