@@ -118,6 +118,12 @@ void Acquisition::beginRun() {
   for (int p = 0; p < kPortCount; ++p) runType_[p].store(tables_.ports[p].meterType);
 }
 
+void Acquisition::startReader(int port) {
+  if (port < 0 || port >= kPortCount) return;
+  readerStarting_[port].store(true);
+  tables_.ports[port].startEvent.set();
+}
+
 void Acquisition::timerTick() {
   // A timer that Stop could not kill must not keep writing to closed connections.
   if (!state_.measurementRunning.load()) return;
@@ -167,8 +173,15 @@ bool Acquisition::pollAll() {
 }
 
 void Acquisition::requestStop() {
-  for (int p = 0; p < kPortCount; ++p)
-    tables_.ports[p].readerStopped.store(!readerActive_[p].load());
+  // A running reader that has been given a start counts as reading even before it has taken it:
+  // it is about to read this run's connection. Its starting flag is looked at before its active
+  // flag, the reverse of the order in which it sets and clears them, so no moment in between is
+  // missed.
+  const bool readersRun = started_ && !shutDown_;
+  for (int p = 0; p < kPortCount; ++p) {
+    const bool starting = readersRun && readerStarting_[p].load();
+    tables_.ports[p].readerStopped.store(!starting && !readerActive_[p].load());
+  }
   state_.stopRequested.store(true);
   pause_.wakeAll();
   for (PortRecord& port : tables_.ports) port.pollEvent.set();

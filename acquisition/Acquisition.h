@@ -90,6 +90,9 @@ class Acquisition {
 
   // UI thread, before the readers' start events: the meter types of the run.
   void beginRun();
+  // UI thread: signals the port's startEvent for a run. From here on Stop waits for that reader's
+  // acknowledgement, also while it has not yet woken up to take the start.
+  void startReader(int port);
 
   // The poll timer's callback (UI thread).
   void timerTick();
@@ -143,6 +146,9 @@ class Acquisition {
   std::array<std::shared_ptr<platform::SerialPort>, kPortCount> connections_;
   std::array<std::atomic<int>, kPortCount> runType_{};
   std::array<std::atomic<bool>, kPortCount> readerActive_{};
+  // Set by startReader, cleared by the reader once readerActive_ is set: a start given and not
+  // yet taken.
+  std::array<std::atomic<bool>, kPortCount> readerStarting_{};
   std::atomic<Language> language_{Language::English};
 
   std::mutex cycleMutex_;  // frameReady set + completeness check, among the readers

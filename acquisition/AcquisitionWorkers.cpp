@@ -36,6 +36,7 @@ void Acquisition::readerMain(int p) {
     port.startEvent.wait();
     if (state_.terminateThreads.load()) break;
     readerActive_[p].store(true);
+    readerStarting_[p].store(false);
     if (state_.graphicsMode.load()) {
       if (graphics_ != nullptr) {
         graphics_->run(p);  // acknowledges the stop itself

@@ -102,8 +102,8 @@ bool Measurement::openConnections() {
   }
   // Only now the readers start: a Start that fails halfway leaves none of them holding a
   // connection that is about to be closed.
-  for (PortRecord& port : ctx_.tables.ports)
-    if (port.meterType != meter::None) port.startEvent.set();
+  for (int p = 0; p < kPortCount; ++p)
+    if (ctx_.tables.ports[p].meterType != meter::None) ctx_.acquisition.startReader(p);
   return true;
 }
 
