@@ -38,6 +38,8 @@ class DeviceHolder {
       char c;
       while (read(release_[0], &c, 1) > 0) {
       }
+      // As a serial program closes a device: a pseudo-terminal would stay exclusive otherwise.
+      if (fd >= 0) ioctl(fd, TIOCNXCL);
       _exit(0);
     }
     close(ready[1]);
