@@ -20,7 +20,7 @@ namespace {
 
 enum class Length { None, Char, Short, Long, LongLong, LongDouble, IntMax, Size, PtrDiff };
 
-struct Spec {
+struct Conv {
   bool minus = false, plus = false, space = false, hash = false, zero = false, quote = false;
   long width = -1;      // -1: none
   long precision = -1;  // -1: none
@@ -64,7 +64,7 @@ class Sink {
 
 // A printf directive for one conversion, optionally without field width and the flags that only
 // act on padding (which we then apply ourselves).
-void buildDirective(char* buf, std::size_t cap, const Spec& s, bool withPadding) {
+void buildDirective(char* buf, std::size_t cap, const Conv& s, bool withPadding) {
   std::size_t n = 0;
   auto add = [&](char c) {
     if (n + 1 < cap) buf[n++] = c;
@@ -163,9 +163,9 @@ std::size_t localise(char* text, std::size_t len, Language lang, char conversion
 }
 
 template <typename F>
-bool emitFloat(Sink& sink, const Spec& spec, Language lang, F value) {
+bool emitFloat(Sink& sink, const Conv& conv, Language lang, F value) {
   char directive[64];
-  buildDirective(directive, sizeof directive, spec, false);
+  buildDirective(directive, sizeof directive, conv, false);
 
   char local[512];
   std::vector<char> large;  // only for conversions longer than `local`
@@ -178,19 +178,19 @@ bool emitFloat(Sink& sink, const Spec& spec, Language lang, F value) {
     if (n < 0) return false;
     text = large.data();
   }
-  const std::size_t len = localise(text, static_cast<std::size_t>(n), lang, spec.conversion);
+  const std::size_t len = localise(text, static_cast<std::size_t>(n), lang, conv.conversion);
 
-  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
   const std::size_t pad = width > len ? width - len : 0;
   if (pad == 0) {
     sink.put(text, len);
-  } else if (spec.minus) {
+  } else if (conv.minus) {
     sink.put(text, len);
     sink.fill(' ', pad);
-  } else if (spec.zero && std::isfinite(value)) {
+  } else if (conv.zero && std::isfinite(value)) {
     // Zeros go behind the sign and a hexadecimal prefix, as printf puts them.
     std::size_t prefix = (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
-    if ((spec.conversion == 'a' || spec.conversion == 'A') && len >= prefix + 2 &&
+    if ((conv.conversion == 'a' || conv.conversion == 'A') && len >= prefix + 2 &&
         text[prefix] == '0' && (text[prefix + 1] == 'x' || text[prefix + 1] == 'X')) {
       prefix += 2;
     }
@@ -204,9 +204,9 @@ bool emitFloat(Sink& sink, const Spec& spec, Language lang, F value) {
   return true;
 }
 
-bool emitInteger(Sink& sink, const Spec& spec, const char* directive, va_list* ap) {
-  const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-  switch (spec.length) {
+bool emitInteger(Sink& sink, const Conv& conv, const char* directive, va_list* ap) {
+  const bool isSigned = conv.conversion == 'd' || conv.conversion == 'i';
+  switch (conv.length) {
     case Length::Long:
       return isSigned ? emitDirect(sink, directive, va_arg(*ap, long))
                       : emitDirect(sink, directive, va_arg(*ap, unsigned long));
@@ -228,9 +228,9 @@ bool emitInteger(Sink& sink, const Spec& spec, const char* directive, va_list* a
   }
 }
 
-void storeCount(const Spec& spec, std::size_t count, va_list* ap) {
+void storeCount(const Conv& conv, std::size_t count, va_list* ap) {
   const long long n = static_cast<long long>(count);
-  switch (spec.length) {
+  switch (conv.length) {
     case Length::Char:
       *va_arg(*ap, signed char*) = static_cast<signed char>(n);
       break;
@@ -261,73 +261,73 @@ void storeCount(const Spec& spec, std::size_t count, va_list* ap) {
 
 // Reads flags, width, precision and length of the directive behind '%'. Returns the position of
 // the conversion character.
-const char* parseSpec(const char* p, Spec& spec, va_list* ap) {
+const char* parseConv(const char* p, Conv& conv, va_list* ap) {
   for (;; ++p) {
     if (*p == '-')
-      spec.minus = true;
+      conv.minus = true;
     else if (*p == '+')
-      spec.plus = true;
+      conv.plus = true;
     else if (*p == ' ')
-      spec.space = true;
+      conv.space = true;
     else if (*p == '#')
-      spec.hash = true;
+      conv.hash = true;
     else if (*p == '0')
-      spec.zero = true;
+      conv.zero = true;
     else if (*p == '\'')
-      spec.quote = true;
+      conv.quote = true;
     else
       break;
   }
   if (*p == '*') {
     const long w = va_arg(*ap, int);
     if (w < 0) {
-      spec.minus = true;
-      spec.width = -w;
+      conv.minus = true;
+      conv.width = -w;
     } else {
-      spec.width = w;
+      conv.width = w;
     }
     ++p;
   } else if (*p >= '0' && *p <= '9') {
     long w = 0;
     for (; *p >= '0' && *p <= '9'; ++p) w = w < INT_MAX ? w * 10 + (*p - '0') : w;
-    spec.width = w;
+    conv.width = w;
   }
   if (*p == '.') {
     ++p;
     if (*p == '*') {
       const int prec = va_arg(*ap, int);
-      spec.precision = prec < 0 ? -1 : prec;
+      conv.precision = prec < 0 ? -1 : prec;
       ++p;
     } else {
       long prec = 0;
       for (; *p >= '0' && *p <= '9'; ++p) prec = prec < INT_MAX ? prec * 10 + (*p - '0') : prec;
-      spec.precision = prec;
+      conv.precision = prec;
     }
   }
-  if (p[0] == 'h' && p[1] == 'h') return spec.length = Length::Char, p + 2;
-  if (p[0] == 'l' && p[1] == 'l') return spec.length = Length::LongLong, p + 2;
+  if (p[0] == 'h' && p[1] == 'h') return conv.length = Length::Char, p + 2;
+  if (p[0] == 'l' && p[1] == 'l') return conv.length = Length::LongLong, p + 2;
   switch (*p) {
     case 'h':
-      spec.length = Length::Short;
+      conv.length = Length::Short;
       return p + 1;
     case 'l':
-      spec.length = Length::Long;
+      conv.length = Length::Long;
       return p + 1;
     case 'L':
-      spec.length = Length::LongDouble;
+      conv.length = Length::LongDouble;
       return p + 1;
     case 'q':
-      spec.length = Length::LongLong;
+      conv.length = Length::LongLong;
       return p + 1;
     case 'j':
-      spec.length = Length::IntMax;
+      conv.length = Length::IntMax;
       return p + 1;
     case 'z':
     case 'Z':
-      spec.length = Length::Size;
+      conv.length = Length::Size;
       return p + 1;
     case 't':
-      spec.length = Length::PtrDiff;
+      conv.length = Length::PtrDiff;
       return p + 1;
     default:
       return p;
@@ -358,23 +358,23 @@ int formatTextV(char* out, std::size_t size, Language lang, const char* format, 
       ++p;
       continue;
     }
-    Spec spec;
-    p = parseSpec(p, spec, &ap);
-    spec.conversion = *p;
-    if (spec.width > INT_MAX || spec.precision > INT_MAX) {
+    Conv conv;
+    p = parseConv(p, conv, &ap);
+    conv.conversion = *p;
+    if (conv.width > INT_MAX || conv.precision > INT_MAX) {
       ok = false;
       break;
     }
     char directive[64];
-    buildDirective(directive, sizeof directive, spec, true);
-    switch (spec.conversion) {
+    buildDirective(directive, sizeof directive, conv, true);
+    switch (conv.conversion) {
       case 'd':
       case 'i':
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        ok = emitInteger(sink, spec, directive, &ap);
+        ok = emitInteger(sink, conv, directive, &ap);
         break;
       case 'e':
       case 'E':
@@ -384,16 +384,16 @@ int formatTextV(char* out, std::size_t size, Language lang, const char* format, 
       case 'G':
       case 'a':
       case 'A':
-        ok = spec.length == Length::LongDouble
-                 ? emitFloat(sink, spec, lang, va_arg(ap, long double))
-                 : emitFloat(sink, spec, lang, va_arg(ap, double));
+        ok = conv.length == Length::LongDouble
+                 ? emitFloat(sink, conv, lang, va_arg(ap, long double))
+                 : emitFloat(sink, conv, lang, va_arg(ap, double));
         break;
       case 'c':
-        ok = spec.length == Length::Long ? emitDirect(sink, directive, va_arg(ap, wint_t))
+        ok = conv.length == Length::Long ? emitDirect(sink, directive, va_arg(ap, wint_t))
                                          : emitDirect(sink, directive, va_arg(ap, int));
         break;
       case 's':
-        ok = spec.length == Length::Long ? emitDirect(sink, directive, va_arg(ap, const wchar_t*))
+        ok = conv.length == Length::Long ? emitDirect(sink, directive, va_arg(ap, const wchar_t*))
                                          : emitDirect(sink, directive, va_arg(ap, const char*));
         break;
       case 'p':
@@ -403,7 +403,7 @@ int formatTextV(char* out, std::size_t size, Language lang, const char* format, 
         ok = emitNoArgument(sink, directive);
         break;
       case 'n':
-        storeCount(spec, sink.total(), &ap);
+        storeCount(conv, sink.total(), &ap);
         break;
       default: {
         // Unknown or unterminated directive: printed as it stands, as glibc does.

@@ -40,7 +40,7 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
     }
     if (arg == "--meter") {
       SimMeterArgument m;
-      m.spec = value;
+      m.given = value;
       if (!parseSimOptions(value, m.options, error)) {
         error = "--meter " + value + ": " + error;
         return false;
@@ -57,7 +57,7 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
       return false;
     }
     if (!result.meters.back().link.empty()) {
-      error = "--meter " + result.meters.back().spec + " has two --link paths";
+      error = "--meter " + result.meters.back().given + " has two --link paths";
       return false;
     }
     if (!links.insert(value).second) {

@@ -10,7 +10,7 @@
 namespace vq {
 
 struct SimMeterArgument {
-  std::string spec;  // as given, for messages
+  std::string given;  // as given, for messages
   SimOptions options;
   std::string link;  // empty: no link
 };

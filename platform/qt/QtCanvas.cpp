@@ -24,11 +24,11 @@ QtCanvas::QtCanvas(QPainter& painter) : painter_(painter), base_(painter.transfo
   applyFont();
 }
 
-QFont QtCanvas::fontOf(const FontSpec& spec) {
+QFont QtCanvas::fontOf(const FontSpec& wanted) {
   QFont font(QStringLiteral("Arial"));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(std::max(1, spec.height));
-  font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 1, 1000)));
+  font.setPixelSize(std::max(1, wanted.height));
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(wanted.weight, 1, 1000)));
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }

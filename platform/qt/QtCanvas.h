@@ -46,7 +46,7 @@ class QtCanvas : public Canvas {
   Mapping mapping() const override { return state_.mapping; }
 
   // The font a FontSpec stands for.
-  static QFont fontOf(const FontSpec& spec);
+  static QFont fontOf(const FontSpec& wanted);
   // The transform of a mapping, before the painter's own.
   static QTransform transformOf(const Mapping& mapping);
 

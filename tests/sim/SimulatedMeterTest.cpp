@@ -79,12 +79,12 @@ std::string linkTarget(const std::string& link) {
 }
 
 TEST(SimulatedMeterTest, PolledMetersAnswerEveryPollByteWithOneFrame) {
-  const char* specs[] = {"metrix35:fast=1,value=-0.001234",
+  const char* meters[] = {"metrix35:fast=1,value=-0.001234",
                          "metrix375:fast=1,function=OH,value=3300", "metrix45:fast=1,value=12.345",
                          "vc506:fast=1,function=FR,value=50"};
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
-    auto meter = started(spec);
+  for (const char* options : meters) {
+    SCOPED_TRACE(options);
+    auto meter = started(options);
     const int type = meter->options().meterType;
     const std::string expected = FrameSource(meter->options()).frameAt(1);
     SlaveEnd end(meter->path());

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       first = false;
     });
     if (!meter->start(error)) {
-      std::fprintf(stderr, "velquor-sim: --meter %s: %s\n", arg.spec.c_str(), error.c_str());
+      std::fprintf(stderr, "velquor-sim: --meter %s: %s\n", arg.given.c_str(), error.c_str());
       return 1;  // the meters started so far stop and remove their links on the way out
     }
     meters.push_back(std::move(meter));
