@@ -182,9 +182,12 @@ void Acquisition::fastPoll() {
       port.pollPending.store(true);
       port.pollEvent.set();
     } else if (type == meter::Gdm705 && !port.pollPending.load()) {
+      // The flag before the signal: the reader clears it after its read, which may be over
+      // before this thread goes on. The other way round the flag stayed set with no read under
+      // way, and the timer and SetUpdateRate never polled that GDM 705 again.
+      port.pollPending.store(true);
       port.pollEvent.set();
       state_.monitorEvent.set();
-      port.pollPending.store(true);
     } else {
       port.pollPending.store(false);
     }

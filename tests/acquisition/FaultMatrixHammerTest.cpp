@@ -122,6 +122,23 @@ struct Program {
     return acknowledged;
   }
 
+  // The hand-over state, for a failure message.
+  std::string describe() const {
+    std::string out = "cycles " + std::to_string(acquisition.cyclesCompleted()) + ", evaluated " +
+                      std::to_string(windows.evaluations) + ", overtaken " +
+                      std::to_string(windows.overtaken) + ", rate " + std::to_string(rate);
+    for (int p = 0; p < kPortCount; ++p) {
+      const PortRecord& port = tables.ports[p];
+      out += "\n  port " + std::to_string(p + 1) + ": frameReady " +
+             std::to_string(port.frameReady.load()) + " pollPending " +
+             std::to_string(port.pollPending.load()) + " answered " +
+             std::to_string(port.answered.load()) + " active " +
+             std::to_string(acquisition.readerActive(p)) + " pollEvent " +
+             std::to_string(port.pollEvent.isSet());
+    }
+    return out;
+  }
+
   // Runs the user-interface thread until `done` or the limit.
   bool runUntil(const std::function<bool()>& done, milliseconds limit) {
     return loop.runUntil(done, limit, milliseconds(1));
@@ -306,7 +323,7 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
       // The measurement still takes samples after all that.
       const int before = now.windows.evaluations;
       ASSERT_TRUE(now.runUntil([&] { return now.windows.evaluations > before; }, milliseconds(10000)))
-          << "no sample after iteration " << i;
+          << "no sample after iteration " << i << ": " << now.describe();
       expectOwnValues(now.tables);
     } else {
       now.runUntil([] { return false; }, milliseconds(dwellMs(random)));
