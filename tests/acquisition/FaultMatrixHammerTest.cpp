@@ -271,7 +271,7 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
   std::mt19937 random(20240611u);
   std::uniform_int_distribution<int> dwellMs(0, 20);
   Watchdog watchdog(milliseconds(60000));
-  const int threadsBefore = acqtest::threadCount();
+  const int threadsBefore = acqtest::steadyThreadCount();
   const int descriptorsBefore = acqtest::descriptorCount();
   int unacknowledgedStops = 0;
   int unacknowledgedEnds = 0;
@@ -309,7 +309,7 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
         samplesSeen += pr.windows.evaluations;
         unacknowledgedEnds += pr.end() ? 0 : 1;
         program.reset();
-        EXPECT_EQ(acqtest::threadCount(), threadsBefore) << i;
+        EXPECT_EQ(acqtest::threadCountSettled(threadsBefore), threadsBefore) << i;
         watchdog.progress(i, "program start");
         program.emplace(paths, types, afterClose, 250);
         ASSERT_EQ(program->measurement.start(), StartResult::Running) << i;
@@ -338,11 +338,11 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
     EXPECT_FALSE(program->acquisition.readerActive(p)) << p;
     EXPECT_EQ(program->acquisition.connection(p), nullptr) << p;
   }
-  EXPECT_EQ(acqtest::threadCount(), threadsRunning);
+  EXPECT_EQ(acqtest::threadCountSettled(threadsRunning), threadsRunning);
   watchdog.progress(n, "program end");
   unacknowledgedEnds += program->end() ? 0 : 1;
   program.reset();
-  EXPECT_EQ(acqtest::threadCount(), threadsBefore);
+  EXPECT_EQ(acqtest::threadCountSettled(threadsBefore), threadsBefore);
   EXPECT_EQ(acqtest::descriptorCount(), descriptorsBefore);
   EXPECT_EQ(afterClose.load(), 0) << "reads on a closed connection";
   EXPECT_EQ(unacknowledgedStops, 0);
