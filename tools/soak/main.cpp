@@ -19,11 +19,13 @@
 // time order. Prints what it found; exit 0 when all holds, 1 otherwise.
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
