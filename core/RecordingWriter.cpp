@@ -54,9 +54,10 @@ void unitField(const char* unit, std::size_t limit, char out[5]) {
   out[n] = '\0';
 }
 
-// "MM/DD/YY HH:MM:SS" of the local time now.
-void addDateTime(Line& line, platform::Clock& clock) {
-  const LocalTime t = clock.toLocal(clock.now().seconds);
+// "MM/DD/YY HH:MM:SS" of the time stamp whose milliseconds follow. Reading the clock again here
+// would stamp a sample taken just before a second boundary one second late.
+void addDateTime(Line& line, platform::Clock& clock, const SampleTime& time) {
+  const LocalTime t = clock.toLocal(time.seconds);
   line.add("%02d/%02d/%02d %02d:%02d:%02d", t.month, t.day, ((t.year % 100) + 100) % 100, t.hour,
            t.minute, t.second);
 }
@@ -118,7 +119,7 @@ bool RecordingWriter::writeSeriesLine(const SampleTime& time, int32_t intervalMs
   headerWritten_ = true;
   Line line(catalogue_.language());
   line.add("U ");
-  addDateTime(line, clock_);
+  addDateTime(line, clock_, time);
   line.add(" %3d%6d\n", static_cast<int>(time.millis), static_cast<int>(intervalMs));
   return line.fits() && writeLine(line.text(), line.length());
 }
@@ -153,7 +154,7 @@ bool RecordingWriter::writeConfigLines() {
 bool RecordingWriter::writeSampleLine(const SampleTime& time, const Readings& readings) {
   Line line(catalogue_.language());
   line.add("M ");
-  addDateTime(line, clock_);
+  addDateTime(line, clock_, time);
   line.add(" %3d", static_cast<int>(time.millis));
   for (int p = 0; p < kPortCount; ++p) {
     const Reading& r = readings[p];

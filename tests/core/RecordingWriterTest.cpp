@@ -135,15 +135,25 @@ TEST(RecordingWriter, LaterRunsWriteOnlySampleLinesInTheLanguageCurrentThen) {
             std::vector<std::string>{"M 03/04/00 08:15:02 999 2 -1,5000e+003  OHM\n"});
 }
 
-TEST(RecordingWriter, DateTextIsTheLocalTimeWhenTheLineIsFormedAndMillisAreTheRunsStamp) {
+TEST(RecordingWriter, DateTextAndMillisAreTheLocalTimeOfTheRunsStamp) {
   Recorder r;
   r.clock.setZone(-60);  // an hour east of UTC
   r.open();
   SampleTime run = r.clock.now();
-  run.millis = 45;
+  run.millis = 999;
+  // The line is formed just after a second boundary: it must still carry the run's second, or the
+  // sample would be stamped a second late and out of order with the next one.
+  r.clock.set(run.seconds + 1, 1);
   r.updateRateMs = 1000;
   ASSERT_TRUE(r.writer.writeSeriesLine(run, r.updateRateMs));
-  EXPECT_EQ(r.files.content(kPath), "U 03/05/99 09:15:02  45  1000\n");
+  Readings readings{};
+  readings[0].valid = true;
+  readings[0].mantissa = 1;
+  std::memcpy(readings[0].unitText, "V", 2);
+  ASSERT_TRUE(r.writer.writeSampleLine(run, readings));
+  EXPECT_EQ(r.files.content(kPath),
+            "U 03/05/99 09:15:02 999  1000\n"
+            "M 03/05/99 09:15:02 999 1 1.0000e+000    V\n");
 }
 
 TEST(RecordingWriter, ScreenLineIsTwoBlankPaddedHexDigitsPerByteIn2051Bytes) {
