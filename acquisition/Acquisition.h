@@ -15,9 +15,10 @@
 // which waits until no call is inside the descriptor any more.
 //
 // Connections: the run's connections are kept here under a mutex (setConnection); the UI thread
-// also finds them in PortRecord::handle, which setConnection keeps equal. The meter types of the
-// run are published by beginRun(); the workers read those, not the table, so a change of the
-// table while no measurement runs never races with a worker.
+// also finds them in PortRecord::handle, which setConnection keeps equal; PortRecord::handle is
+// for the UI thread only (closeConnections swaps it out), workers ask connection(). The meter
+// types of the run are published by beginRun(); the workers read those, not the table, so a
+// change of the table while no measurement runs never races with a worker.
 //
 // Ownership and lifetime: the main frame owns one Acquisition for the whole run; the references
 // passed to the constructor must outlive it. start() and shutdown() run once each, on the UI

@@ -91,12 +91,7 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
   ctx.state.graphicsMode = true;
   ctx.recorder.setRecordHeaderWritten(true);
   ctx.recorder.setRecordConfigWritten(true);
-  if (ctx.setConnection) {
-    ctx.setConnection(port, line);
-  } else {
-    ctx.tables.ports[port].handle = line;
-  }
-  ctx.tables.ports[port].startEvent.set();
+  ctx.handOver(port, line);
   ctx.ui.setStatusText(0, ctx.catalogue.text(kPressKeysRow));
   return GraphicsStartResult::Started;
 }

@@ -33,9 +33,10 @@ struct GraphicsStartContext {
   RecordingWriter& recorder;
   PortOpener openPort;
   std::function<void()> endPlayback;  // ends a playback when one runs; may be empty
-  // Hands the open connection to the run (Acquisition::setConnection, which Stop closes); empty:
-  // it goes into the port's PortRecord::handle.
-  std::function<void(int port, std::shared_ptr<platform::SerialPort>)> setConnection;
+  // Hands the open connection to the run and starts the port's reader on it
+  // (Acquisition::setConnection, which Stop closes, then Acquisition::startReader, so that a Stop
+  // right after waits for that reader's acknowledgement). Required.
+  std::function<void(int port, std::shared_ptr<platform::SerialPort>)> handOver;
 };
 
 enum class GraphicsStartResult {

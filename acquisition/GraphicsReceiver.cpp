@@ -62,8 +62,8 @@ void GraphicsReceiver::deliver(const GraphicsScreen& image) {
 void GraphicsReceiver::run(int port) {
   if (port < 0 || port >= kPortCount) return;
   PortRecord& record = tables_.ports[port];
-  const std::shared_ptr<platform::SerialPort> line =
-      connectionOf_ ? connectionOf_(port) : record.handle;
+  // Never PortRecord::handle: the user-interface thread swaps that one out when it closes.
+  const std::shared_ptr<platform::SerialPort> line = connectionOf_ ? connectionOf_(port) : nullptr;
   // 2100 bytes: kept off the reader's stack frame of the cycle loop, made once per mode start.
   auto assembler = std::make_unique<ScreenBlockAssembler>();
   for (;;) {

@@ -29,14 +29,12 @@ namespace vq {
 
 class GraphicsReceiver final : public GraphicsTransfer {
  public:
-  // Gives the connection of a port from the reader thread (Acquisition::connection); empty: the
-  // port's PortRecord::handle, which the user-interface thread then must not change while the
-  // mode runs.
+  // Gives the connection of a port from the reader thread (Acquisition::connection). Required: the
+  // reader has nothing else it may safely read the connection from.
   using ConnectionOf = std::function<std::shared_ptr<platform::SerialPort>(int port)>;
 
   GraphicsReceiver(Tables& tables, AcquisitionState& state, GraphicsScreen& graphicsScreen,
-                   RecordingWriter& recorder, platform::MessageBus& bus,
-                   ConnectionOf connectionOf = {});
+                   RecordingWriter& recorder, platform::MessageBus& bus, ConnectionOf connectionOf);
 
   void run(int port) override;
 

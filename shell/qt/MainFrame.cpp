@@ -68,7 +68,8 @@ CMainFrame::CMainFrame(FrameParts parts)
     : parts_(std::move(parts)),
       app_(parts_.app),
       acquisition_(app_.tables, app_.state, app_.bus, app_.catalogue),
-      graphics_(app_.tables, app_.state, app_.graphicsScreen, app_.recorder, app_.bus),
+      graphics_(app_.tables, app_.state, app_.graphicsScreen, app_.recorder, app_.bus,
+                [this](int port) { return acquisition_.connection(port); }),
       evaluator_(app_.tables, app_.bus, app_.clock, app_.catalogue, app_.settings.updateRateMs),
       measurementContext_{app_.tables,    app_.state,       acquisition_,
                           app_.catalogue, app_.ui,          app_.bus,
@@ -87,6 +88,7 @@ CMainFrame::CMainFrame(FrameParts parts)
                        endPlaybackFunction(),
                        [this](int port, std::shared_ptr<platform::SerialPort> connection) {
                          acquisition_.setConnection(port, std::move(connection));
+                         acquisition_.startReader(port);
                        }} {
   evaluator_.setRecordingSink(&app_.recorder);
   measurementContext_.recorder = &app_.recorder;

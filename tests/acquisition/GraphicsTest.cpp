@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -177,13 +178,27 @@ std::string zLine(const ScreenImage& image) {
   return line + "\n";
 }
 
+// Counts the transfers the readers run, and runs the real one.
+class CountingTransfer : public GraphicsTransfer {
+ public:
+  explicit CountingTransfer(GraphicsTransfer& inner) : inner_(inner) {}
+  void run(int port) override {
+    runs.fetch_add(1);
+    inner_.run(port);
+  }
+  std::atomic<int> runs{0};
+
+ private:
+  GraphicsTransfer& inner_;
+};
+
 // The graphics start with the program's worker threads: the reader of the graphics port runs the
 // transfer once its start event comes.
 class GraphicsTest : public ::testing::Test {
  protected:
   GraphicsTest() {
     catalogue.applyLanguage(Language::English);
-    acquisition.setGraphicsTransfer(&receiver);
+    acquisition.setGraphicsTransfer(&transfers);
     acquisition.start();
   }
 
@@ -199,6 +214,7 @@ class GraphicsTest : public ::testing::Test {
         [this] { ++playbacksEnded; },
         [this](int port, std::shared_ptr<platform::SerialPort> line) {
           acquisition.setConnection(port, std::move(line));
+          acquisition.startReader(port);
         }});
   }
 
@@ -234,6 +250,7 @@ class GraphicsTest : public ::testing::Test {
   Acquisition acquisition{tables, state, bus, catalogue};
   GraphicsReceiver receiver{tables, state, screen, recorder, bus,
                             [this](int port) { return acquisition.connection(port); }};
+  CountingTransfer transfers{receiver};
 };
 
 TEST_F(GraphicsTest, WithoutAGdmAssignedTheGdmOnlyDetectionRuns) {
@@ -404,6 +421,22 @@ TEST_F(GraphicsTest, ShortScreenLineIsReportedAndTheModeGoesOn) {
   const std::string content = files.content("/screens.cmm");
   ASSERT_GT(content.size(), 2051u);
   EXPECT_EQ(content.substr(content.size() - 2051), zLine(kRamp));
+}
+
+TEST_F(GraphicsTest, StopRightAfterTheStartWaitsUntilTheReaderTookTheStart) {
+  // Were the start not tracked, Stop would count a reader that has not yet woken up as stopped,
+  // close its line, and the reader would take the start afterwards.
+  tables.ports[0].meterType = meter::Gdm705;
+  bench.attach(0, streamingGdm705());
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(start(), GraphicsStartResult::Started);
+    EXPECT_TRUE(stop());
+    EXPECT_EQ(transfers.runs.load(), round);
+    EXPECT_TRUE(tables.ports[0].readerStopped);
+    state.graphicsMode = false;
+    state.measurementRunning = false;
+  }
 }
 
 TEST_F(GraphicsTest, ShutdownEndsTheTransferWithoutAcknowledgingAStop) {
