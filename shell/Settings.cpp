@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "acquisition/UpdateRate.h"
 #include "core/GraphDefinition.h"
 #include "platform/NumberFormat.h"
 
@@ -126,7 +127,11 @@ bool decodeDaten(const std::string& value, AppSettings& s, std::array<int8_t, kP
     const char c = value[2 + p];
     if (c >= '0' && c <= '5') types[p] = static_cast<int8_t>(c - '0');
   }
-  scanInt(value, 7, "%5d", s.updateRateMs);
+  // Only the eight periods of the rate menu can be run; any other would leave Start failing with
+  // "No Timer init" until the user picks a rate.
+  int32_t rate = s.updateRateMs;
+  scanInt(value, 7, "%5d", rate);
+  s.updateRateMs = rateRow(rate) != nullptr ? rate : 1000;
   float zoom = 0.0f;
   if (platform::scanText(value.c_str() + 13, lang, "%5f", &zoom) == 1 && fitsZoomField(zoom))
     s.zoomFactor = zoom;

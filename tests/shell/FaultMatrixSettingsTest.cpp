@@ -272,7 +272,7 @@ std::vector<SettingsCase> settingsCases() {
                                     {64, " 9999"}})}},
        LoadResult::Loaded,
        [](const Started& s) {
-         EXPECT_EQ(s.settings.updateRateMs, 99999);
+         EXPECT_EQ(s.settings.updateRateMs, 1000);  // no such rate
          EXPECT_EQ(s.settings.zoomFactor, 1.0f);  // infinite
          EXPECT_EQ(s.settings.traceBackPercent, 99);
          EXPECT_EQ(s.settings.capacity, kMaxCapacity);
@@ -296,7 +296,7 @@ std::vector<SettingsCase> settingsCases() {
                                     {64, " -999"}})}},
        LoadResult::Loaded,
        [](const Started& s) {
-         EXPECT_EQ(s.settings.updateRateMs, -9999);
+         EXPECT_EQ(s.settings.updateRateMs, 1000);
          EXPECT_EQ(s.settings.zoomFactor, 1.0f);  // not a number
          EXPECT_EQ(s.settings.traceBackPercent, -9);
          EXPECT_EQ(s.settings.capacity, kMinCapacity);
@@ -485,7 +485,7 @@ TEST(SettingsFuzzFindings, ZoomTooWideForItsFieldIsNotTakenAndTheSavedValueKeeps
   s.result = loadSettings(store, kScreen, s.tables, s.settings, s.catalogue);
   ASSERT_EQ(s.result, LoadResult::Loaded);
   EXPECT_EQ(s.settings.zoomFactor, 1.0f);  // "03203"
-  EXPECT_EQ(s.settings.updateRateMs, 10004);
+  EXPECT_EQ(s.settings.updateRateMs, 1000);  // 10004 is no rate of the menu
   expectUsable(s);
 }
 

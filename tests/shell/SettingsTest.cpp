@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         DatenFieldCase{
             "XyAboveSlotsGivesFirstStartAxes", 64, "   64",
             [](const AppSettings& s, const auto&) { return s.xyGraphX == 0 && s.xyGraphY == 1; }},
+        DatenFieldCase{"RateOfTheMenuIsTaken", 6, "   250",
+                       [](const AppSettings& s, const auto&) { return s.updateRateMs == 250; }},
+        DatenFieldCase{"RateNotOnTheMenuGivesOneSecond", 6, "   750",
+                       [](const AppSettings& s, const auto&) { return s.updateRateMs == 1000; }},
         DatenFieldCase{"GarbageNumberKeepsFirstStartValue", 6, " abcde",
                        [](const AppSettings& s, const auto&) { return s.updateRateMs == 1000; }},
         DatenFieldCase{"FieldWidthLimitsTheNumber", 21, " 12345678",
