@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "platform/CLocale.h"
+#include "platform/LengthModifier.h"
 
 namespace vq::platform {
 namespace {
 
-enum class Length { None, Char, Short, Long, LongLong, LongDouble, IntMax, Size, PtrDiff };
+using detail::Length;
 
 struct Conv {
   bool minus = false, plus = false, space = false, hash = false, zero = false, quote = false;
@@ -229,34 +230,7 @@ bool emitInteger(Sink& sink, const Conv& conv, const char* directive, va_list* a
 }
 
 void storeCount(const Conv& conv, std::size_t count, va_list* ap) {
-  const long long n = static_cast<long long>(count);
-  switch (conv.length) {
-    case Length::Char:
-      *va_arg(*ap, signed char*) = static_cast<signed char>(n);
-      break;
-    case Length::Short:
-      *va_arg(*ap, short*) = static_cast<short>(n);
-      break;
-    case Length::Long:
-      *va_arg(*ap, long*) = static_cast<long>(n);
-      break;
-    case Length::LongLong:
-    case Length::LongDouble:
-      *va_arg(*ap, long long*) = n;
-      break;
-    case Length::IntMax:
-      *va_arg(*ap, intmax_t*) = n;
-      break;
-    case Length::Size:
-      *va_arg(*ap, ssize_t*) = static_cast<ssize_t>(n);
-      break;
-    case Length::PtrDiff:
-      *va_arg(*ap, ptrdiff_t*) = static_cast<ptrdiff_t>(n);
-      break;
-    case Length::None:
-      *va_arg(*ap, int*) = static_cast<int>(n);
-      break;
-  }
+  detail::storeSigned(conv.length, static_cast<long long>(count), ap);
 }
 
 // Reads flags, width, precision and length of the directive behind '%'. Returns the position of
@@ -304,34 +278,7 @@ const char* parseConv(const char* p, Conv& conv, va_list* ap) {
       conv.precision = prec;
     }
   }
-  if (p[0] == 'h' && p[1] == 'h') return conv.length = Length::Char, p + 2;
-  if (p[0] == 'l' && p[1] == 'l') return conv.length = Length::LongLong, p + 2;
-  switch (*p) {
-    case 'h':
-      conv.length = Length::Short;
-      return p + 1;
-    case 'l':
-      conv.length = Length::Long;
-      return p + 1;
-    case 'L':
-      conv.length = Length::LongDouble;
-      return p + 1;
-    case 'q':
-      conv.length = Length::LongLong;
-      return p + 1;
-    case 'j':
-      conv.length = Length::IntMax;
-      return p + 1;
-    case 'z':
-    case 'Z':
-      conv.length = Length::Size;
-      return p + 1;
-    case 't':
-      conv.length = Length::PtrDiff;
-      return p + 1;
-    default:
-      return p;
-  }
+  return detail::parseLength(p, conv.length);
 }
 
 }  // namespace
