@@ -2,22 +2,19 @@
 // Print, Preview and Printer Setup on Qt PrintSupport. The chart view and the X-Y display print
 // one page each: they hand over a painter function that draws the page on a Canvas, given the
 // page's printable rectangle in device units. The printer chosen in the set-up or print dialog
-// is kept for the next job.
+// is kept for the next job. The page itself is drawn by displays/qt/PrintPage.
 //
 // Ownership and threads: the dialogs object owns one for the whole run; user-interface thread
 // only. The painter function is called while a print or preview call runs, never later.
 
 #include <QPrinter>
 #include <QString>
-#include <functional>
 
-#include "platform/Canvas.h"
+#include "displays/qt/PrintPage.h"
 
 class QWidget;
 
 namespace vq {
-
-using PagePainter = std::function<void(platform::Canvas& canvas, const platform::Rect& page)>;
 
 class Printing {
  public:
@@ -29,10 +26,6 @@ class Printing {
   void preview(QWidget* parent, const QString& documentName, const PagePainter& painter);
   // The printer set-up dialog; its choice is kept for the next print.
   bool setup(QWidget* parent);
-
-  // Draws the one page on `printer` (also a PDF printer in tests). False when the printer
-  // cannot be painted on.
-  static bool paintPage(QPrinter& printer, const PagePainter& painter);
 
   QPrinter& printer() { return printer_; }
 

@@ -17,7 +17,7 @@ TEST(Printing, OnePageIsDrawnOverThePrintableAreaOfThePrinter) {
   printer.setOutputFileName(dir.filePath("page.pdf"));
   int calls = 0;
   platform::Rect page;
-  ASSERT_TRUE(Printing::paintPage(printer, [&](platform::Canvas& canvas, const platform::Rect& r) {
+  ASSERT_TRUE(paintPage(printer, [&](platform::Canvas& canvas, const platform::Rect& r) {
     ++calls;
     page = r;
     canvas.selectPen({255, 0, 0});
