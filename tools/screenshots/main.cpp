@@ -12,6 +12,7 @@
 #include <QImage>
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <string>
 
 #include "Scene.h"
@@ -19,9 +20,9 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 2) {
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: velquor-screenshots OUTPUT_DIR\n");
-    return 2;
+    return std::strcmp(argv[argc - 1], "--help") == 0 ? 0 : 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!out.exists() && !QDir().mkpath(out.path())) {
