@@ -69,25 +69,13 @@ class Scene::FixedClock : public platform::Clock {
 };
 
 // The status panes are kept; a message box would be a fault of the run and is reported.
-class Scene::StatusUi : public platform::Ui {
+class Scene::StatusUi : public platform::WindowlessUi {
  public:
   platform::Answer messageBox(const std::string& text, const std::string&,
                               platform::Buttons) override {
     std::fprintf(stderr, "velquor-screenshots: message box: %s\n", text.c_str());
     return platform::Answer::Ok;
   }
-  void setStatusText(int pane, const std::string& text) override {
-    if (pane >= 0 && pane < 4) panes_[pane] = text;
-  }
-  std::string statusText(int pane) const override {
-    return pane >= 0 && pane < 4 ? panes_[pane] : std::string();
-  }
-  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
-    return std::nullopt;
-  }
-
- private:
-  std::array<std::string, 4> panes_;
 };
 
 class Scene::NoProfile : public platform::ProfileStore {

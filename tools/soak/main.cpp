@@ -62,26 +62,14 @@ using platform::WindowId;
 constexpr int32_t kSoakRateMs = 1000;
 
 // Every question is answered no and counted; a clean soak asks none.
-class SoakUi : public platform::Ui {
+class SoakUi : public platform::WindowlessUi {
  public:
   Answer messageBox(const std::string& text, const std::string&, Buttons) override {
     std::printf("message: %s\n", text.c_str());
     ++reports;
     return Answer::Cancel;
   }
-  void setStatusText(int pane, const std::string& text) override {
-    if (pane >= 0 && pane < 4) panes_[pane] = text;
-  }
-  std::string statusText(int pane) const override {
-    return pane >= 0 && pane < 4 ? panes_[pane] : std::string();
-  }
-  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
-    return std::nullopt;
-  }
   int reports = 0;
-
- private:
-  std::array<std::string, 4> panes_;
 };
 
 class SoakDialogs : public AcquisitionDialogs, public GraphDialogs {

@@ -83,7 +83,7 @@ std::string printable(const std::string& text, bool fromWindows1252) {
 }
 
 // Status panes on the console; message boxes are reported and answered without a person.
-class ConsoleUi : public platform::Ui {
+class ConsoleUi : public platform::WindowlessUi {
  public:
   Answer messageBox(const std::string& text, const std::string&, Buttons buttons) override {
     Answer answer = Answer::Ok;
@@ -100,21 +100,12 @@ class ConsoleUi : public platform::Ui {
     return answer;
   }
   void setStatusText(int pane, const std::string& text) override {
-    if (pane < 0 || pane >= 4 || panes_[pane] == text) return;
-    panes_[pane] = text;
+    if (pane < 0 || pane >= kPanes || statusText(pane) == text) return;
+    WindowlessUi::setStatusText(pane, text);
     std::printf("status %d: %s\n", pane, printable(text, false).c_str());
     std::fflush(stdout);
   }
-  std::string statusText(int pane) const override {
-    return pane >= 0 && pane < 4 ? panes_[pane] : std::string();
-  }
-  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
-    return std::nullopt;
-  }
   int questionsRefused = 0;
-
- private:
-  std::array<std::string, 4> panes_;
 };
 
 // The dialogs of a Start: StartProblemDialog is left with "abort start"; ComMeterDialog takes the

@@ -31,23 +31,11 @@ constexpr const char* kUsage = "play FILE [--capacity N] [--screens K] [--back B
 constexpr int32_t kSmallestRing = 20;
 
 // Status panes without a window; message boxes and dialogs are never asked by playback.
-class PaneUi : public platform::Ui {
+class PaneUi : public platform::WindowlessUi {
  public:
   platform::Answer messageBox(const std::string&, const std::string&, platform::Buttons) override {
     return platform::Answer::Cancel;
   }
-  void setStatusText(int pane, const std::string& text) override {
-    if (pane >= 0 && pane < 4) panes_[pane] = text;
-  }
-  std::string statusText(int pane) const override {
-    return pane >= 0 && pane < 4 ? panes_[pane] : std::string();
-  }
-  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
-    return std::nullopt;
-  }
-
- private:
-  std::array<std::string, 4> panes_;
 };
 
 // Keeps the main frame's UM_PLAYBACK posts for the tool's own loop; everything else is dropped.
