@@ -12,25 +12,13 @@
 #include "core/Decoder.h"
 #include "core/Tables.h"
 #include "tools/velquor_tool/CEscape.h"
+#include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 
 namespace vq::tool {
 namespace {
 
 constexpr const char* kUsage = "decode TYPE FRAME [--count-range N]";
-
-// Whole-string decimal int32; strtol alone would accept blanks, trailing text and overflow.
-std::optional<int32_t> parseInt32(const std::string& s) {
-  if (s.empty() || !(s[0] == '-' || s[0] == '+' || (s[0] >= '0' && s[0] <= '9'))) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || v < std::numeric_limits<int32_t>::min() ||
-      v > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(v);
-}
 
 void putLetter(char c) { std::putchar(c == 0 ? '-' : c); }
 

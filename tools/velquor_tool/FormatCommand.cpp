@@ -13,25 +13,13 @@
 #include "core/FormatValue.h"
 #include "core/Tables.h"
 #include "platform/NumberFormat.h"
+#include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 
 namespace vq::tool {
 namespace {
 
 constexpr const char* kUsage = "format VALUE DISPLAYCOUNTS UNIT [--lang de|en]";
-
-std::optional<int32_t> parseCounts(const std::string& s) {
-  if (s.empty() || !(s[0] == '-' || s[0] == '+' || (s[0] >= '0' && s[0] <= '9')))
-    return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || v < std::numeric_limits<int32_t>::min() ||
-      v > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(v);
-}
 
 // The value is always written with a point, whatever language the text is shown in.
 std::optional<float> parseValue(const std::string& s) {
@@ -63,7 +51,7 @@ int runFormat(const std::vector<std::string>& args) {
   if (positional.size() != 3) return usageError(kUsage);
 
   const std::optional<float> value = parseValue(positional[0]);
-  const std::optional<int32_t> counts = parseCounts(positional[1]);
+  const std::optional<int32_t> counts = parseInt32(positional[1]);
   const std::string& unit = positional[2];
   if (!value || !counts || unit.size() > 3) return usageError(kUsage);
 

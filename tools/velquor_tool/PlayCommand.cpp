@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/NumberFormat.h"
+#include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 
 namespace vq::tool {
@@ -56,13 +57,12 @@ class PlaybackQueue : public platform::MessageBus {
   int pending_ = 0;
 };
 
+// Counts are written without a sign.
 std::optional<int32_t> parseCount(const std::string& s, int32_t low, int32_t high) {
   if (s.empty() || s[0] < '0' || s[0] > '9') return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != 0 || v < low || v > high) return std::nullopt;
-  return static_cast<int32_t>(v);
+  const auto v = parseInteger(s, low, high);
+  if (!v) return std::nullopt;
+  return static_cast<int32_t>(*v);
 }
 
 std::string number(float v) { return platform::formatString(Language::English, "%.5g", static_cast<double>(v)); }

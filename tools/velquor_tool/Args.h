@@ -1,0 +1,17 @@
+#pragma once
+// Number arguments of the velquor-tool commands. Pure functions, any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vq::tool {
+
+// The whole string as a decimal number in [low, high], with an optional sign; nothing for blanks,
+// trailing text, overflow or a value outside the range (strtoll alone would take the first three).
+std::optional<long long> parseInteger(const std::string& s, long long low, long long high);
+
+// The whole string as a decimal int32, with an optional sign.
+std::optional<int32_t> parseInt32(const std::string& s);
+
+}  // namespace vq::tool
