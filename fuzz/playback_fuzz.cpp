@@ -86,7 +86,7 @@ class UtcClock : public vq::platform::Clock {
     const time_t t = static_cast<time_t>(seconds) + 3600;
     std::tm tm{};
     gmtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+    return vq::platform::localTimeOf(tm);
   }
 };
 

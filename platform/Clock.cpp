@@ -5,18 +5,6 @@
 namespace vq::platform {
 namespace {
 
-LocalTime fromTm(const std::tm& tm) {
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.weekday = tm.tm_wday;
-  return t;
-}
-
 class SystemClock final : public Clock {
  public:
   SampleTime now() override {
@@ -40,7 +28,7 @@ class SystemClock final : public Clock {
     std::tm tm{};
     const time_t s = seconds;
     if (!localtime_r(&s, &tm)) return LocalTime{};
-    return fromTm(tm);
+    return localTimeOf(tm);
   }
 };
 
@@ -49,6 +37,18 @@ class SystemClock final : public Clock {
 Clock& systemClock() {
   static SystemClock clock;
   return clock;
+}
+
+LocalTime localTimeOf(const std::tm& tm) {
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.weekday = tm.tm_wday;
+  return t;
 }
 
 }  // namespace vq::platform

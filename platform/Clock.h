@@ -2,6 +2,7 @@
 // Wall clock and local time, behind an interface so that tests can fix the time.
 
 #include <cstdint>
+#include <ctime>
 
 namespace vq {
 
@@ -34,6 +35,9 @@ class Clock {
 
 // The real clock: CLOCK_REALTIME and localtime_r.
 Clock& systemClock();
+
+// The fields of a broken-down C time.
+LocalTime localTimeOf(const std::tm& tm);
 
 }  // namespace platform
 }  // namespace vq

@@ -120,9 +120,11 @@ void buildDirective(char* buf, std::size_t cap, const Conv& s, bool withPadding)
   buf[n] = '\0';
 }
 
-// Formats one non-floating conversion straight into the output.
+// Formats one non-floating conversion straight into the output. The directive is one we rebuilt
+// from the caller's format, never outside text.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
 template <typename T>
 bool emitDirect(Sink& sink, const char* directive, T value) {
   const int n = std::snprintf(sink.dest(), sink.room(), directive, value);

@@ -20,15 +20,7 @@ LocalTime ManualClock::toLocal(int32_t seconds) {
   const time_t local = static_cast<time_t>(seconds) - static_cast<time_t>(minutesWest) * 60;
   std::tm tm{};
   if (!gmtime_r(&local, &tm)) return LocalTime{};
-  LocalTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.weekday = tm.tm_wday;
-  return t;
+  return localTimeOf(tm);
 }
 
 void ManualClock::set(int32_t seconds, uint16_t millis) {

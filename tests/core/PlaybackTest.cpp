@@ -535,8 +535,7 @@ class CentralEuropeanClock : public platform::Clock {
     const time_t local = static_cast<time_t>(seconds) + (summer(seconds) ? 7200 : 3600);
     std::tm tm{};
     gmtime_r(&local, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                     tm.tm_sec, tm.tm_wday};
+    return platform::localTimeOf(tm);
   }
   int32_t nowSeconds = 0;
 };

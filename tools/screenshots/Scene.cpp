@@ -55,8 +55,7 @@ class Scene::FixedClock : public platform::Clock {
     const std::time_t t = seconds;
     std::tm tm{};
     gmtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-            tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+    return platform::localTimeOf(tm);
   }
   void advance(int32_t ms) {
     const int32_t total = time_.millis + ms;
