@@ -25,9 +25,9 @@ void showBox(const GraphCommandContext& ctx, const std::string& text) {
   ctx.ui.messageBox(text, kGraphMessageCaption, platform::Buttons::Ok);
 }
 
-enum class Choice { Chosen, NoneFound, Cancelled, NothingSelected };
-
-Choice chooseGraph(const GraphCommandContext& ctx, int32_t& slot) {
+// The graph a change or delete works on: the only active one, or the user's choice. False, after
+// saying so or redrawing the chart, when there is none to work on.
+bool chooseGraph(const GraphCommandContext& ctx, int32_t& slot) {
   int active = 0;
   int32_t only = kNoGraph;
   for (int s = 0; s < kGraphCount; ++s) {
@@ -36,16 +36,22 @@ Choice chooseGraph(const GraphCommandContext& ctx, int32_t& slot) {
       only = s;
     }
   }
-  if (active == 0) return Choice::NoneFound;
+  if (active == 0) {
+    ctx.ui.setStatusText(0, ctx.catalogue.text(kRowNoGraphFound));
+    return false;
+  }
   if (active == 1) {
     slot = only;
-    return Choice::Chosen;
+    return true;
   }
   GraphChooserModel chooser(ctx.tables.graphs);
-  if (!ctx.dialogs.runGraphChooser(chooser)) return Choice::Cancelled;
-  if (chooser.chosenGraph() == kNoGraph) return Choice::NothingSelected;
+  if (!ctx.dialogs.runGraphChooser(chooser)) {
+    redrawChart(ctx);
+    return false;
+  }
+  if (chooser.chosenGraph() == kNoGraph) return false;
   slot = chooser.chosenGraph();
-  return Choice::Chosen;
+  return true;
 }
 
 // During a measurement every chosen source port must have a meter.
@@ -152,19 +158,8 @@ bool graphChange(const GraphCommandContext& ctx, int32_t preselectedGraph) {
   int32_t slot = kNoGraph;
   if (preselectedGraph >= 0 && preselectedGraph < kGraphCount) {
     slot = preselectedGraph;
-  } else {
-    switch (chooseGraph(ctx, slot)) {
-      case Choice::Chosen:
-        break;
-      case Choice::NoneFound:
-        ctx.ui.setStatusText(0, ctx.catalogue.text(kRowNoGraphFound));
-        return false;
-      case Choice::Cancelled:
-        redrawChart(ctx);
-        return false;
-      case Choice::NothingSelected:
-        return false;
-    }
+  } else if (!chooseGraph(ctx, slot)) {
+    return false;
   }
   GraphDialogModel model =
       GraphDialogModel::forGraph(ctx.tables.graphs, slot, ctx.catalogue.language());
@@ -176,18 +171,7 @@ bool graphChange(const GraphCommandContext& ctx, int32_t preselectedGraph) {
 
 bool graphDelete(const GraphCommandContext& ctx) {
   int32_t slot = kNoGraph;
-  switch (chooseGraph(ctx, slot)) {
-    case Choice::Chosen:
-      break;
-    case Choice::NoneFound:
-      ctx.ui.setStatusText(0, ctx.catalogue.text(kRowNoGraphFound));
-      return false;
-    case Choice::Cancelled:
-      redrawChart(ctx);
-      return false;
-    case Choice::NothingSelected:
-      return false;
-  }
+  if (!chooseGraph(ctx, slot)) return false;
   GraphRecord& g = ctx.tables.graphs[slot];
   g.slotFree = true;
   g.colour = kNoColour;
