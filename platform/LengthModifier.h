@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vq::platform::detail {
 
@@ -46,62 +47,43 @@ inline const char* parseLength(const char* f, Length& length) {
   }
 }
 
-inline void storeSigned(Length length, long long v, va_list* ap) {
-  switch (length) {
-    case Length::Char:
-      *va_arg(*ap, signed char*) = static_cast<signed char>(v);
-      break;
-    case Length::Short:
-      *va_arg(*ap, short*) = static_cast<short>(v);
-      break;
-    case Length::Long:
-      *va_arg(*ap, long*) = static_cast<long>(v);
-      break;
-    case Length::LongLong:
-    case Length::LongDouble:
-      *va_arg(*ap, long long*) = v;
-      break;
-    case Length::IntMax:
-      *va_arg(*ap, intmax_t*) = v;
-      break;
-    case Length::Size:
-      *va_arg(*ap, ssize_t*) = static_cast<ssize_t>(v);
-      break;
-    case Length::PtrDiff:
-      *va_arg(*ap, ptrdiff_t*) = static_cast<ptrdiff_t>(v);
-      break;
-    case Length::None:
-      *va_arg(*ap, int*) = static_cast<int>(v);
-      break;
-  }
+template <bool Signed, class S, class U>
+using Pick = std::conditional_t<Signed, S, U>;
+
+template <class T, class V>
+void put(va_list* ap, V v) {
+  *va_arg(*ap, T*) = static_cast<T>(v);
 }
 
-inline void storeUnsigned(Length length, unsigned long long v, va_list* ap) {
+// V is long long for the signed conversions and the count of %n, unsigned long long otherwise.
+template <class V>
+void storeInteger(Length length, V v, va_list* ap) {
+  constexpr bool s = std::is_signed_v<V>;
   switch (length) {
     case Length::Char:
-      *va_arg(*ap, unsigned char*) = static_cast<unsigned char>(v);
+      put<Pick<s, signed char, unsigned char>>(ap, v);
       break;
     case Length::Short:
-      *va_arg(*ap, unsigned short*) = static_cast<unsigned short>(v);
+      put<Pick<s, short, unsigned short>>(ap, v);
       break;
     case Length::Long:
-      *va_arg(*ap, unsigned long*) = static_cast<unsigned long>(v);
+      put<Pick<s, long, unsigned long>>(ap, v);
       break;
     case Length::LongLong:
     case Length::LongDouble:
-      *va_arg(*ap, unsigned long long*) = v;
+      put<Pick<s, long long, unsigned long long>>(ap, v);
       break;
     case Length::IntMax:
-      *va_arg(*ap, uintmax_t*) = v;
+      put<Pick<s, intmax_t, uintmax_t>>(ap, v);
       break;
     case Length::Size:
-      *va_arg(*ap, std::size_t*) = static_cast<std::size_t>(v);
+      put<Pick<s, ssize_t, std::size_t>>(ap, v);
       break;
     case Length::PtrDiff:
-      *va_arg(*ap, ptrdiff_t*) = static_cast<ptrdiff_t>(v);
+      put<ptrdiff_t>(ap, v);
       break;
     case Length::None:
-      *va_arg(*ap, unsigned*) = static_cast<unsigned>(v);
+      put<Pick<s, int, unsigned>>(ap, v);
       break;
   }
 }

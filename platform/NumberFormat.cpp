@@ -232,7 +232,7 @@ bool emitInteger(Sink& sink, const Conv& conv, const char* directive, va_list* a
 }
 
 void storeCount(const Conv& conv, std::size_t count, va_list* ap) {
-  detail::storeSigned(conv.length, static_cast<long long>(count), ap);
+  detail::storeInteger(conv.length, static_cast<long long>(count), ap);
 }
 
 // Reads flags, width, precision and length of the directive behind '%'. Returns the position of

@@ -22,8 +22,7 @@ namespace {
 
 using detail::Length;
 using detail::parseLength;
-using detail::storeSigned;
-using detail::storeUnsigned;
+using detail::storeInteger;
 
 constexpr std::size_t kNoLimit = SIZE_MAX;
 
@@ -217,7 +216,7 @@ int scanTextV(const char* input, Language lang, const char* format, std::va_list
       while (isSpace(*s)) ++s;
     }
     if (conversion == 'n') {
-      if (!suppress) storeSigned(length, static_cast<long long>(s - input), &ap);
+      if (!suppress) storeInteger(length, static_cast<long long>(s - input), &ap);
       continue;
     }
     if (*s == '\0') {
@@ -264,9 +263,9 @@ int scanTextV(const char* input, Language lang, const char* format, std::va_list
         }
         if (suppress) break;
         if (conversion == 'd' || conversion == 'i')
-          storeSigned(length, v.asSigned, &ap);
+          storeInteger(length, v.asSigned, &ap);
         else
-          storeUnsigned(length, v.asUnsigned, &ap);
+          storeInteger(length, v.asUnsigned, &ap);
         break;
       }
       case 'e':
