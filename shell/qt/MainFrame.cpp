@@ -414,8 +414,19 @@ void CMainFrame::showStatusText(int pane, const QString& text) {
   // A pane is one line; a message's line breaks are shown as blanks.
   QString line = text;
   line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  panes_[pane]->setText(line);
-  panes_[pane]->repaint();
+  QLabel* label = panes_[pane];
+  label->setText(line);
+  // A long message or file path may be cut by the pane's share of the bar: its tip shows it
+  // whole, with its line breaks.
+  label->setToolTip(text);
+  // The rate and the date are short and must stay whole however narrow the frame is; the width
+  // only grows, so the changing digits of the date do not shift the panes at every sample.
+  if (pane == 1 || pane == 3) {
+    const int needed = label->fontMetrics().horizontalAdvance(line) + 2 * label->frameWidth() +
+                       2 * label->margin() + label->fontMetrics().averageCharWidth();
+    if (needed > label->minimumWidth()) label->setMinimumWidth(needed);
+  }
+  label->repaint();
 }
 
 QString CMainFrame::statusPaneText(int pane) const {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 #include "ShellQtSupport.h"
 #include "core/Evaluation.h"
@@ -50,6 +52,27 @@ TEST(StatusPanes, TheFrameStartsWithTheFourTextsOfItsLanguageAndRate) {
     }
     run.close();
   }
+}
+
+TEST(StatusPanes, RateAndDateStayWholeInANarrowFrameAndEveryPaneShowsItsTextAsTip) {
+  TempProfile profile;
+  platform::QtProfileStore(profile.path()).write("Orbanel", "Daten", seeded(1000, 'E'));
+  AppRun run(profile.path());
+  ASSERT_TRUE(run.start());
+  run.app().context().ui.setStatusText(3, "12/18/26 10:46:16");
+  run.frame().resize(420, 300);
+  processEvents(std::chrono::milliseconds(50));
+  const QList<QLabel*> panes =
+      run.frame().statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(panes.size(), 4);
+  for (int pane : {1, 3}) {
+    const QLabel* label = panes[pane];
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString();
+  }
+  for (int pane = 0; pane < 4; ++pane)
+    EXPECT_EQ(panes[pane]->toolTip(), run.frame().statusPaneText(pane));
+  run.close();
 }
 
 TEST(StatusPanes, TheLanguageCommandSwapsTheMenuAndSetsThePanesEvenWhileRecording) {
