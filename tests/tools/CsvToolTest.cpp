@@ -8,37 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "ToolRun.h"
+
 namespace {
 
-struct CsvRun {
-  std::string out;  // stdout and stderr together
-  int status = -1;
-};
+using vq::testing::ToolRun;
+using CsvRun = ToolRun;
 
-std::string shellWord(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CsvRun csv(const std::vector<std::string>& args) {
-  const char* tool = std::getenv("VELQUOR_TOOL");
-  if (!tool) {
-    ADD_FAILURE() << "VELQUOR_TOOL is not set";
-    return {};
-  }
-  std::string cmd = shellWord(tool) + " csv";
-  for (const std::string& a : args) cmd += " " + shellWord(a);
-  cmd += " 2>&1";
-  CsvRun run;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+CsvRun csv(std::vector<std::string> args) {
+  args.insert(args.begin(), "csv");
+  return vq::testing::runTool(args);
 }
 
 class CsvFile {

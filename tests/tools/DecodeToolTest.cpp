@@ -7,46 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "ToolRun.h"
+
 namespace {
 
-struct ToolRun {
-  std::string output;  // stdout and stderr together
-  int status = -1;
-};
+using vq::testing::ToolRun;
 
-std::string shellQuote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q.push_back(c);
-    }
-  }
-  return q + "'";
-}
-
-ToolRun runTool(const std::vector<std::string>& args) {
-  const char* tool = std::getenv("VELQUOR_TOOL");
-  if (tool == nullptr) {
-    ADD_FAILURE() << "VELQUOR_TOOL is not set";
-    return {};
-  }
-  std::string cmd = shellQuote(tool) + " decode";
-  for (const std::string& a : args) cmd += " " + shellQuote(a);
-  cmd += " 2>&1";
-  ToolRun run;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "popen failed";
-    return run;
-  }
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+ToolRun runTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "decode");
+  return vq::testing::runTool(args);
 }
 
 struct ToolCase {
@@ -62,7 +31,7 @@ class DecodeTool : public ::testing::TestWithParam<ToolCase> {};
 TEST_P(DecodeTool, PrintsOneReadingLine) {
   const ToolRun run = runTool(GetParam().args);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, GetParam().expected + "\n");
+  EXPECT_EQ(run.out, GetParam().expected + "\n");
 }
 
 // The escapes are checked through what the decoder makes of them: a misread \t or \\ would join
@@ -101,7 +70,7 @@ class DecodeToolUsage : public ::testing::TestWithParam<ToolCase> {};
 TEST_P(DecodeToolUsage, ExitsWithStatusTwo) {
   const ToolRun run = runTool(GetParam().args);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, "usage: velquor-tool decode TYPE FRAME [--count-range N]\n");
+  EXPECT_EQ(run.out, "usage: velquor-tool decode TYPE FRAME [--count-range N]\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,30 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "ToolRun.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = vq::testing::ToolRun;
 
-// Runs velquor-tool with the arguments (already quoted for the shell); stderr is discarded.
+// Runs velquor-tool with the arguments, separated by blanks; stderr is discarded.
 Result runTool(const std::string& args) {
-  const char* tool = std::getenv("VELQUOR_TOOL");
-  if (tool == nullptr) ADD_FAILURE() << "VELQUOR_TOOL is not set";
-  const std::string command =
-      std::string("'") + (tool ? tool : "velquor-tool") + "' " + args + " 2>/dev/null";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 256> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    r.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  std::vector<std::string> words;
+  std::size_t from = 0;
+  while (from < args.size()) {
+    const std::size_t blank = args.find(' ', from);
+    const std::size_t to = blank == std::string::npos ? args.size() : blank;
+    if (to > from) words.push_back(args.substr(from, to - from));
+    from = to + 1;
+  }
+  return vq::testing::runTool(words, "2>/dev/null");
 }
 
 TEST(FormatTool, PrintsTheValueTextBetweenBars) {

@@ -9,38 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "ToolRun.h"
+
 namespace {
 
-struct PlayRun {
-  std::string out;  // stdout and stderr together
-  int status = -1;
-};
-
-std::string quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using PlayRun = vq::testing::ToolRun;
 
 // Runs velquor-tool in UTC, so that recorded local times are the printed seconds.
-PlayRun play(const std::vector<std::string>& args) {
-  const char* tool = std::getenv("VELQUOR_TOOL");
-  if (!tool) {
-    ADD_FAILURE() << "VELQUOR_TOOL is not set";
-    return {};
-  }
-  std::string cmd = "TZ=UTC " + quoted(tool) + " play";
-  for (const std::string& a : args) cmd += " " + quoted(a);
-  cmd += " 2>&1";
-  PlayRun run;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+PlayRun play(std::vector<std::string> args) {
+  args.insert(args.begin(), "play");
+  return vq::testing::runTool(args, "2>&1", "TZ=UTC");
 }
 
 class Fixtures {
