@@ -410,6 +410,9 @@ intptr_t CMainFrame::handleMessage(const platform::Message& message) {
 
 void CMainFrame::showStatusText(int pane, const QString& text) {
   if (pane < 0 || pane >= kStatusPaneCount || !panes_[pane]) return;
+  // The date comes with every sample and an "Invalid Value" with every cycle: only a change is
+  // laid out and painted again.
+  if (text == paneTexts_[pane] && panes_[pane]->text() == QString(text).replace('\n', ' ')) return;
   paneTexts_[pane] = text;
   // A pane is one line; a message's line breaks are shown as blanks.
   QString line = text;
