@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "acquisition/DetectProbes.h"
 #include "acquisition/PollByte.h"
 #include "platform/PosixSerialPort.h"
 
@@ -17,24 +18,21 @@ using platform::SerialPort;
 
 namespace {
 
-// The data check reads 26 bytes; a sending GDM 705 gives at least 8 of them.
-constexpr std::size_t kDataCheckRead = 26;
-constexpr std::size_t kDataCheckMinimum = 8;
 // The line check reads the answer byte by byte up to the CR, but never more than 16 bytes.
 constexpr int kLineCheckBytes = 16;
 
-int rowOfStep(ConfigureStep step) {
+}  // namespace
+
+int connrow::ofStep(ConfigureStep step) {
   switch (step) {
-    case ConfigureStep::LineOptions: return connrow::LineOptions;
-    case ConfigureStep::QueueSizes: return connrow::QueueSizes;
-    case ConfigureStep::ModemLines: return connrow::Open;
-    case ConfigureStep::Timeouts: return connrow::Timeouts;
+    case ConfigureStep::LineOptions: return LineOptions;
+    case ConfigureStep::QueueSizes: return QueueSizes;
+    case ConfigureStep::ModemLines: return Open;
+    case ConfigureStep::Timeouts: return Timeouts;
     case ConfigureStep::None: break;
   }
-  return connrow::Open;
+  return Open;
 }
-
-}  // namespace
 
 std::string systemErrorDetail(Language language, int error) {
   std::string detail = std::to_string(error);
@@ -84,16 +82,16 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
 bool ConnectionSetup::configure(int port, SerialPort& connection, LineVariant variant) {
   const platform::ConfigureResult r = connection.configure(platform::lineSettingsFor(variant));
   if (r.ok()) return true;
-  showError(port, rowOfStep(r.failedStep), r.error);
+  showError(port, connrow::ofStep(r.failedStep), r.error);
   return false;
 }
 
 bool ConnectionSetup::dataCheck(int port, SerialPort& connection) {
   for (;;) {
     connection.drainInput();
-    uint8_t buffer[kDataCheckRead];
+    uint8_t buffer[kGdm705CheckBytes];
     const IoResult r = connection.read(buffer, sizeof buffer);
-    if (r.count >= kDataCheckMinimum) return true;
+    if (r.count >= kGdm705CheckMinimum) return true;
     if (ask(port, connrow::NoAnswer, r.error, Buttons::RetryCancel) != Answer::Retry)
       return false;
   }

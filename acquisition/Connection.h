@@ -38,6 +38,9 @@ inline constexpr int Timeouts = 7;
 inline constexpr int PollWrite = 8;
 inline constexpr int NoAnswer = 9;
 inline constexpr int PortWord = 44;
+
+// The row that names the configuration step that failed.
+int ofStep(platform::ConfigureStep step);
 }  // namespace connrow
 
 // "13", or "13\n" and what the number means for the user (a permission error names the dialout

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "acquisition/PollByte.h"
+
 namespace vq {
 
-namespace {
-constexpr uint8_t kProbeByte = 'D';  // the poll byte
-}  // namespace
-
 ProbeResult probeMetrixAnswer(platform::SerialPort& port, const StopCheck& stopping) {
-  const platform::IoResult written = port.write(&kProbeByte, 1);
+  const platform::IoResult written = port.write(&kPollByte, 1);
   if (stopping()) return ProbeResult::Stopped;
   if (written.count == 0) return ProbeResult::NotFound;
   int counted = 0;

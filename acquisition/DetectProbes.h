@@ -19,6 +19,7 @@ using StopCheck = std::function<bool()>;
 
 enum class ProbeResult { NotFound, Found, Stopped };
 
+// The data check of a GDM 705 reads 26 bytes; a sending meter gives at least 8 of them.
 inline constexpr std::size_t kGdm705CheckBytes = 26;
 inline constexpr std::size_t kGdm705CheckMinimum = 8;
 inline constexpr int kGdm705CheckReads = 4;

@@ -15,17 +15,6 @@ constexpr int kAbortRow = 70;
 constexpr int kPressKeysRow = 80;
 constexpr int kNoDataRow = 86;
 
-int configureFailureRow(platform::ConfigureStep step) {
-  switch (step) {
-    case platform::ConfigureStep::LineOptions: return connrow::LineOptions;
-    case platform::ConfigureStep::QueueSizes: return connrow::QueueSizes;
-    case platform::ConfigureStep::ModemLines: return connrow::Open;
-    case platform::ConfigureStep::Timeouts: return connrow::Timeouts;
-    case platform::ConfigureStep::None: break;
-  }
-  return connrow::Open;
-}
-
 void reportFailure(const GraphicsStartContext& ctx, const std::string& text) {
   ctx.ui.messageBox(text, kConnectionMessageCaption, platform::Buttons::Ok);
   ctx.ui.setStatusText(0, ctx.catalogue.text(kAbortRow));
@@ -69,7 +58,7 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
   if (!configured.ok()) {
     line->close();
     reportFailure(ctx, connectionErrorText(
-                           ctx.catalogue, port, configureFailureRow(configured.failedStep),
+                           ctx.catalogue, port, connrow::ofStep(configured.failedStep),
                            systemErrorDetail(ctx.catalogue.language(), configured.error)));
     return GraphicsStartResult::Failed;
   }
