@@ -54,17 +54,21 @@ bool FrameReader::readMetrix(SerialPort& port, const std::atomic<bool>& stopRequ
   return good;
 }
 
-bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopRequested) {
-  port.waitForEventChar(SerialPort::kNoLimit);
-  if (stopRequested.load()) return false;
-  // The answer to this poll is the newest line. Taking the oldest waiting bytes instead would,
-  // after line noise or answers to extra polls, hand in old lines or parts of them for as long
-  // as that backlog lasts (the input queue holds up to 64 KiB).
+void FrameReader::dropAllButNewest(SerialPort& port) {
+  // Taking the oldest waiting bytes instead would hand in old frames for as long as the backlog
+  // lasts (the input queue holds up to 64 KiB).
   for (std::size_t waiting = port.bytesInInputQueue(); waiting > scratch_.size();
        waiting = port.bytesInInputQueue()) {
     const std::size_t older = std::min(waiting - scratch_.size(), scratch_.size());
     if (port.read(scratch_.data(), older).count == 0) break;
   }
+}
+
+bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopRequested) {
+  port.waitForEventChar(SerialPort::kNoLimit);
+  if (stopRequested.load()) return false;
+  // The answer to this poll is the newest line, not an old one from line noise or extra polls.
+  dropAllButNewest(port);
   const std::size_t wanted = std::min(port.bytesInInputQueue(), scratch_.size());
   std::size_t count = 0;
   if (wanted > 0) count = port.read(scratch_.data(), wanted).count;
@@ -89,6 +93,9 @@ bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopReque
 bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequested) {
   port.waitForEventChar(SerialPort::kNoLimit);
   if (stopRequested.load()) return false;
+  // The meter streams and nobody reads between polls: at slow rates the frames of a whole
+  // interval wait, and the reading is the newest of them.
+  dropAllButNewest(port);
   const std::size_t wanted = std::min(port.bytesInInputQueue(), kGdm705ReadLimit);
   std::size_t count = 0;
   if (wanted > 0) count = port.read(scratch_.data(), wanted).count;

@@ -5,7 +5,7 @@
 // - VC 506: after the CR has come, the newest line of the waiting bytes (at most its last 30
 //   bytes); leading control bytes are dropped while more than 5 bytes remain; good when it ends
 //   with the CR. Older lines and bytes after the newest CR are dropped.
-// - GDM 705: after an ETX has come, the waiting bytes (at most 2100); the newest complete
+// - GDM 705: after an ETX has come, the newest waiting bytes (at most 2100); the newest complete
 //   STX + 24 bytes + ETX gives the frame; an ETX without its STX makes the reader skip to the
 //   next ETX so that the following read starts at a frame boundary.
 //
@@ -40,6 +40,8 @@ class FrameReader {
   bool readMetrix(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   bool readVc506(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   bool readGdm705(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+  // Reads and drops what waits before the newest scratch_.size() bytes.
+  void dropAllButNewest(platform::SerialPort& port);
 
   Frame frame_{};
   std::array<uint8_t, kGdm705ReadLimit> scratch_{};

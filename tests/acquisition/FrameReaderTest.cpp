@@ -46,6 +46,12 @@ TEST_P(FrameReaderCases, ReadsTheFrameAMeterSent) {
   EXPECT_EQ(left, c.left);
 }
 
+std::string repeated(const std::string& s, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += s;
+  return all;
+}
+
 const std::string kMetrix = "DC -1.234  V \r";  // 14 bytes
 const std::string kVc = "DC  1.234  V\r";
 const std::string kVcOld = "DC  9.876  V\r";
@@ -86,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An ETX without its STX: the reader skips through the next ETX.
         ReadCase{"Gdm705BrokenFrameResyncs", meter::Gdm705,
                  {kGdmBody + "\x03", "xx\x03" + kGdm}, false, "", kGdm},
+        // The meter streams between polls: at slow rates far more than one read's worth waits,
+        // and the reading is the newest frame, also when a frame is still coming in.
+        ReadCase{"Gdm705BacklogGivesTheNewestFrame", meter::Gdm705,
+                 {repeated(kGdm, 100) + kGdmOther}, true, kGdmOther.substr(1, 24), ""},
+        ReadCase{"Gdm705FullQueueGivesTheNewestFrame", meter::Gdm705,
+                 {repeated(kGdm, 2520) + kGdmOther + "\x02" "AA00"}, true,
+                 kGdmOther.substr(1, 24), ""},
         ReadCase{"Gdm705TooShort", meter::Gdm705, {"\x02" "AA00\x03"}, false, "", ""}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
