@@ -41,7 +41,10 @@ class Line {
   bool fits_ = true;
 };
 
-// A unit field: the text as stored (at most `limit` bytes), or "?" when it is empty or blank.
+// A unit field: the text as stored (at most `limit` bytes), or "?" when it is empty or blank. A
+// unit letter is a raw frame byte: line noise can make it a line feed or another control byte,
+// which would end the line early and merge the next one into this sample on playback, so each
+// becomes "?".
 void unitField(const char* unit, std::size_t limit, char out[5]) {
   const std::size_t n = strnlen(unit, limit);
   bool blank = true;
@@ -50,7 +53,8 @@ void unitField(const char* unit, std::size_t limit, char out[5]) {
     std::memcpy(out, "?", 2);
     return;
   }
-  std::memcpy(out, unit, n);
+  for (std::size_t i = 0; i < n; ++i)
+    out[i] = static_cast<unsigned char>(unit[i]) < 0x20 ? '?' : unit[i];
   out[n] = '\0';
 }
 

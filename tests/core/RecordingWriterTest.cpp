@@ -156,6 +156,29 @@ TEST(RecordingWriter, DateTextAndMillisAreTheLocalTimeOfTheRunsStamp) {
             "M 03/05/99 09:15:02 999 1 1.0000e+000    V\n");
 }
 
+TEST(RecordingWriter, ControlBytesInAUnitAreWrittenAsQuestionMarksSoEachLineStaysOneSample) {
+  // Line noise can leave a line feed or a tab where a meter sends its unit letter.
+  Recorder r;
+  r.tables.ports[0].meterType = meter::Metrix35;
+  GraphRecord& g = r.tables.graphs[0];
+  g.slotFree = false;
+  g.source[0] = 0;
+  g.colour = 0;
+  std::strcpy(g.unitText, "m\n");
+  Readings readings{};
+  readings[0] = readingOf(12345, -4, "\nV");
+  readings[1] = readingOf(5, 0, "\t\r");
+  r.tables.ports[1].meterType = meter::Metrix35;
+  r.open();
+  ASSERT_TRUE(r.writer.writeRun(r.clock.now(), readings));
+  EXPECT_EQ(r.files.content(kPath),
+            "U 03/05/99 08:15:02   5   500\n"
+            "C 1 1\n"
+            "C 2 1\n"
+            "K 1 1 256 256 0 0 0 0 0 0  1.0000e+000  1.0000e+000  1.0000e+000 m?\n"
+            "M 03/05/99 08:15:02   5 1 1.2345e+000   ?V 2 5.0000e+000   ??\n");
+}
+
 TEST(RecordingWriter, ScreenLineIsTwoBlankPaddedHexDigitsPerByteIn2051Bytes) {
   Recorder r;
   r.open();
