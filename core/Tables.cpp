@@ -45,8 +45,8 @@ bool SampleRing::allocate(int32_t slots) {
     if (block_ == nullptr) return false;
     capacity_ = kMinCapacity;
   }
-  // The hook need not zero its block.
-  std::fill(block_, block_ + capacity_, SampleRecord{});
+  // Our own block is value-initialised already; a replacement hook's need not be.
+  if (allocator_ != &allocateBlock) std::fill(block_, block_ + capacity_, SampleRecord{});
   return true;
 }
 
