@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "acquisition/DetectProbes.h"
+#include "acquisition/MeterAssignment.h"
 #include "acquisition/MeterTypeDialogModel.h"
 #include "core/Evaluation.h"
 #include "core/GraphDefinition.h"
@@ -128,7 +129,7 @@ void Detector::run(DetectionKind kind, Language language) {
       if (finding.meterType == meter::None) continue;
       bool graphMade = !full;
       ctx_.detectUi.runOnUiThread([&] {
-        ctx_.tables.ports[k].meterType = finding.meterType;
+        assignMeterType(ctx_.tables.ports[k], finding.meterType);
         if (full) graphMade = createDetectedGraph(ctx_.tables, k);
       });
       if (!graphMade) {

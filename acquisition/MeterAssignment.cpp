@@ -60,13 +60,16 @@ bool comMeter(const MeterAssignmentContext& ctx) {
   return true;
 }
 
+void assignMeterType(PortRecord& port, int meterType) {
+  port.meterType = static_cast<int8_t>(meterType);
+  if (meterType != meter::None) port.countRange = countRangeOf(meterType);
+}
+
 int applyMeterTypes(Tables& tables, platform::MessageBus& bus,
                     const std::array<int, kPortCount>& types) {
   for (int p = 0; p < kPortCount; ++p) {
     const int type = types[p] > 0 && types[p] < meter::Count ? types[p] : meter::None;
-    PortRecord& port = tables.ports[p];
-    port.meterType = static_cast<int8_t>(type);
-    if (type != meter::None) port.countRange = countRangeOf(type);
+    assignMeterType(tables.ports[p], type);
   }
 
   int created = 0;

@@ -30,6 +30,10 @@ bool comMeterEnabled(bool measurementRunning, bool detectionRunning, bool playba
 // Runs the dialog and the flow. Returns true when the user left the dialog with OK.
 bool comMeter(const MeterAssignmentContext& ctx);
 
+// Stores a meter type on its port with the type's count range, which the decoders use for the
+// logic levels (a port left without a meter keeps its range).
+void assignMeterType(PortRecord& port, int meterType);
+
 // The flow after OK with the chosen types (MeterType codes; anything outside 0..5 counts as 0).
 // Returns the number of graphs created.
 int applyMeterTypes(Tables& tables, platform::MessageBus& bus, const std::array<int, kPortCount>& types);

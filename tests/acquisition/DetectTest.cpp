@@ -195,6 +195,8 @@ TEST_F(DetectTest, EveryMeterTypeIsFoundWithItsGraphAndTheFourThousandCountAdjus
   const int32_t counts[] = {4000, 4000, 4000, 40000};
   for (int k = 0; k < kPortCount; ++k) {
     EXPECT_EQ(tables.ports[k].meterType, types[k]) << k;
+    // The decoders take the logic levels H and M from it: no waiting for the next program start.
+    EXPECT_EQ(tables.ports[k].countRange, kCountRangeTable[types[k]]) << k;
     const GraphRecord& g = tables.graphs[k];
     EXPECT_FALSE(g.slotFree) << k;
     EXPECT_EQ(g.source[0], k);
@@ -257,6 +259,7 @@ TEST_F(DetectTest, GdmOnlyDetectionProbesForTheGdmAloneAndStartsTheGraphicsMode)
   EXPECT_TRUE(detectUi.asked().empty());
   EXPECT_EQ(tables.ports[0].meterType, meter::Metrix35);
   EXPECT_EQ(tables.ports[2].meterType, meter::Gdm705);
+  EXPECT_EQ(tables.ports[2].countRange, kCountRangeTable[meter::Gdm705]);
   for (const GraphRecord& g : tables.graphs) EXPECT_TRUE(g.slotFree);
   EXPECT_EQ(gdmStarts(), 1);
   EXPECT_EQ(starts(), 0);
