@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "acquisition/DetectProbes.h"
-#include "acquisition/TextPattern.h"
+#include "core/TextPattern.h"
 #include "platform/LineVariants.h"
 
 namespace vq {

@@ -1,6 +1,6 @@
 #include "acquisition/MeterTypeDialogModel.h"
 
-#include "acquisition/TextPattern.h"
+#include "core/TextPattern.h"
 #include "core/Catalogue.h"
 
 namespace vq {

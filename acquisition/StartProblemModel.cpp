@@ -1,6 +1,6 @@
 #include "acquisition/StartProblemModel.h"
 
-#include "acquisition/TextPattern.h"
+#include "core/TextPattern.h"
 
 namespace vq {
 

@@ -1,5 +1,7 @@
 #include "core/GraphChooserModel.h"
 
+#include "core/TextPattern.h"
+
 namespace vq {
 
 namespace {
@@ -17,10 +19,7 @@ std::string GraphChooserModel::label(const Catalogue& catalogue, int slot) const
   if (slot < 0 || slot >= kGraphCount) return {};
   const int32_t colour = colour_[slot];
   if (colour < 0 || colour >= kNoColour) return {};
-  const std::string format = catalogue.text(kFirstLabelRow + colour);
-  const auto at = format.find("%d");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + std::to_string(slot + 1) + format.substr(at + 2);
+  return substituteNumber(catalogue.text(kFirstLabelRow + colour), slot + 1);
 }
 
 std::string GraphChooserModel::cancelCaption(const Catalogue& catalogue) {

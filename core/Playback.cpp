@@ -1,5 +1,7 @@
 #include "core/Playback.h"
 
+#include "core/TextPattern.h"
+
 #include <cstring>
 
 #include "core/Evaluation.h"
@@ -13,14 +15,6 @@ constexpr int kRowEndOfFile = 99;
 constexpr int kRowScreenNumber = 100;
 constexpr int kRowNoFile = 105;
 constexpr intptr_t kRedraw = 255;
-
-// The catalogue text with its "%d" replaced by the number.
-std::string withNumber(const char* text, int32_t number) {
-  std::string s = text;
-  const std::size_t at = s.find("%d");
-  if (at != std::string::npos) s.replace(at, 2, std::to_string(number));
-  return s;
-}
 
 void clearValid(SampleRecord& r) {
   for (bool& v : r.portValid) v = false;
@@ -210,7 +204,7 @@ void Playback::loadScreen() {
 }
 
 void Playback::showScreenNumber() {
-  ui_.setStatusText(0, withNumber(catalogue_.text(kRowScreenNumber), screenNo_));
+  ui_.setStatusText(0, substituteNumber(catalogue_.text(kRowScreenNumber), screenNo_));
 }
 
 void Playback::readNext() {

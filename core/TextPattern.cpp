@@ -1,4 +1,4 @@
-#include "acquisition/TextPattern.h"
+#include "core/TextPattern.h"
 
 namespace vq {
 
