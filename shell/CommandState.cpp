@@ -1,5 +1,6 @@
 #include "shell/CommandState.h"
 
+#include "acquisition/UpdateRate.h"
 #include "shell/CommandIds.h"
 
 namespace vq {
@@ -16,26 +17,8 @@ CommandUi windowCommand(const CommandState& s, DisplayWindow w) {
 }  // namespace
 
 int32_t ratePeriodOf(int id) {
-  switch (id) {
-    case cmd::RateMax:
-      return 250;
-    case cmd::Rate0_5:
-      return 500;
-    case cmd::Rate1:
-      return 1000;
-    case cmd::Rate2:
-      return 2000;
-    case cmd::Rate5:
-      return 5000;
-    case cmd::Rate10:
-      return 10000;
-    case cmd::Rate20:
-      return 20000;
-    case cmd::Rate60:
-      return 60000;
-    default:
-      return 0;
-  }
+  const RateRow* row = rateRowOfCommand(id);
+  return row ? row->ms : 0;
 }
 
 bool commandCanBeChecked(int id) {

@@ -1,10 +1,24 @@
 #include "shell/MenuTable.h"
 
+#include <array>
+#include <cstddef>
+
+#include "acquisition/UpdateRate.h"
 #include "shell/CommandIds.h"
 
 namespace vq {
 
 namespace {
+
+// The rate items come from the rate table, so an id, a period and a text cannot drift apart.
+constexpr std::array<MenuBarItem, kRateRows.size()> rateMenu(const char* RateRow::*text) {
+  std::array<MenuBarItem, kRateRows.size()> items{};
+  for (std::size_t i = 0; i < kRateRows.size(); ++i)
+    items[i] = {kRateRows[i].commandId, kRateRows[i].*text};
+  return items;
+}
+constexpr auto kRateDe = rateMenu(&RateRow::germanMenu);
+constexpr auto kRateEn = rateMenu(&RateRow::englishMenu);
 
 // clang-format off
 constexpr MenuBarItem kFileDe[] = {
@@ -68,26 +82,6 @@ constexpr MenuBarItem kGraphEn[] = {
     {cmd::GraphNew, "Graph new"},
     {cmd::GraphChange, "Graph change"},
     {cmd::GraphDelete, "Graph delete"},
-};
-constexpr MenuBarItem kRateDe[] = {
-    {cmd::RateMax, "Maximale Geschwindigkeit"},
-    {cmd::Rate0_5, "0,5 sec"},
-    {cmd::Rate1, "1 sec"},
-    {cmd::Rate2, "2 sec"},
-    {cmd::Rate5, "5 sec"},
-    {cmd::Rate10, "10 sec"},
-    {cmd::Rate20, "20 sec"},
-    {cmd::Rate60, "60 sec"},
-};
-constexpr MenuBarItem kRateEn[] = {
-    {cmd::RateMax, "Maximum Speed"},
-    {cmd::Rate0_5, "0,5 sec"},
-    {cmd::Rate1, "1 sec"},
-    {cmd::Rate2, "2 sec"},
-    {cmd::Rate5, "5 sec"},
-    {cmd::Rate10, "10 sec"},
-    {cmd::Rate20, "20 sec"},
-    {cmd::Rate60, "60 sec"},
 };
 constexpr MenuBarItem kWindowsDe[] = {
     {cmd::BigText, "Großtext"},
