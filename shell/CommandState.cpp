@@ -16,14 +16,19 @@ CommandUi windowCommand(const CommandState& s, DisplayWindow w) {
 
 }  // namespace
 
+std::optional<DisplayWindow> displayWindowOfCommand(int id) {
+  for (int i = 0; i < static_cast<int>(kDisplayWindowCommands.size()); ++i)
+    if (kDisplayWindowCommands[i] == id) return static_cast<DisplayWindow>(i);
+  return std::nullopt;
+}
+
 int32_t ratePeriodOf(int id) {
   const RateRow* row = rateRowOfCommand(id);
   return row ? row->ms : 0;
 }
 
 bool commandCanBeChecked(int id) {
-  return ratePeriodOf(id) != 0 || id == cmd::BigText || id == cmd::BarGraph ||
-         id == cmd::PointerMeter || id == cmd::XYDisplay;
+  return ratePeriodOf(id) != 0 || displayWindowOfCommand(id).has_value();
 }
 
 CommandUi commandUi(int id, const CommandState& s) {
@@ -31,6 +36,10 @@ CommandUi commandUi(int id, const CommandState& s) {
     const bool current = period == s.updateRateMs;
     return {!current && !s.playbackActive, current};
   }
+  // The X-Y handler answers fewer than two graphs with a message, which needs a command that can
+  // be issued: the same rule as the other windows.
+  if (const std::optional<DisplayWindow> window = displayWindowOfCommand(id))
+    return windowCommand(s, *window);
   switch (id) {
     case cmd::SaveOnFile:
       return {!s.recording && !s.playbackActive};
@@ -58,16 +67,6 @@ CommandUi commandUi(int id, const CommandState& s) {
     case cmd::GraphChange:
     case cmd::GraphDelete:
       return {!s.detectionRunning};
-    case cmd::BigText:
-      return windowCommand(s, DisplayWindow::BigText);
-    case cmd::BarGraph:
-      return windowCommand(s, DisplayWindow::BarGraph);
-    case cmd::PointerMeter:
-      return windowCommand(s, DisplayWindow::PointerMeter);
-    // Its handler answers fewer than two graphs with a message, which needs a command that can be
-    // issued: the same rule as the other windows.
-    case cmd::XYDisplay:
-      return windowCommand(s, DisplayWindow::XY);
     default:
       return {};
   }

@@ -7,10 +7,20 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "shell/CommandIds.h"
 
 namespace vq {
 
 enum class DisplayWindow : int { BigText = 0, BarGraph, PointerMeter, XY, Count };
+
+// The command of each display window's menu item and tool bar button, in DisplayWindow order.
+inline constexpr std::array<int, static_cast<int>(DisplayWindow::Count)> kDisplayWindowCommands = {
+    cmd::BigText, cmd::BarGraph, cmd::PointerMeter, cmd::XYDisplay};
+
+// The display window a command opens; none for any other id.
+std::optional<DisplayWindow> displayWindowOfCommand(int id);
 
 struct CommandState {
   bool recording = false;

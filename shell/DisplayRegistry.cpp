@@ -1,7 +1,5 @@
 #include "shell/DisplayRegistry.h"
 
-#include "shell/CommandIds.h"
-
 namespace vq {
 
 namespace {
@@ -9,14 +7,13 @@ namespace {
 struct WindowFacts {
   int titleRow;
   platform::WindowId id;
-  int commandId;
 };
 
 constexpr std::array<WindowFacts, kDisplayWindowCount> kFacts = {{
-    {82, platform::WindowId::BigView, cmd::BigText},
-    {88, platform::WindowId::BarGraph, cmd::BarGraph},
-    {87, platform::WindowId::PointerMeter, cmd::PointerMeter},
-    {89, platform::WindowId::XYFrame, cmd::XYDisplay},
+    {82, platform::WindowId::BigView},
+    {88, platform::WindowId::BarGraph},
+    {87, platform::WindowId::PointerMeter},
+    {89, platform::WindowId::XYFrame},
 }};
 
 constexpr int kTooFewGraphsRow = 106;
@@ -27,7 +24,9 @@ const WindowFacts& facts(DisplayWindow window) { return kFacts[static_cast<int>(
 
 int displayTitleRow(DisplayWindow window) { return facts(window).titleRow; }
 platform::WindowId displayWindowId(DisplayWindow window) { return facts(window).id; }
-int displayCommandId(DisplayWindow window) { return facts(window).commandId; }
+int displayCommandId(DisplayWindow window) {
+  return kDisplayWindowCommands[static_cast<int>(window)];
+}
 
 std::string DisplayRegistry::openRefusal(DisplayWindow window,
                                          const std::array<GraphRecord, kGraphCount>& graphs,

@@ -309,6 +309,11 @@ void CMainFrame::executeCommand(int id) {
     updateToolBar();
     return;
   }
+  if (const std::optional<DisplayWindow> window = displayWindowOfCommand(id)) {
+    parts_.dialogs.openDisplayWindow(*window);
+    updateToolBar();
+    return;
+  }
   switch (id) {
     case cmd::SaveOnFile:
       onSaveOnFile();
@@ -341,18 +346,6 @@ void CMainFrame::executeCommand(int id) {
       break;
     case cmd::StartGdm705:
       startGraphicsMode(graphicsContext_);
-      break;
-    case cmd::BigText:
-      parts_.dialogs.openDisplayWindow(DisplayWindow::BigText);
-      break;
-    case cmd::BarGraph:
-      parts_.dialogs.openDisplayWindow(DisplayWindow::BarGraph);
-      break;
-    case cmd::PointerMeter:
-      parts_.dialogs.openDisplayWindow(DisplayWindow::PointerMeter);
-      break;
-    case cmd::XYDisplay:
-      parts_.dialogs.openDisplayWindow(DisplayWindow::XY);
       break;
     case cmd::HelpTopics:
       parts_.dialogs.helpTopics();
