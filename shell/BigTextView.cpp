@@ -6,6 +6,7 @@
 #include "core/FormatValue.h"
 #include "core/GraphColours.h"
 #include "core/TextSizeTable.h"
+#include "displays/NewestSlot.h"
 
 namespace vq {
 
@@ -23,10 +24,6 @@ constexpr int32_t kArialDescent = 434;
 int activeGraphs(const std::array<GraphRecord, kGraphCount>& graphs) {
   return static_cast<int>(std::count_if(graphs.begin(), graphs.end(),
                                         [](const GraphRecord& g) { return !g.slotFree; }));
-}
-
-int32_t newestSlotOf(const SampleRing& ring) {
-  return ring.position() == 0 ? ring.capacity() - 1 : ring.position() - 1;
 }
 
 bool holdsValue(const SampleRecord& s, int slot) {
@@ -93,7 +90,7 @@ ViewAction BigTextView::viewUpdate(platform::Canvas& canvas, intptr_t subCode) {
 void BigTextView::takeExtremes() {
   const SampleRing& ring = src_.tables.ring;
   if (ring.capacity() <= 0) return;
-  const SampleRecord& newest = ring.slot(newestSlotOf(ring));
+  const SampleRecord& newest = ring.slot(newestSlot(ring));
   for (int g = 0; g < kGraphCount; ++g) {
     if (src_.tables.graphs[g].slotFree || !holdsValue(newest, g)) continue;
     const float v = newest.graphValue[g];
@@ -129,7 +126,7 @@ void BigTextView::drawGraphs(platform::Canvas& canvas, bool update) {
   pending_.clear();
   colour_.reset();
   if (ring.capacity() > 0) {
-    const int32_t newest = newestSlotOf(ring);
+    const int32_t newest = newestSlot(ring);
     const SampleRecord& latest = ring.slot(newest);
     for (int g = 0; g < kGraphCount; ++g) {
       if (graphs[g].slotFree) continue;

@@ -6,6 +6,7 @@
 #include "core/FormatValue.h"
 #include "core/GraphColours.h"
 #include "core/TextSizeTable.h"
+#include "displays/NewestSlot.h"
 
 namespace vq {
 
@@ -35,7 +36,7 @@ ViewAction BigView::viewUpdate(platform::Canvas& canvas) {
 void BigView::draw(platform::Canvas& canvas) {
   const SampleRing& ring = src_.tables.ring;
   if (ring.capacity() <= 0) return;
-  newestSlot_ = ring.position() == 0 ? ring.capacity() - 1 : ring.position() - 1;
+  newestSlot_ = vq::newestSlot(ring);  // the member newestSlot() hides the free one
   const SampleRecord& newest = ring.slot(newestSlot_);
   if (newest.kind != entry::Sample) return;
   const int k = static_cast<int>(
