@@ -82,7 +82,8 @@ void CZeiger::drawScale(platform::Canvas& canvas) {
 
 platform::Point CZeiger::needleTip(float value, const GraphRecord& graph) const {
   double n = std::fabs(static_cast<double>(value)) * graph.pointerScale / graph.displayCounts;
-  if (n > scaleMaximum()) n = scaleMaximum();
+  // Written so that a NaN value (a graph's correction may give one) stops at the end as well.
+  if (!(n <= scaleMaximum())) n = scaleMaximum();
   const double phi = n * kPi / 4.0;
   return dialPoint(kNeedleRadius, std::sin(phi), std::cos(phi), value > 0);
 }

@@ -16,6 +16,37 @@ QString textOf(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Clips a to b to the device, in device coordinates; false when nothing of it is over it.
+bool clipToDevice(const QPaintDevice& device, QPointF& a, QPointF& b) {
+  // One pixel beyond each edge, so that an end point cut onto the border and left out is one
+  // nobody sees.
+  const double left = -1, top = -1;
+  const double right = device.width(), bottom = device.height();
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  double t0 = 0, t1 = 1;
+  // Liang-Barsky: p is the direction across an edge, q the distance to it.
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!edge(-dx, a.x() - left) || !edge(dx, right - a.x()) || !edge(-dy, a.y() - top) ||
+      !edge(dy, bottom - a.y()))
+    return false;
+  const QPointF start = a;
+  if (t1 < 1) b = start + t1 * QPointF(dx, dy);
+  if (t0 > 0) a = start + t0 * QPointF(dx, dy);
+  return true;
+}
+
 }  // namespace
 
 QtCanvas::QtCanvas(QPainter& painter) : painter_(painter), base_(painter.transform()) {
@@ -82,8 +113,11 @@ void QtCanvas::lineTo(int32_t x, int32_t y) {
   // On screen images the views rely on the end point being left out whatever the direction
   // (needles and crosses are erased and redrawn pixel for pixel), which Qt's own line drawing
   // does only for lines running down and to the right. So rasterise in device pixels ourselves.
-  const QPointF a = painter_.transform().map(QPointF(from.x, from.y));
-  const QPointF b = painter_.transform().map(QPointF(x, y));
+  QPointF a = painter_.transform().map(QPointF(from.x, from.y));
+  QPointF b = painter_.transform().map(QPointF(x, y));
+  // A wild end point (a value far off the scale) must not make us step through millions of
+  // pixels nor round beyond int: keep only the part over the device.
+  if (!clipToDevice(*painter_.device(), a, b)) return;
   int x0 = qRound(a.x()), y0 = qRound(a.y());
   const int x1 = qRound(b.x()), y1 = qRound(b.y());
   if (x0 == x1 && y0 == y1) return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         NeedleCase{"NegativeHalfToTheLeft", -1000.0f, 1.0f, false, {305, 118}},
         NeedleCase{"BeyondTheScaleStopsAtNinetyDegrees", 5000.0f, 1.0f, false, {1550, 950}},
         NeedleCase{"FourThousandSwingsBelowTheCentre", 5000.0f, 1.0f, true, {1481, 1294}},
-        NeedleCase{"ZeroIsUpright", 0.0f, 1.0f, false, {650, 50}}),
+        NeedleCase{"ZeroIsUpright", 0.0f, 1.0f, false, {650, 50}},
+        NeedleCase{"NaNStopsAtTheLeftEnd", std::nanf(""), 1.0f, false, {-250, 950}},
+        NeedleCase{"MinusInfinityStopsAtTheLeftEnd", -INFINITY, 1.0f, false, {-250, 950}},
+        NeedleCase{"InfinityStopsAtTheRightEnd", INFINITY, 1.0f, false, {1550, 950}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PointerViewTest, UpdatesEraseTheOldNeedlesWithWhite) {
