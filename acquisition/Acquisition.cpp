@@ -121,6 +121,9 @@ void Acquisition::beginRun() {
 void Acquisition::startReader(int port) {
   if (port < 0 || port >= kPortCount) return;
   readerStarting_[port].store(true);
+  // Stop signals every port's poll event, and a reader that was not reading (no meter, or the
+  // graphics port) has left it set: the run must begin with a real poll, not with that signal.
+  tables_.ports[port].pollEvent.reset();
   tables_.ports[port].startEvent.set();
 }
 

@@ -123,6 +123,38 @@ TEST_F(PollTimerTest, EachCycleIsHandedInOnceWithEveryFrame) {
   EXPECT_TRUE(acquisition.shutdown());
 }
 
+// Stop signals every port's poll event, and a reader that was not reading keeps that signal. A
+// port that has a meter in the next run must still wait for that run's first poll: a Metrix read
+// without one leaves an extra answer queued, and its values lag a poll behind.
+TEST_F(PollTimerTest, AReaderStartedAfterAStopWaitsForTheFirstPoll) {
+  runWith({{0, meter::Metrix35}});
+  acquisition.start();
+  acquisition.startReader(0);
+  acquisition.requestStop();
+  ASSERT_TRUE(acquisition.awaitStopped());
+  acquisition.closeConnections();
+  ASSERT_TRUE(tables.ports[1].pollEvent.isSet());  // its reader waits for a start, not a poll
+
+  state.stopRequested = false;
+  runWith({{0, meter::Metrix35}, {1, meter::Metrix35}});
+  acquisition.startReader(0);
+  acquisition.startReader(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(fakes[1]->written(), "");
+  EXPECT_FALSE(tables.ports[1].frameReady);
+
+  acquisition.timerTick();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (bus.count(WindowId::MainFrame, platform::UM_EVALUATE) < 1 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  EXPECT_EQ(bus.count(WindowId::MainFrame, platform::UM_EVALUATE), 1);
+  EXPECT_EQ(fakes[0]->written(), "D");
+  EXPECT_EQ(fakes[1]->written(), "D");
+  EXPECT_TRUE(tables.ports[1].frameReady);
+  EXPECT_TRUE(acquisition.shutdown());
+}
+
 TEST_F(PollTimerTest, ShutdownEndsReadersWaitingForStartAndForPolls) {
   runWith({{1, meter::Metrix35}});
   acquisition.start();
