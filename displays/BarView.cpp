@@ -1,6 +1,7 @@
 #include "displays/BarView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/FormatValue.h"
 #include "core/TextSizeTable.h"
@@ -95,11 +96,14 @@ void BARView::drawBars(platform::Canvas& canvas, const Layout& layout) {
     const float v = newest.graphValue[g];
     double u = static_cast<double>(v) * graph.barScale / graph.displayCounts * layout.fullScale;
     if (u > layout.fullScale) u = layout.fullScale;
+    if (std::isnan(u)) u = 0;  // a NaN (from a graph's correction) has no length to show
+    // Left of the scale the bar runs on out of view, but it must stay a rectangle in int range
+    // (-inf or a huge negative value): anything left of the client is out of view alike.
+    const double end = std::max(u * layout.pixelsPerCount + layout.zeroX, -2.0 * layout.zeroX);
 
     const int32_t top = 3 * k * r + r;
     const int32_t bottom = 3 * k * r + 3 * r;
-    barRect_[g] = {platform::ftol(u * layout.pixelsPerCount + layout.zeroX), top, layout.zeroX,
-                   bottom};
+    barRect_[g] = {platform::ftol(end), top, layout.zeroX, bottom};
 
     const auto colour = graphColour(graph.colour);
     if (colour) canvas.setTextColour(toCanvas(*colour));

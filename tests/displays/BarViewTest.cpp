@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"BeyondTheLeftEndIsNotLimited", -3000.0f, 1.0f, -3000.0},
                       BarCase{"Zero", 0.0f, 1.0f, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values a graph's correction can give: the bar stays a rectangle in int range, NaN has none.
+TEST_F(BarViewTest, NaNHasNoBarAndAnEndlessNegativeRunsOutOfViewOnTheLeft) {
+  struct Case {
+    const char* name;
+    float value;
+    bool bar;
+  };
+  addGraph(0, 1);
+  for (const Case& c : {Case{"NaN", std::nanf(""), false}, Case{"-inf", -INFINITY, true},
+                        Case{"huge negative", -1e30f, true}}) {
+    canvas.clear();
+    addSample({{0, c.value}});
+    drawAt(400, 300);
+    ASSERT_EQ(canvas.rects().size(), 1u) << c.name;
+    const Rect bar = canvas.rects()[0].rect;
+    EXPECT_EQ(bar.right, zeroX()) << c.name;
+    if (c.bar) {
+      EXPECT_LT(bar.left, 0) << c.name;  // past the client's left edge
+      EXPECT_GT(bar.left, -3 * client.right) << c.name;
+    } else {
+      EXPECT_EQ(bar.left, zeroX()) << c.name;
+    }
+  }
+}
 
 TEST_F(BarViewTest, GraphWithoutColourGetsItsTextButNoBar) {
   addGraph(0, kNoColour);
