@@ -257,8 +257,7 @@ void Evaluator::onEvaluate() {
   for (int p = 0; p < kPortCount; ++p) {
     const Reading& reading = readings_[p];
     sample.portValid[p] = reading.valid;
-    if (reading.valid)
-      sample.portValue[p] = static_cast<float>(reading.mantissa) * pow10f(reading.exponent);
+    if (reading.valid) sample.portValue[p] = reading.value();
   }
   graphValues(tables_.graphs, sample);
   tables_.ring.advance();

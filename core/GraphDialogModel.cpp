@@ -76,7 +76,7 @@ GraphDialogTexts GraphDialogModel::texts(const Catalogue& catalogue) {
   t.noMeter = catalogue.text(20);
   t.correctionRow = catalogue.text(21);
   t.colourRow = catalogue.text(22);
-  for (int c = 0; c < kGraphColours; ++c) t.colourNames[c] = catalogue.text(23 + c);
+  for (int c = 0; c < kGraphColours; ++c) t.colourNames[c] = catalogue.text(colourNameRow(c));
   t.noCorrection = catalogue.text(43);
   return t;
 }

@@ -17,13 +17,14 @@
 #include <string>
 
 #include "core/Catalogue.h"
+#include "core/GraphColours.h"
 #include "core/Tables.h"
 #include "platform/Language.h"
 
 namespace vq {
 
 inline constexpr int kGraphColumns = 3;
-inline constexpr int kGraphColours = 8;
+inline constexpr int kGraphColours = kGraphColourCount;
 
 // The texts that the dialog code sets from the catalogue (UTF-8), taken when the dialog opens.
 struct GraphDialogTexts {

@@ -16,11 +16,6 @@ constexpr int kRowScreenNumber = 100;
 constexpr int kRowNoFile = 105;
 constexpr intptr_t kRedraw = 255;
 
-void clearValid(SampleRecord& r) {
-  for (bool& v : r.portValid) v = false;
-  for (bool& v : r.graphValid) v = false;
-}
-
 }  // namespace
 
 Playback::Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
@@ -143,7 +138,7 @@ void Playback::loadScreen() {
           slot.kind = entry::Marker;
           slot.time = SampleTime{seconds, static_cast<uint16_t>(time.millis), 0, 0};
           slot.setMarkerInterval(interval);
-          clearValid(slot);
+          clearValidFlags(slot);
           links_.timeAxis.setFromMarker(ring, n);
           ++n;
         }

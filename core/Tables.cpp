@@ -18,11 +18,6 @@ namespace {
 
 SampleRecord* allocateBlock(int32_t slots) { return new (std::nothrow) SampleRecord[slots](); }
 
-void clearValidFlags(SampleRecord& record) {
-  std::fill(std::begin(record.graphValid), std::end(record.graphValid), false);
-  std::fill(std::begin(record.portValid), std::end(record.portValid), false);
-}
-
 }  // namespace
 
 SampleRing::SampleRing() : allocator_(&allocateBlock) {}

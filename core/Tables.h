@@ -141,6 +141,12 @@ struct SampleRecord {
 static_assert(sizeof(SampleRecord) <= 80, "a million samples must fit one block");
 static_assert(std::is_trivially_copyable_v<SampleRecord>);
 
+// A slot that holds no valid value any more: every port and graph flag cleared.
+inline void clearValidFlags(SampleRecord& record) {
+  for (bool& v : record.portValid) v = false;
+  for (bool& v : record.graphValid) v = false;
+}
+
 class SampleRing {
  public:
   // Allocation of a block; returns null on failure. Replaceable so that tests can make it fail.
