@@ -1,9 +1,10 @@
 #pragma once
-// Number arguments of the velquor-tool commands. Pure functions, any thread.
+// Number arguments and console texts of the velquor-tool commands. Pure functions, any thread.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vq::tool {
 
@@ -13,5 +14,9 @@ std::optional<long long> parseInteger(const std::string& s, long long low, long 
 
 // The whole string as a decimal int32, with an optional sign.
 std::optional<int32_t> parseInt32(const std::string& s);
+
+// Windows-1252 text from files and meters as UTF-8 for the console (its units use Latin-1
+// characters only).
+std::string utf8FromWindows1252(std::string_view text);
 
 }  // namespace vq::tool

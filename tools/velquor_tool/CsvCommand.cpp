@@ -21,6 +21,7 @@
 #include "core/Tables.h"
 #include "platform/File.h"
 #include "platform/NumberFormat.h"
+#include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 
 namespace vq::tool {
@@ -62,20 +63,6 @@ void readRecording(RecordingReader& reader, std::array<GraphRecord, kGraphCount>
     }
     if (r == LineResult::End) return;
   }
-}
-
-// Windows-1252 unit text as UTF-8 (the unit texts use Latin-1 characters only).
-std::string utf8(const char* text) {
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p < 0x80) {
-      out.push_back(static_cast<char>(*p));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (*p >> 6)));
-      out.push_back(static_cast<char>(0x80 | (*p & 0x3F)));
-    }
-  }
-  return out;
 }
 
 std::string cell(const std::string& text, char separator) {
@@ -152,7 +139,7 @@ int runCsv(const std::vector<std::string>& args) {
   for (int g = 0; g < kGraphCount; ++g) {
     if (defined[g].slotFree) continue;
     std::string name = "g" + std::to_string(g + 1);
-    if (defined[g].unitText[0] != '\0') name += " (" + utf8(defined[g].unitText) + ")";
+    if (defined[g].unitText[0] != '\0') name += " (" + utf8FromWindows1252(defined[g].unitText) + ")";
     header += sep + cell(name, sep);
   }
   std::printf("%s\n", header.c_str());

@@ -46,6 +46,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PortPaths.h"
 #include "shell/Settings.h"
+#include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 #if VQ_HAVE_QT_PROFILE
 #include "platform/qt/QtProfileStore.h"
@@ -69,15 +70,11 @@ constexpr ScreenSize kScreen{1024, 768};
 // Texts from the catalogue and the meters' Windows-1252 unit texts, both as UTF-8 on one line.
 std::string printable(const std::string& text, bool fromWindows1252) {
   std::string out;
-  for (unsigned char c : text) {
-    if (c == '\n') {
+  for (const char c : fromWindows1252 ? utf8FromWindows1252(text) : text) {
+    if (c == '\n')
       out += " / ";
-    } else if (fromWindows1252 && c >= 0x80) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(c);
-    }
+    else
+      out += c;
   }
   return out;
 }
