@@ -53,6 +53,8 @@ ViewAction ChartView::command(int id) {
   const float newest = ring_.slot(newestSlot()).graphValue[hit->graph];
   const bool redraw = applyScaleCommand(hit->command, graph.chartScale, graph.chartAutoScale,
                                         newest, graph.displayCounts);
+  // The redraw takes the automatic scale even if no sample came since the last one.
+  if (hit->command == ScaleCommand::Automatic) lastScaledPosition_ = -1;
   return {1, redraw};
 }
 

@@ -99,6 +99,9 @@ ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform:
       ui_.messageBox(text, kCaption, platform::Buttons::Ok);
       return {};
     case 255:
+      // The ring may hold other entries at the same position (every full playback page ends
+      // where the last one did): the redraw scales them anew.
+      lastScaledPosition_ = -1;
       showDateTime();
       return {1, true};
     default:

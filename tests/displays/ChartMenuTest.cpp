@@ -249,5 +249,55 @@ TEST(ChartAutoScaleFlags, EverySlotCountsAndOnlyANewPositionRecomputes) {
   EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 1);
 }
 
+// Every full playback page leaves the ring at the same position, so the position alone cannot tell
+// that the entries are new: the page's redraw (sub-code 255) scales them anew.
+TEST(ChartAutoScaleFlags, EveryPlaybackPageGetsItsOwnScale) {
+  ChartFixture f(1000);
+  std::string file = "U 01/15/03 10:00:00   0  1000\nC 1 1\n";
+  file += platform::formatString(Language::English,
+                                 "K 1 1 256 256 0 0 0 0 0 0 %12.4e %12.4e %12.4e V\n", 1.0, 1.0, 1.0);
+  for (int i = 1; i <= 2000; ++i) {
+    file += platform::formatString(Language::English, "M 01/15/03 %02d:%02d:%02d   0 1 %8.4e    V\n",
+                                   10 + i / 3600, i / 60 % 60, i % 60, i <= 1000 ? 5.0 : 500.0);
+  }
+  f.files.setContent(kPlaybackPath, file);
+  ASSERT_TRUE(f.playback.readStart(std::string(kPlaybackPath)));
+  f.size();
+  const auto pageScale = [&] {
+    EXPECT_TRUE(f.update(255).invalidate);
+    f.redraw();
+    return f.tables.graphs[0].autoScale;
+  };
+  const int32_t firstPosition = f.tables.ring.position();
+  const float first = pageScale();
+  f.playback.readNext();
+  f.playback.loadScreen();
+  ASSERT_EQ(f.tables.ring.position(), firstPosition);
+  const float second = pageScale();
+  EXPECT_FLOAT_EQ(second, first / 100);  // 500 in place of 5
+  f.playback.readBefore();
+  f.playback.loadScreen();
+  EXPECT_FLOAT_EQ(pageScale(), first);
+}
+
+// Automatic keeps the scale until the redraw, which takes the automatic one though no sample came.
+TEST(ChartAutoScaleFlags, AutomaticScalesAtTheRedrawWithoutANewSample) {
+  ChartFixture f;
+  f.addGraph(0, 0);
+  f.startSeries(1000);
+  f.sample(5.0f);
+  f.size();
+  f.redraw();
+  GraphRecord& graph = f.tables.graphs[0];
+  ASSERT_FLOAT_EQ(graph.autoScale, 100);
+  graph.chartScale = 2.5f;
+  f.tables.ring.slot(1).graphValue[0] = 500.0f;  // the position stays
+  EXPECT_EQ(f.view.command(scaleCommandIds(0).of(ScaleCommand::Automatic)), (ViewAction{1, true}));
+  EXPECT_FLOAT_EQ(graph.chartScale, 2.5f);
+  f.redraw();
+  EXPECT_FLOAT_EQ(graph.autoScale, 1);
+  EXPECT_FLOAT_EQ(graph.chartScale, 1);
+}
+
 }  // namespace
 }  // namespace vq::chart_test
