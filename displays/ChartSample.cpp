@@ -52,6 +52,7 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
 
   const Language lang = catalogue_.language();
   int32_t legendX = 0;
+  bool drawn = false;
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& graph = tables_.graphs[g];
     if (graph.slotFree || !record.graphValid[g]) continue;
@@ -63,6 +64,7 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
     if (offScale(previous->graphValue[g], g)) return {1, true};
     canvas.moveTo(x - 1, valueToY(previous->graphValue[g], g));
     canvas.lineTo(x, y);
+    drawn = true;
     if (!cursorActive_) {
       setGraphTextColour(canvas, g);
       char text[kValueTextSize];
@@ -72,8 +74,9 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
       canvas.setTextColour(kCanvasBlack);
       legendX += canvas.textExtent(shown).cx;
     }
-    drawTimeMark(canvas, x, nextIndex_);
   }
+  // One mark per column, over the graphs' lines as before (it keeps pen and position).
+  if (drawn) drawTimeMark(canvas, x, nextIndex_);
   if (!cursorActive_) blankLegend(canvas, legendX);
   return {};
 }

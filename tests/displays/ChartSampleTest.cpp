@@ -73,6 +73,28 @@ TEST(ChartSample, PredecessorRules) {
   }
 }
 
+// A new column on a labelled minute (10:02:00) gets one grid line and one clock label, however
+// many graphs draw in it, and none when no graph does.
+TEST(ChartSample, TimeMarkOncePerColumn) {
+  struct Case {
+    const char* name;
+    std::vector<int> invalidPredecessors;
+    std::size_t marks;
+  };
+  for (const Case& c : {Case{"both graphs", {}, 1}, Case{"one graph", {2}, 1},
+                        Case{"no graph", {0, 2}, 0}}) {
+    Drawn f;
+    for (int g : c.invalidPredecessors) f.tables.ring.slot(2).graphValid[g] = false;
+    f.clock.advance(std::chrono::seconds(117));
+    f.sample(1000);
+    f.update(0);
+    const std::vector<LineCall> lines = f.verticals(kGrey);
+    EXPECT_EQ(lines.size(), c.marks) << c.name;
+    for (const LineCall& l : lines) EXPECT_EQ(l, (LineCall{{31, 1}, {31, kPlotHeight}, kGrey}));
+    EXPECT_EQ(f.textsAt(kPlotHeight).size(), c.marks) << c.name;
+  }
+}
+
 TEST(ChartSample, FirstSampleAfterTheStartMarkerHasNoPredecessorBeforeTheRing) {
   ChartFixture f;
   f.addGraph(0, 0);
