@@ -1,6 +1,7 @@
 #include "displays/ChartView.h"
 
 #include "displays/DateTimeText.h"
+#include "displays/NewestSlot.h"
 
 namespace vq {
 namespace {
@@ -133,7 +134,7 @@ int32_t ChartView::previousSlot(int32_t slot) const {
   return slot == 0 ? ring_.capacity() - 1 : slot - 1;
 }
 
-int32_t ChartView::newestSlot() const { return previousSlot(ring_.position()); }
+int32_t ChartView::newestSlot() const { return vq::newestSlot(ring_); }
 
 bool ChartView::isEntry(int32_t slot) const {
   return ring_.count() >= ring_.capacity() || (slot >= 0 && slot < ring_.count());
