@@ -73,7 +73,8 @@ struct Player {
   bool start(const std::string& path) { return playback.readStart(path); }
   // Pages on until the end of the file, as a user pressing "Read next" would.
   void pageToTheEnd() {
-    for (int step = 0; step < 200 && playback.moreToRead(); ++step) {
+    // A bound against a reader that never reaches the end; a screen takes at least one line.
+    for (int step = 0; step < 100000 && playback.moreToRead(); ++step) {
       playback.readNext();
       playback.loadScreen();
       checkRing();
