@@ -42,17 +42,19 @@ void MessageQueue::unregisterWindow(WindowId id) {
   std::lock_guard lock(mutex_);
   handlers_[i] = nullptr;
   bool releasedSender = false;
-  for (auto it = queue_.begin(); it != queue_.end();) {
-    if ((*it)->target != id) {
-      ++it;
-      continue;
-    }
-    if ((*it)->isSend) {
-      (*it)->done = true;  // result 0: the window is gone
+  std::size_t kept = head_;
+  for (std::size_t k = head_; k < queue_.size(); ++k) {
+    Pending* node = queue_[k];
+    if (node->target != id) {
+      queue_[kept++] = node;
+    } else if (node->isSend) {
+      node->done = true;  // result 0: the window is gone
       releasedSender = true;
+    } else {
+      recycle(node);
     }
-    it = queue_.erase(it);
   }
+  queue_.resize(kept);
   if (releasedSender) sendDone_.notify_all();
 }
 
@@ -63,23 +65,50 @@ bool MessageQueue::isRegistered(WindowId id) const {
 }
 
 void MessageQueue::setWakeUp(std::function<void()> wake) {
+  auto shared = wake ? std::make_shared<const std::function<void()>>(std::move(wake)) : nullptr;
   std::lock_guard lock(mutex_);
-  wake_ = std::move(wake);
+  wake_ = std::move(shared);
+}
+
+void MessageQueue::recycle(Pending* node) {
+  node->message = Message{};
+  free_.push_back(node);
+}
+
+void MessageQueue::popFront() {
+  ++head_;
+  if (head_ == queue_.size()) {
+    queue_.clear();
+    head_ = 0;
+  } else if (head_ > 64 && head_ * 2 > queue_.size()) {
+    // A flood that outlasts the late-message limit: keep the vector from growing for ever.
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
 }
 
 bool MessageQueue::post(WindowId target, Message message) {
   const int i = indexOf(target);
-  auto pending = std::make_shared<Pending>();
-  pending->target = target;
-  pending->message = std::move(message);
-  std::function<void()> wake;
+  std::shared_ptr<const std::function<void()>> wake;
   {
     std::lock_guard lock(mutex_);
     if (i < 0 || shut_ || !handlers_[i]) return false;
-    queue_.push_back(std::move(pending));
+    Pending* node = nullptr;
+    if (free_.empty()) {
+      nodes_.push_back(std::make_unique<Pending>());
+      free_.reserve(nodes_.size());
+      node = nodes_.back().get();
+    } else {
+      node = free_.back();
+      free_.pop_back();
+    }
+    node->target = target;
+    node->message = std::move(message);
+    node->isSend = false;
+    queue_.push_back(node);
     wake = wake_;
   }
-  if (wake) wake();
+  if (wake) (*wake)();
   return true;
 }
 
@@ -96,19 +125,20 @@ intptr_t MessageQueue::send(WindowId target, Message message) {
     return handler ? handler->handleMessage(message) : 0;
   }
 
-  auto pending = std::make_shared<Pending>();
-  pending->target = target;
-  pending->message = std::move(message);
-  pending->isSend = true;
+  // The sender waits here until the message is handled or dropped, so its node can live here.
+  Pending pending;
+  pending.target = target;
+  pending.message = std::move(message);
+  pending.isSend = true;
   std::unique_lock lock(mutex_);
   if (i < 0 || shut_ || !handlers_[i]) return 0;
-  queue_.push_back(pending);
-  std::function<void()> wake = wake_;
+  queue_.push_back(&pending);
+  std::shared_ptr<const std::function<void()>> wake = wake_;
   lock.unlock();
-  if (wake) wake();
+  if (wake) (*wake)();
   lock.lock();
-  sendDone_.wait(lock, [&] { return pending->done || shut_; });
-  return pending->done ? pending->result : 0;
+  sendDone_.wait(lock, [&] { return pending.done || shut_; });
+  return pending.done ? pending.result : 0;
 }
 
 int MessageQueue::dispatchPending() {
@@ -120,23 +150,27 @@ int MessageQueue::dispatchPending() {
   }
   int handled = 0;
   for (; budget > 0; --budget) {
-    std::shared_ptr<Pending> pending;
+    Pending* pending = nullptr;
     MessageHandler* handler = nullptr;
     {
       std::lock_guard lock(mutex_);
-      if (queue_.empty()) break;
-      pending = std::move(queue_.front());
-      queue_.pop_front();
+      if (head_ == queue_.size()) break;
+      pending = queue_[head_];
+      popFront();
       handler = handlers_[indexOf(pending->target)];
     }
-    // Releases the sender when the handler returns, and also when it throws.
+    // Releases the sender, or recycles the posted node, when the handler returns, and also when
+    // it throws. A released sender's node is never touched again.
     struct Completion {
       MessageQueue& queue;
       Pending& pending;
       intptr_t result = 0;
       ~Completion() {
-        if (!pending.isSend) return;
         std::lock_guard lock(queue.mutex_);
+        if (!pending.isSend) {
+          queue.recycle(&pending);
+          return;
+        }
         pending.result = result;
         pending.done = true;
         queue.sendDone_.notify_all();
@@ -152,10 +186,14 @@ int MessageQueue::dispatchPending() {
 void MessageQueue::shutdown() {
   std::lock_guard lock(mutex_);
   shut_ = true;
-  for (auto& pending : queue_) {
-    if (pending->isSend) pending->done = true;
+  for (std::size_t k = head_; k < queue_.size(); ++k) {
+    if (queue_[k]->isSend)
+      queue_[k]->done = true;
+    else
+      recycle(queue_[k]);
   }
   queue_.clear();
+  head_ = 0;
   sendDone_.notify_all();
 }
 

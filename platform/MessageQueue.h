@@ -5,11 +5,11 @@
 
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/MessageBus.h"
 
@@ -47,10 +47,20 @@ class MessageQueue : public MessageBus {
 
  private:
   struct Pending;
+  // Under mutex_: hands a posted message's node back for the next post.
+  void recycle(Pending* node);
+  void popFront();
+
   mutable std::mutex mutex_;
-  std::deque<std::shared_ptr<Pending>> queue_;
+  // The messages in order from head_; a send's node lives on its sender's stack, a post's comes
+  // from nodes_ and returns to free_ once handled, so steady posting allocates nothing.
+  std::vector<Pending*> queue_;
+  std::size_t head_ = 0;
+  std::vector<std::unique_ptr<Pending>> nodes_;
+  std::vector<Pending*> free_;
   std::array<MessageHandler*, static_cast<int>(WindowId::Count)> handlers_{};
-  std::function<void()> wake_;
+  // Shared, so that a post copies a pointer and not the function (which would allocate).
+  std::shared_ptr<const std::function<void()>> wake_;
   std::condition_variable sendDone_;  // a sent message was handled or dropped, or shutdown
   std::thread::id uiThread_;
   bool shut_ = false;

@@ -10,6 +10,7 @@
 
 #include "EvaluationFakes.h"
 #include "core/Evaluation.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 
@@ -139,6 +140,56 @@ TEST_P(EvaluationAllocation, SteadyRunsAllocateNothing) {
   EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::StatusText], 2);
   EXPECT_EQ(tables.ring.count(), 2000);
   EXPECT_STREQ(tables.graphs[0].unitText, "V~");
+}
+
+// The program's own queue: once warmed up, the posts of a run and their dispatch reuse their
+// nodes.
+TEST(EvaluationAllocation, RunsThroughTheMessageQueueAllocateNothingOnceWarm) {
+  struct Handler : platform::MessageHandler {
+    intptr_t handleMessage(const platform::Message&) override {
+      ++handled;
+      return 1;
+    }
+    long handled = 0;
+  } handler;
+  platform::MessageQueue queue;
+  int wakes = 0;
+  queue.setWakeUp([&wakes] { ++wakes; });
+  for (int w = 0; w < static_cast<int>(platform::WindowId::Count); ++w)
+    queue.registerWindow(static_cast<platform::WindowId>(w), &handler);
+  Tables tables;
+  ASSERT_TRUE(tables.ring.allocate(2000));
+  evaltest::FixedClock clock;
+  Catalogue catalogue;
+  catalogue.applyLanguage(Language::German);
+  int32_t updateRateMs = 500;
+  Evaluator evaluator(tables, queue, clock, catalogue, updateRateMs);
+  tables.chartViewExists = true;
+  assign(tables, 0, meter::Metrix35, evaltest::kDcVolts);
+  assign(tables, 3, meter::Gdm705, evaltest::kGdmVolts);
+  tables.graphs[0] = graphOf(0);
+  tables.graphs[1] = graphOf(3, op::Sub, 0);
+  tables.ring.appendMarker(clock.time, updateRateMs);
+  auto run = [&](int i) {
+    // Every tenth run all ports are invalid, which posts the status text as well.
+    const bool invalid = i % 10 == 0;
+    evaltest::setFrame(tables, 0, invalid ? evaltest::kOverload : evaltest::kDcVolts);
+    evaltest::setFrame(tables, 3, invalid ? evaltest::kOverload : evaltest::kGdmVolts);
+    ++clock.time.seconds;
+    evaluator.onEvaluate();
+    queue.dispatchPending();
+  };
+  for (int i = 0; i < 50; ++i) run(i);
+
+  const long before = handler.handled;
+  gAllocations = 0;
+  gArmed = true;
+  for (int i = 0; i < 200; ++i) run(i);
+  gArmed = false;
+
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_GE(handler.handled - before, 200);
+  EXPECT_GT(wakes, 0);
 }
 
 }  // namespace
