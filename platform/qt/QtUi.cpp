@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
+#include <functional>
 
 #include "platform/qt/QtUiText.h"
 
@@ -54,9 +57,38 @@ Answer answerOf(int button, Buttons buttons) {
   }
 }
 
+const QEvent::Type kPaneEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class PaneEvent : public QEvent {
+ public:
+  explicit PaneEvent(int pane) : QEvent(kPaneEvent), pane(pane) {}
+  const int pane;
+};
+
+// Shows a pane's newest text for a worker. The event is made on the worker and read here through
+// Qt's queue, whose locks a thread checker does not see: the worker releases `made` after making
+// it and this acquires it before looking at any event.
+class PaneReceiver : public QObject {
+ public:
+  PaneReceiver(std::atomic<unsigned>& made, std::function<void(int)> show)
+      : made_(made), show_(std::move(show)) {}
+  bool event(QEvent* e) override {
+    (void)made_.load(std::memory_order_acquire);
+    if (e->type() != kPaneEvent) return QObject::event(e);
+    show_(static_cast<PaneEvent*>(e)->pane);
+    return true;
+  }
+
+ private:
+  std::atomic<unsigned>& made_;
+  std::function<void(int)> show_;
+};
+
 }  // namespace
 
-QtUi::QtUi(QtUiThread& uiThread) : uiThread_(uiThread), context_(std::make_unique<QObject>()) {}
+QtUi::QtUi(QtUiThread& uiThread)
+    : uiThread_(uiThread),
+      context_(std::make_unique<PaneReceiver>(made_, [this](int pane) { showPane(pane); })) {}
 
 QtUi::~QtUi() = default;
 
@@ -89,22 +121,25 @@ void QtUi::setStatusText(int pane, const std::string& text) {
     if (!panes_) return;
     texts_[pane] = text;
   }
-  auto show = [this, pane] {
-    std::string current;
-    StatusPanes* panes;
-    {
-      std::lock_guard lock(mutex_);
-      panes = panes_;
-      current = texts_[pane];
-    }
-    if (panes) panes->showStatusText(pane, fromUiText(current));
-  };
   if (QtUiThread::onUiThread()) {
-    show();
+    showPane(pane);
   } else {
     // A worker does not wait for the pane; the newest text is shown when the update runs.
-    QMetaObject::invokeMethod(context_.get(), show, Qt::QueuedConnection);
+    auto* event = new PaneEvent(pane);
+    made_.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(context_.get(), event);
   }
+}
+
+void QtUi::showPane(int pane) {
+  std::string current;
+  StatusPanes* panes;
+  {
+    std::lock_guard lock(mutex_);
+    panes = panes_;
+    current = texts_[pane];
+  }
+  if (panes) panes->showStatusText(pane, fromUiText(current));
 }
 
 std::string QtUi::statusText(int pane) const {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +56,10 @@ class QtUi : public Ui {
  private:
   QtUiThread& uiThread_;
   QPointer<QWidget> parent_;
+  void showPane(int pane);
+
+  // Bumped after a worker made its pane event (see QtUi.cpp).
+  std::atomic<unsigned> made_{0};
   std::unique_ptr<QObject> context_;  // queued status updates from workers run in its thread
   mutable std::mutex mutex_;
   StatusPanes* panes_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -26,6 +27,10 @@ struct QtUiThread::Shared {
   std::mutex mutex;
   std::condition_variable changed;
   bool shut = false;
+  // Bumped after a worker made its event: the receiver reads it before it looks at an event, so
+  // the event's making is ordered before that look in terms a thread checker sees too (Qt's own
+  // queue locks are not built with it).
+  std::atomic<unsigned> made{0};
 };
 
 namespace {
@@ -41,6 +46,7 @@ class Receiver : public QObject {
   explicit Receiver(std::shared_ptr<QtUiThread::Shared> shared) : shared_(std::move(shared)) {}
 
   bool event(QEvent* e) override {
+    (void)shared_->made.load(std::memory_order_acquire);
     if (e->type() != kRunEvent) return QObject::event(e);
     const std::shared_ptr<Job> job = static_cast<JobEvent*>(e)->job;
     {
@@ -81,7 +87,9 @@ bool QtUiThread::run(const std::function<void()>& work) {
   }
   auto job = std::make_shared<Job>();
   job->work = &work;
-  QCoreApplication::postEvent(receiver_.get(), new JobEvent(job));
+  auto* event = new JobEvent(job);
+  shared_->made.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(receiver_.get(), event);
   std::unique_lock lock(shared_->mutex);
   // Work already running is let finish: it uses the caller's data until it returns.
   shared_->changed.wait(lock, [&] {
