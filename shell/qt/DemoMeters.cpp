@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdlib>
+#include <mutex>
 
 #include "sim/SimOptions.h"
 
@@ -19,7 +21,24 @@ constexpr const char* kOptions[kPortCount] = {
     "gdm705:function=TEMP,wave=sine,value=22,amplitude=4,period=240,interval_ms=0",
 };
 
+// The demo meters that run now. Nothing here has a destructor that exit() would run.
+std::mutex runningMutex;
+DemoMeters* firstRunning = nullptr;
+bool exitHookInstalled = false;
+
 }  // namespace
+
+void DemoMeters::stopAllAtExit() {
+  for (;;) {
+    DemoMeters* demo = nullptr;
+    {
+      std::lock_guard lock(runningMutex);
+      demo = firstRunning;
+    }
+    if (demo == nullptr) return;
+    demo->stop();
+  }
+}
 
 DemoMeters::DemoMeters() : dir_(QDir::tempPath() + QStringLiteral("/velquor-demo-XXXXXX")) {}
 
@@ -42,10 +61,27 @@ bool DemoMeters::start(std::string& error) {
       return false;
     }
   }
+  std::lock_guard lock(runningMutex);
+  // Installed after the meters' first start, so that it runs before the destructors of the
+  // tables made before it.
+  if (!exitHookInstalled) exitHookInstalled = std::atexit(stopAllAtExit) == 0;
+  nextRunning_ = firstRunning;
+  firstRunning = this;
+  running_ = true;
   return true;
 }
 
 void DemoMeters::stop() {
+  {
+    std::lock_guard lock(runningMutex);
+    if (running_) {
+      DemoMeters** link = &firstRunning;
+      while (*link != this) link = &(*link)->nextRunning_;
+      *link = nextRunning_;
+      nextRunning_ = nullptr;
+      running_ = false;
+    }
+  }
   for (auto& meter : meters_) {
     if (meter) meter->stop();
     meter.reset();

@@ -9,6 +9,8 @@
 //
 // Ownership and threads: the application owns the meters from before the frame is created until
 // after it is gone (the destructor stops them and removes the links). User-interface thread.
+// Running meters are also stopped by exit() (Qt's own end when the X11 connection breaks, for
+// one): their threads read static tables that exit() destroys.
 
 #include <QTemporaryDir>
 #include <array>
@@ -43,8 +45,12 @@ class DemoMeters {
   static std::string profilePath();
 
  private:
+  static void stopAllAtExit();
+
   QTemporaryDir dir_;
   std::array<std::unique_ptr<SimulatedMeter>, kPortCount> meters_;
+  DemoMeters* nextRunning_ = nullptr;  // the list stopAllAtExit() walks
+  bool running_ = false;
 };
 
 }  // namespace vq

@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 
 #include "ShellQtSupport.h"
 #include "core/RecordingWriter.h"
 #include "shell/qt/BigTextPane.h"
+#include "shell/qt/DemoMeters.h"
 
 namespace vq::testing {
 namespace {
@@ -144,6 +146,31 @@ TEST(Demo, SigtermDuringARecordedMeasurementLeavesACompleteFileAndSavedSettings)
   EXPECT_FALSE(store.read("Orbanel", "Kurve3").empty());
   // The demo's pseudo-terminals are not kept as the ports of the profile.
   EXPECT_EQ(store.read("Orbanel", "Ports"), "");
+}
+
+DemoMeters* exitingDemo = nullptr;
+
+// Registered before the meters start, so it runs after whatever they leave to exit().
+void failWhenMetersStillRun() {
+  for (int p = 0; p < kPortCount; ++p) {
+    if (exitingDemo->meter(p) != nullptr) std::_Exit(3);
+  }
+}
+
+// Qt ends the program with exit() when the X11 connection breaks (the X server of a Ctrl+C'd
+// scripts/run-demo.sh). exit() destroys the static tables the meters' threads read: one run in
+// thirty crashed.
+TEST(DemoDeathTest, ExitWhileTheMetersRunStopsThemBeforeTheStaticTablesGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(failWhenMetersStillRun);
+        exitingDemo = new DemoMeters;
+        std::string error;
+        if (!exitingDemo->start(error)) std::_Exit(4);
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
