@@ -3,6 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "core/SampleLineText.h"
+
 #include "platform/NumberFormat.h"
 
 namespace {
@@ -44,5 +50,49 @@ void BM_ScanCorrections(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanCorrections);
+
+}  // namespace
+
+namespace {
+
+// The recording's M line as the writer forms it, timed in the same iterations as an snprintf of
+// the same line under the C locale (the floor); ratio = ours / snprintf.
+void BM_SampleLine(benchmark::State& state) {
+  vq::Readings readings{};
+  const char* units[] = {"mV", "V", "KOHM", "A"};
+  for (int p = 0; p < vq::kPortCount; ++p) {
+    readings[p].valid = true;
+    readings[p].exponent = -4 + p;
+    std::memcpy(readings[p].unitText, units[p], std::strlen(units[p]));
+  }
+  const vq::LocalTime local{2026, 12, 18, 14, 43, 56, 5};
+  char line[vq::kSampleLineRoom];
+  char floor[vq::kSampleLineRoom];
+  double ours = 0, plain = 0;
+  int32_t m = 12345;
+  for (auto _ : state) {
+    for (auto& r : readings) r.mantissa = m;
+    m = m * 7 % 99991 - 40000;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = vq::formatSampleLine(line, vq::Language::German, local, 250, readings);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(line);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int f = std::snprintf(
+        floor, sizeof floor, "M %02d/%02d/%02d %02d:%02d:%02d %3d %1d %8.4e %4s %1d %8.4e %4s %1d %8.4e %4s %1d %8.4e %4s\n",
+        local.month, local.day, local.year % 100, local.hour, local.minute, local.second, 250, 1,
+        double(readings[0].value()), "mV", 2, double(readings[1].value()), "V", 3,
+        double(readings[2].value()), "KOHM", 4, double(readings[3].value()), "A");
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(floor);
+    const auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    plain += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["snprintf_ns"] = 1e9 * plain / double(state.iterations());
+  state.counters["ratio"] = ours / plain;
+}
+BENCHMARK(BM_SampleLine)->UseManualTime();
 
 }  // namespace

@@ -7,7 +7,7 @@
 // screen is fixed at the first whole line after the ring passes nine tenths, so the last tenth of a
 // screen is shown again at the top of the next one. Visited screens are kept with their offsets,
 // so paging back re-reads from there instead of scanning from the start. The file is never held
-// in memory beyond the reader's 2048-byte buffer.
+// in memory beyond the reader's 64 KiB buffer.
 //
 // What the chart view will use (it does not hold the playback itself):
 //  - PlaybackLinks::chartHeld is set by every load: the chart stays on the screen loaded;

@@ -219,6 +219,22 @@ bool RecordingReader::readFloat(float& value, bool& ok) {
   return true;
 }
 
+namespace {
+
+// The fields of a U or M line's time as both ways of reading store them.
+void storeTime(const int32_t date[3], const int32_t clock[3], int32_t millis, RecordedTime& time) {
+  time.month = date[0];
+  time.day = date[1];
+  const int32_t y = date[2];
+  time.year = y < 70 ? 2000 + y : y < 100 ? 1900 + y : y;  // two-digit years span 1970..2069
+  time.hour = clock[0];
+  time.minute = clock[1];
+  time.second = clock[2];
+  time.millis = millis;
+}
+
+}  // namespace
+
 bool RecordingReader::readTime(RecordedTime& time, bool& ok) {
   int32_t date[3] = {}, clock[3] = {};
   const char* t = readToken();
@@ -230,14 +246,7 @@ bool RecordingReader::readTime(RecordedTime& time, bool& ok) {
   int32_t millis = 0;
   if (!readInt(millis, ok)) return false;
   if (millis < 0 || millis > 999) ok = false;
-  time.month = date[0];
-  time.day = date[1];
-  const int32_t y = date[2];
-  time.year = y < 70 ? 2000 + y : y < 100 ? 1900 + y : y;  // two-digit years span 1970..2069
-  time.hour = clock[0];
-  time.minute = clock[1];
-  time.second = clock[2];
-  time.millis = millis;
+  storeTime(date, clock, millis, time);
   return true;
 }
 
@@ -287,7 +296,101 @@ LineResult RecordingReader::readSeries(RecordedTime& time, int32_t& intervalMs) 
   return ok ? LineResult::Done : LineResult::Ignored;
 }
 
+namespace {
+
+bool digitAt(const unsigned char* p) { return *p >= '0' && *p <= '9'; }
+int32_t twoDigits(const unsigned char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+}  // namespace
+
+bool RecordingReader::readSampleInPlace(SampleLine& line) {
+  // The layout the writer gives an M line: " MM/DD/YY HH:MM:SS mmm", then per valid port
+  // " P -d.dddde+ddd UUUU" with the unit right-aligned in four places, then the line feed. A
+  // line of exactly this layout is read here; for each field the token way would read the same
+  // value. Anything else (other widths, extra blanks, odd units, the line running past the
+  // buffer) is left to the token way.
+  if (pushedBack_) return false;
+  const unsigned char* const begin = buffer_ + position_;
+  const unsigned char* const end = buffer_ + fill_;
+  const unsigned char* p = begin;
+  if (end - p < 23) return false;
+  if (p[0] != ' ' || !digitAt(p + 1) || !digitAt(p + 2) || p[3] != '/' || !digitAt(p + 4) ||
+      !digitAt(p + 5) || p[6] != '/' || !digitAt(p + 7) || !digitAt(p + 8) || p[9] != ' ' ||
+      !digitAt(p + 10) || !digitAt(p + 11) || p[12] != ':' || !digitAt(p + 13) ||
+      !digitAt(p + 14) || p[15] != ':' || !digitAt(p + 16) || !digitAt(p + 17) || p[18] != ' ' ||
+      !digitAt(p + 21)) {
+    return false;
+  }
+  const int32_t date[3] = {twoDigits(p + 1), twoDigits(p + 4), twoDigits(p + 7)};
+  const int32_t clock[3] = {twoDigits(p + 10), twoDigits(p + 13), twoDigits(p + 16)};
+  int32_t millis = p[21] - '0';
+  if (digitAt(p + 20)) {
+    millis += (p[20] - '0') * 10;
+    if (digitAt(p + 19)) millis += (p[19] - '0') * 100;
+    else if (p[19] != ' ') return false;
+  } else if (p[20] != ' ' || p[19] != ' ') {
+    return false;
+  }
+  p += 22;
+
+  float value[kPortCount] = {};
+  bool valid[kPortCount] = {};
+  bool pushBackLetter = false;
+  const char separator = lang_ == Language::German ? ',' : '.';
+  for (int entry = 0; entry < kPortCount; ++entry) {
+    // p is at the blank or line feed that ended the previous field.
+    if (end - p < 22) return false;
+    if (*p == '\n') {
+      // The token way reads the next token: the next line's type letter, pushed back.
+      if (p[1] < 'A' || p[1] > 'Z' || p[2] != ' ') return false;
+      p += 3;
+      pushBackLetter = true;
+      break;
+    }
+    if (*p != ' ' || p[1] < '1' || p[1] > '0' + kPortCount || p[2] != ' ') return false;
+    const int port = p[1] - '0';
+    const unsigned char* const number = p + 3;
+    const std::size_t length = number[0] == '-' ? 12 : 11;
+    float v = 0.0f;
+    if (number[length] != ' ' ||
+        !fastFloat(reinterpret_cast<const char*>(number), length, separator, v)) {
+      return false;
+    }
+    const unsigned char* unit = number + length + 1;
+    int blanks = 0;
+    while (blanks < 3 && unit[blanks] == ' ') ++blanks;
+    for (int i = blanks; i < 4; ++i) {
+      if (unit[i] == ' ' || unit[i] == '\n') return false;
+    }
+    if (unit[4] != ' ' && unit[4] != '\n') return false;
+    value[port - 1] = v;
+    valid[port - 1] = true;
+    p = unit + 4;
+    if (entry + 1 == kPortCount) ++p;  // the token way stops after the last unit's terminator
+  }
+  const bool lineFeed = p[-1] == '\n';
+
+  storeTime(date, clock, millis, line.time);
+  for (int port = 0; port < kPortCount; ++port) {
+    line.valid[port] = valid[port];
+    if (valid[port]) line.value[port] = value[port];
+  }
+  for (const unsigned char* q = p; q > begin;) {
+    if (const unsigned char c = *--q; c >= 'A' && c <= 'Z') {
+      lastUpper_ = c;
+      break;
+    }
+  }
+  const int used = static_cast<int>(p - begin);
+  position_ += used;
+  charCount_ += used;
+  lineFeedSinceToken_ = lineFeed;
+  pushedBack_ = pushBackLetter;
+  return true;
+}
+
 LineResult RecordingReader::readSample(SampleLine& line) {
+  if (inPlaceSamples_ && readSampleInPlace(line)) return LineResult::Done;
   bool ok = true;
   if (!readTime(line.time, ok)) return LineResult::End;
   for (int p = 0; p < kPortCount; ++p) line.valid[p] = false;

@@ -1,7 +1,10 @@
 #pragma once
-// Reads a recording file (docs/recording-file.md) through a 2048-byte buffer: characters with one
+// Reads a recording file (docs/recording-file.md) through a 64 KiB buffer: characters with one
 // letter of push-back, blank-separated tokens of at most 2100 characters, and the bodies of the C,
 // K, U, M and Z lines. Playback and the CSV export share it, so both read a file the same way.
+// An M line that lies wholly in the buffer and is well-formed is read in place, without copying
+// its tokens one byte at a time; everything else, and every line the in-place reading is unsure
+// of, goes the token by token way. Both give the same results and leave the same state.
 //
 // The reader never holds more of the file than its buffer, and no input can make it read or write
 // outside its buffers. Numbers are read under the number locale set with setLanguage. Malformed
@@ -20,7 +23,7 @@
 
 namespace vq {
 
-inline constexpr int kReadBufferSize = 2048;
+inline constexpr int kReadBufferSize = 65536;
 inline constexpr int kTokenLimit = 2100;
 inline constexpr int kEndOfFile = -1;
 
@@ -63,6 +66,8 @@ class RecordingReader {
 
   void attach(platform::File* file) { file_ = file; }
   void setLanguage(Language lang) { lang_ = lang; }
+  // Off: every M line is read token by token (the tests compare both ways).
+  void setInPlaceSamples(bool on) { inPlaceSamples_ = on; }
 
   // Starts reading at `offset` with an empty buffer, no push-back and the end not yet met.
   void restart(int64_t offset);
@@ -110,11 +115,14 @@ class RecordingReader {
  private:
   bool refill();
   bool readTime(RecordedTime& time, bool& ok);
+  // The M line read in place; false (nothing consumed) when it must be read token by token.
+  bool readSampleInPlace(SampleLine& line);
   bool readInt(int32_t& value, bool& ok);
   bool readFloat(float& value, bool& ok);
 
   platform::File* file_ = nullptr;
   Language lang_ = Language::English;
+  bool inPlaceSamples_ = true;
   unsigned char buffer_[kReadBufferSize] = {};
   int fill_ = 0;
   int position_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "core/SampleLineText.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -40,23 +41,6 @@ class Line {
   std::size_t length_ = 0;
   bool fits_ = true;
 };
-
-// A unit field: the text as stored (at most `limit` bytes), or "?" when it is empty or blank. A
-// unit letter is a raw frame byte: line noise can make it a line feed or another control byte,
-// which would end the line early and merge the next one into this sample on playback, so each
-// becomes "?".
-void unitField(const char* unit, std::size_t limit, char out[5]) {
-  const std::size_t n = strnlen(unit, limit);
-  bool blank = true;
-  for (std::size_t i = 0; i < n; ++i) blank = blank && unit[i] == ' ';
-  if (blank) {
-    std::memcpy(out, "?", 2);
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<unsigned char>(unit[i]) < 0x20 ? '?' : unit[i];
-  out[n] = '\0';
-}
 
 // "MM/DD/YY HH:MM:SS" of the time stamp whose milliseconds follow. Reading the clock again here
 // would stamp a sample taken just before a second boundary one second late.
@@ -156,19 +140,10 @@ bool RecordingWriter::writeConfigLines() {
 }
 
 bool RecordingWriter::writeSampleLine(const SampleTime& time, const Readings& readings) {
-  Line line(catalogue_.language());
-  line.add("M ");
-  addDateTime(line, clock_, time);
-  line.add(" %3d", static_cast<int>(time.millis));
-  for (int p = 0; p < kPortCount; ++p) {
-    const Reading& r = readings[p];
-    if (!r.valid) continue;
-    char unit[5];
-    unitField(r.unitText, sizeof r.unitText - 1, unit);
-    line.add(" %1d %8.4e %4s", p + 1, static_cast<double>(r.value()), unit);
-  }
-  line.add("\n");
-  return line.fits() && writeLine(line.text(), line.length());
+  char line[kSampleLineRoom];
+  const int length = formatSampleLine(line, catalogue_.language(), clock_.toLocal(time.seconds),
+                                      time.millis, readings);
+  return writeLine(line, length);
 }
 
 bool RecordingWriter::writeScreenLine(const GraphicsScreen& image) {

@@ -27,7 +27,7 @@ class BytesFile : public vq::platform::File {
  public:
   explicit BytesFile(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
   long read(void* buffer, std::size_t size) override {
-    require(size <= 2048);
+    require(size <= static_cast<std::size_t>(vq::kReadBufferSize));
     const std::size_t n = position_ < bytes_.size() ? std::min(size, bytes_.size() - position_) : 0;
     if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstring>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +20,10 @@
 #include "core/Tables.h"
 #include "platform/File.h"
 #include "platform/NumberFormat.h"
+#include "platform/NumberText.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/OutputBlock.h"
 
 namespace vq::tool {
 namespace {
@@ -75,16 +76,45 @@ std::string cell(const std::string& text, char separator) {
   return quoted + "\"";
 }
 
-// Normalised ISO 8601 local time; false when the time cannot be represented.
-bool isoTime(const RecordedTime& t, char out[64]) {
+// Days since 1970-01-01 as a proleptic Gregorian date (gmtime's fields, without its time zone
+// lock, which a row per sample would take millions of times).
+void civilFromDays(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Normalised ISO 8601 local time ("%04d-%02d-%02dT%02d:%02d:%02d.%03d"); null when the time
+// cannot be represented, else the end of the text.
+char* isoTime(const RecordedTime& t, char* out) {
+  using platform::putInt;
   int32_t s = 0;
-  if (!recordedSeconds(t, 0, s)) return false;
-  const time_t local = s;
-  std::tm tm{};
-  if (!gmtime_r(&local, &tm)) return false;
-  std::snprintf(out, 64, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, t.millis);
-  return true;
+  if (!recordedSeconds(t, 0, s)) return nullptr;
+  const int64_t seconds = s;
+  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const int64_t inDay = seconds - days * 86400;
+  int64_t year = 0;
+  int month = 0, day = 0;
+  civilFromDays(days, year, month, day);
+  out = putInt(out, year, 4, true);
+  *out++ = '-';
+  out = putInt(out, month, 2, true);
+  *out++ = '-';
+  out = putInt(out, day, 2, true);
+  *out++ = 'T';
+  out = putInt(out, inDay / 3600, 2, true);
+  *out++ = ':';
+  out = putInt(out, inDay / 60 % 60, 2, true);
+  *out++ = ':';
+  out = putInt(out, inDay % 60, 2, true);
+  *out++ = '.';
+  return putInt(out, t.millis, 3, true);
 }
 
 int runCsv(const std::vector<std::string>& args) {
@@ -147,28 +177,33 @@ int runCsv(const std::vector<std::string>& args) {
   // Pass 2: the rows, with the graph definitions in force at each line.
   graphs = std::array<GraphRecord, kGraphCount>{};
   series = 0;
+  OutputBlock out;
   readRecording(reader, graphs, series, [&](const SampleLine& line) {
-    char time[64];
-    if (!isoTime(line.time, time)) return;
+    // The longest row: a time stamp of an out-of-range year, the series and twelve numbers.
+    char* const rowStart = out.room(64 + 24 + 12 * (platform::kNumberTextRoom + 1) + 1);
+    char* p = isoTime(line.time, rowStart);
+    if (!p) return;
     SampleRecord record{};
     record.kind = entry::Sample;
-    for (int p = 0; p < kPortCount; ++p) {
-      record.portValid[p] = line.valid[p];
-      record.portValue[p] = line.value[p];
+    for (int port = 0; port < kPortCount; ++port) {
+      record.portValid[port] = line.valid[port];
+      record.portValue[port] = line.value[port];
     }
     graphValues(graphs, record);
-    std::string row = std::string(time) + sep + std::to_string(series);
+    *p++ = sep;
+    p = platform::putInt(p, series, 0, false);
     const auto value = [&](bool valid, float v) {
-      row.push_back(sep);
-      if (valid) row += platform::formatString(lang, "%.7g", static_cast<double>(v));
+      *p++ = sep;
+      if (valid) p = platform::putGeneral(p, static_cast<double>(v), 7, lang);
     };
-    for (int p = 0; p < kPortCount; ++p) {
-      if (portUsed[p]) value(record.portValid[p], record.portValue[p]);
+    for (int port = 0; port < kPortCount; ++port) {
+      if (portUsed[port]) value(record.portValid[port], record.portValue[port]);
     }
     for (int g = 0; g < kGraphCount; ++g) {
       if (!defined[g].slotFree) value(record.graphValid[g], record.graphValue[g]);
     }
-    std::printf("%s\n", row.c_str());
+    *p++ = '\n';
+    out.commit(p);
   });
   return 0;
 }

@@ -19,8 +19,10 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/NumberFormat.h"
+#include "platform/NumberText.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/OutputBlock.h"
 
 namespace vq::tool {
 namespace {
@@ -65,8 +67,6 @@ std::optional<int32_t> parseCount(const std::string& s, int32_t low, int32_t hig
   return static_cast<int32_t>(*v);
 }
 
-std::string number(float v) { return platform::formatString(Language::English, "%.5g", static_cast<double>(v)); }
-
 void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui, bool graphicsMode,
                const GraphicsScreen& screen) {
   const SampleRing& ring = tables.ring;
@@ -82,21 +82,38 @@ void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui,
     }
     std::printf("%s\n", line.c_str());
   }
+  OutputBlock out;
   for (int32_t k = 0; k < ring.count(); ++k) {
     const SampleRecord& e = ring.entry(k);
+    if (e.kind != entry::Marker && e.kind != entry::Sample) continue;
+    using platform::putInt;
+    // The longest line: "M", two times and twelve values with their names.
+    char* p = out.room(64 + 12 * (platform::kNumberTextRoom + 6));
+    *p++ = e.kind == entry::Marker ? 'U' : 'M';
+    *p++ = ' ';
+    p = putInt(p, e.time.seconds, 0, false);
+    *p++ = ' ';
+    p = putInt(p, e.time.millis, 0, false);
     if (e.kind == entry::Marker) {
-      std::printf("U %d %d %d\n", e.time.seconds, e.time.millis, e.markerInterval());
-      continue;
+      *p++ = ' ';
+      p = putInt(p, e.markerInterval(), 0, false);
+    } else {
+      const auto value = [&](char kind, int number, float v) {
+        *p++ = ' ';
+        *p++ = kind;
+        p = putInt(p, number, 0, false);
+        *p++ = '=';
+        p = platform::putGeneral(p, static_cast<double>(v), 5, Language::English);
+      };
+      for (int port = 0; port < kPortCount; ++port) {
+        if (e.portValid[port]) value('p', port + 1, e.portValue[port]);
+      }
+      for (int g = 0; g < kGraphCount; ++g) {
+        if (e.graphValid[g]) value('g', g + 1, e.graphValue[g]);
+      }
     }
-    if (e.kind != entry::Sample) continue;
-    std::string line = "M " + std::to_string(e.time.seconds) + " " + std::to_string(e.time.millis);
-    for (int p = 0; p < kPortCount; ++p) {
-      if (e.portValid[p]) line += " p" + std::to_string(p + 1) + "=" + number(e.portValue[p]);
-    }
-    for (int g = 0; g < kGraphCount; ++g) {
-      if (e.graphValid[g]) line += " g" + std::to_string(g + 1) + "=" + number(e.graphValue[g]);
-    }
-    std::printf("%s\n", line.c_str());
+    *p++ = '\n';
+    out.commit(p);
   }
 }
 
