@@ -1,5 +1,7 @@
 #include "shell/FrameGeometry.h"
 
+#include <algorithm>
+
 namespace vq {
 
 FramePlacement framePlacementAtCreation(FramePlacement p, const FrameMetrics& m) {
@@ -14,6 +16,29 @@ FramePlacement framePlacementAtCreation(FramePlacement p, const FrameMetrics& m)
   if (bottom < top + 100 || bottom > h) bottom = top + 100;
   return {static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(top),
           static_cast<int32_t>(bottom)};
+}
+
+namespace {
+
+// One axis: the start moves back so that the end fits, but never before the area's start; the
+// length is then cut to the area.
+void placeOnAxis(int32_t& start, int32_t& length, int32_t areaStart, int32_t areaLength) {
+  const int64_t areaEnd = int64_t{areaStart} + std::max(areaLength, 0);
+  int64_t s = start, len = std::max(length, 0);
+  if (s + len > areaEnd) s = areaEnd - len;
+  if (s < areaStart) s = areaStart;
+  if (s + len > areaEnd) len = areaEnd - s;
+  start = static_cast<int32_t>(s);
+  length = static_cast<int32_t>(len);
+}
+
+}  // namespace
+
+WindowBox placeOnArea(WindowBox box, const ScreenArea& area) {
+  if (area.width <= 0 || area.height <= 0) return box;  // no screen known: nothing to keep to
+  placeOnAxis(box.x, box.width, area.x, area.width);
+  placeOnAxis(box.y, box.height, area.y, area.height);
+  return box;
 }
 
 }  // namespace vq

@@ -1,6 +1,5 @@
 #pragma once
-// The main frame's normal placement at creation: the stored placement grown by the menu and edge
-// sizes, then clamped to the screen. Pure; user-interface thread.
+// Where the main frame and the display windows go on the screen. Pure; user-interface thread.
 
 #include <cstdint>
 
@@ -23,5 +22,15 @@ struct FrameMetrics {
 // Bottom grows by 3 menu heights and 4 edges, right by 4 edges; then each side is kept on the
 // screen with at least 200 × 100 pixels.
 FramePlacement framePlacementAtCreation(FramePlacement stored, const FrameMetrics& metrics);
+
+// The part of the screen a window may take (without panels and docks), in the same pixels as
+// a WindowBox.
+struct ScreenArea {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// A window's outer box put wholly on the area: moved as little as needed, then shrunk where it
+// is still larger than the area. A box that fits comes back unchanged.
+WindowBox placeOnArea(WindowBox box, const ScreenArea& area);
 
 }  // namespace vq

@@ -2,13 +2,12 @@
 
 #include <QCloseEvent>
 #include <QPalette>
-#include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <set>
 
 #include "shell/qt/BigTextWindow.h"
 #include "shell/qt/DialogSupport.h"
+#include "shell/qt/WindowBoxFit.h"
 
 namespace vq {
 
@@ -38,15 +37,15 @@ WindowBox boxOf(const QWidget& w) {
 class DisplayWindows::Frame : public QWidget {
  public:
   Frame(DisplayWindows& owner, DisplayWindow which, const WindowBox& box)
-      : QWidget(nullptr, Qt::Window), owner_(&owner), which_(which), box_(box) {
+      : QWidget(nullptr, Qt::Window), owner_(&owner), which_(which) {
     owner_->frames_.insert(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QString::fromLatin1(kWindowNames[static_cast<int>(which)]));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    move(box.x, box.y);
-    resize(box.width, box.height);
+    // The box is the outer rectangle, put wholly on the screen.
+    new WindowBoxFit(*this, box, availableAreaFor(box));
   }
   ~Frame() override {
     if (owner_ == nullptr) return;
@@ -65,23 +64,10 @@ class DisplayWindows::Frame : public QWidget {
     QWidget::closeEvent(event);
     if (event->isAccepted() && owner_ != nullptr) owner_->closing(*this);
   }
-  void showEvent(QShowEvent* event) override {
-    QWidget::showEvent(event);
-    if (fitted_) return;
-    fitted_ = true;
-    // The box is the outer rectangle; the client gives way once the decoration is known.
-    QTimer::singleShot(0, this, [this] {
-      const int dx = frameGeometry().width() - width();
-      const int dy = frameGeometry().height() - height();
-      if (dx > 0 || dy > 0) resize(box_.width - dx, box_.height - dy);
-    });
-  }
 
  private:
   DisplayWindows* owner_;
   DisplayWindow which_;
-  WindowBox box_;
-  bool fitted_ = false;
 };
 
 DisplayWindows::DisplayWindows(AppContext& app, platform::MessageQueue& queue)

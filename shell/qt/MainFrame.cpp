@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -19,6 +20,7 @@
 #include "shell/qt/BigTextPane.h"
 #include "shell/qt/OrbanelView.h"
 #include "shell/qt/ToolBarIcons.h"
+#include "shell/qt/WindowBoxFit.h"
 
 namespace vq {
 
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int kCommandProperty = 0;  // QAction::data() holds the command id
 constexpr int kIdleUpdateMs = 200;   // the tool bar's enabling follows the state at this pace
+// A window manager tells the decoration a few milliseconds after the show; one that has not
+// by then never will.
+constexpr int kSettleMs = 1000;
 
 // A status pane that takes its share of the bar by its initial width.
 class StatusPane : public QLabel {
@@ -150,41 +155,74 @@ void CMainFrame::createClient() {
   if (!bigTextPane_) return;
   splitter_->addWidget(chartView_);
   splitter_->addWidget(bigTextPane_);
-  splitter_->setStretchFactor(0, 0);
-  splitter_->setStretchFactor(1, 1);
+  // A wider frame widens the chart, the pane with the time axis; the big-text pane keeps its
+  // width.
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
   setCentralWidget(splitter_);
+  // The chart view keeps chartPaneWidth to its width at every size change, also while the
+  // frame settles: the start width is the stored one.
+  startChartWidth_ = app_.settings.chartPaneWidth;
   applyPlacement();
-  const int total = std::max(app_.settings.mainFrameRect.width, app_.settings.chartPaneWidth + 1);
-  splitter_->setSizes({app_.settings.chartPaneWidth, total - app_.settings.chartPaneWidth});
+  applyStartPaneWidths(app_.settings.mainFrameRect.width);
   chartView_->setFocus();
   chartView_->setCreating(false);
   acquisition_.start();
 }
 
+void CMainFrame::applyStartPaneWidths(int panes) {
+  const int chart = startChartWidth_;
+  splitter_->setSizes({chart, std::max(panes, chart + 1) - chart});
+}
+
 void CMainFrame::applyPlacement() {
   normalPlacement_ = framePlacementAtCreation(app_.settings.framePlacement, parts_.metrics);
-  // The window stays at mainFrameRect; the placement above is what it returns to from a
-  // maximised or minimised state it was started in.
+  // The window stays at mainFrameRect, its outer rectangle; the placement above is what it
+  // returns to from a maximised or minimised state it was started in. Once the decoration is
+  // known the client has given way, and the chart pane has its stored width again.
   const WindowBox& box = app_.settings.mainFrameRect;
-  move(box.x, box.y);
-  resize(box.width, box.height);
+  boxFit_ = new WindowBoxFit(*this, box, availableAreaFor(box), [this] {
+    panesSettled_ = false;
+    QTimer::singleShot(0, this, [this] { panesSettled_ = true; });
+  });
+  splitter_->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Until the frame has settled at its box, every size the splitter is given keeps the chart
+  // pane at its start width; afterwards the chart takes what the frame gains or loses.
+  if (watched == splitter_ && event->type() == QEvent::Resize && !panesSettled_) {
+    const int width = static_cast<QResizeEvent*>(event)->size().width();
+    applyStartPaneWidths(width - splitter_->handleWidth());
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!fittedToBox_) {
-    fittedToBox_ = true;
-    // A window manager adds its decoration around the client area; the stored box is the outer
-    // rectangle, so the client area gives way once the decoration is known.
-    QTimer::singleShot(0, this, [this] { fitFrameToBox(); });
+  // Without a window manager's decoration the box needs no fitting: the frame has settled once
+  // the layout of its first show has run.
+  if (!settleTimerStarted_) {
+    settleTimerStarted_ = true;
+    QTimer::singleShot(kSettleMs, this, [this] { panesSettled_ = true; });
   }
 }
 
-void CMainFrame::fitFrameToBox() {
-  const WindowBox& box = app_.settings.mainFrameRect;
-  const int dx = frameGeometry().width() - width();
-  const int dy = frameGeometry().height() - height();
-  if (dx > 0 || dy > 0) resize(box.width - dx, box.height - dy);
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  noteDecoration();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  noteDecoration();
+}
+
+void CMainFrame::noteDecoration() {
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  const QRect outer = frameGeometry(), inner = geometry();
+  normalMargins_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                            outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
 void CMainFrame::createStatusBar() {
@@ -433,7 +471,9 @@ FramePlacement CMainFrame::currentPlacement() const {
   const bool normal =
       !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   if (!normal && normalGeometry().isValid()) {
-    const QRect r = normalGeometry();
+    // Qt keeps the normal client rectangle; the placement is the outer one, with the decoration
+    // the window had while it was normal.
+    const QRect r = normalGeometry().marginsAdded(normalMargins_);
     return {r.left(), r.left() + r.width(), r.top(), r.top() + r.height()};
   }
   const WindowBox b = currentWindowBox();

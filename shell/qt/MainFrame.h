@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -45,12 +46,15 @@
 #include "shell/Settings.h"
 
 class QSplitter;
+class QMoveEvent;
+class QResizeEvent;
 class QMenu;
 class QAction;
 
 namespace vq {
 
 class COrbanelView;
+class WindowBoxFit;
 
 struct FrameParts {
   AppContext& app;
@@ -126,6 +130,9 @@ class CMainFrame : public QMainWindow,
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void createClient();
@@ -133,7 +140,10 @@ class CMainFrame : public QMainWindow,
   void createToolBar();
   void createShortcuts();
   void applyPlacement();
-  void fitFrameToBox();
+  // The splitter at the stored chart pane width, the big-text pane taking the rest of `panes`
+  // (the splitter's width without its handle).
+  void applyStartPaneWidths(int panes);
+  void noteDecoration();
   void saveSettings();
   void shutdownThreads();
   void onSaveOnFile();
@@ -162,7 +172,11 @@ class CMainFrame : public QMainWindow,
   QTimer idleUpdate_;
   Language menuLanguage_ = Language::English;
   FramePlacement normalPlacement_;
-  bool fittedToBox_ = false;
+  WindowBoxFit* boxFit_ = nullptr;  // a child of the frame
+  QMargins normalMargins_;
+  int startChartWidth_ = 0;
+  bool panesSettled_ = false;        // the frame has its box: the chart pane follows its size
+  bool settleTimerStarted_ = false;  // the decoration while the frame was last normal
   bool created_ = false;
   bool chartViewEnded_ = false;
 };

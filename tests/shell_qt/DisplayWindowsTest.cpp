@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <vector>
 
 #include "DialogTestSupport.h"
@@ -56,6 +58,7 @@ class DisplayWindowsTest : public ::testing::Test {
 
 TEST_F(DisplayWindowsTest, AWindowOpensAtItsBoxAndClosingStoresWhereItWasMoved) {
   ctx.catalogue.applyLanguage(Language::German);
+  ctx.settings.barGraphRect = {60, 50, 420, 300};  // wholly on the test screen: kept as it is
   DisplayWindows windows(ctx.app, ctx.queue);
   windows.open(DisplayWindow::BarGraph);
   QWidget* bar = windows.window(DisplayWindow::BarGraph);
@@ -230,6 +233,42 @@ TEST_F(DisplayWindowsTest, PrintFromAnotherWindowGoesToTheXYDisplayAndFromTheMai
   EXPECT_TRUE(printDialog);
   EXPECT_EQ(xyCommands.size(), 1u);
   EXPECT_EQ(chartPages, 0);
+}
+
+// The first-start boxes of a 1024 × 705 screen reach past the test screen (800 × 600); a box
+// that runs off is moved on, one larger than the screen is then cut to it, one that fits stays.
+TEST_F(DisplayWindowsTest, EveryWindowOpensWhollyOnTheAvailableScreenKeepingABoxThatFits) {
+  activate(0);
+  activate(1);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ctx.settings.bigTextRect = {screen.x() + 20, screen.y() + 30, 300, 200};
+  ctx.settings.barGraphRect = {screen.right() - 50, screen.bottom() - 40, 400, 250};
+  ctx.settings.xyRect = {screen.x() + 10, screen.y() + 10, screen.width() + 300, 200};
+  const WindowBox fits = ctx.settings.bigTextRect;
+  const WindowBox pointer = ctx.settings.pointerMeterRect;  // the first-start box
+  ASSERT_GT(pointer.x + pointer.width, screen.right() + 1);
+  DisplayWindows windows(ctx.app, ctx.queue);
+  for (const DisplayWindow w : {DisplayWindow::BigText, DisplayWindow::BarGraph,
+                                DisplayWindow::PointerMeter, DisplayWindow::XY}) {
+    windows.open(w);
+    ASSERT_NE(windows.window(w), nullptr);
+  }
+  testing::processEvents();
+  for (const DisplayWindow w : {DisplayWindow::BigText, DisplayWindow::BarGraph,
+                                DisplayWindow::PointerMeter, DisplayWindow::XY}) {
+    const QRect r = windows.window(w)->frameGeometry();
+    EXPECT_TRUE(screen.contains(r)) << static_cast<int>(w) << ": " << r.x() << "," << r.y() << " "
+                                    << r.width() << "x" << r.height();
+  }
+  EXPECT_EQ(boxOf(windows.window(DisplayWindow::BigText)), fits);
+  // Moved, not shrunk, where moving is enough.
+  EXPECT_EQ(boxOf(windows.window(DisplayWindow::BarGraph)),
+            (WindowBox{screen.right() + 1 - 400, screen.bottom() + 1 - 250, 400, 250}));
+  // Wider than this screen: at its left edge with the screen's width.
+  EXPECT_EQ(boxOf(windows.window(DisplayWindow::PointerMeter)).x, screen.x());
+  EXPECT_EQ(boxOf(windows.window(DisplayWindow::XY)),
+            (WindowBox{screen.x(), screen.y() + 10, screen.width(), 200}));
+  windows.closeAll();
 }
 
 TEST(DisplayWindowsRestart, AMovedWindowReopensThereAfterTheProgramIsStartedAgain) {
