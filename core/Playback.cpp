@@ -1,11 +1,10 @@
 #include "core/Playback.h"
 
-#include "core/TextPattern.h"
-
 #include <cstring>
 
 #include "core/Evaluation.h"
 #include "core/GraphDefinition.h"
+#include "core/TextPattern.h"
 
 namespace vq {
 namespace {
@@ -21,7 +20,12 @@ constexpr intptr_t kRedraw = 255;
 Playback::Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
                    platform::MessageBus& bus, platform::Clock& clock, platform::FileSystem& files,
                    PlaybackLinks links)
-    : tables_(tables), catalogue_(catalogue), ui_(ui), bus_(bus), files_(files), links_(links),
+    : tables_(tables),
+      catalogue_(catalogue),
+      ui_(ui),
+      bus_(bus),
+      files_(files),
+      links_(links),
       times_(clock) {}
 
 Playback::~Playback() = default;
@@ -33,7 +37,13 @@ bool Playback::readStart(const std::optional<std::string>& path) {
   if (path) {
     platform::OpenResult result = files_.openForReading(*path);
     if (!result.file) {
-      ui_.setStatusText(0, catalogue_.text(kRowNoFile));
+      // A FIFO, a device or a folder is named as such: "No file or file in use" would send the
+      // user looking for another program holding it.
+      ui_.setStatusText(
+          0, result.refusedKind != platform::FileKind::Regular
+                 ? *path + ": " +
+                       platform::notRegularFileText(result.refusedKind, catalogue_.language())
+                 : std::string(catalogue_.text(kRowNoFile)));
     } else {
       file_ = std::move(result.file);
       reader_.attach(file_.get());
@@ -92,7 +102,7 @@ void Playback::endPlayback(bool clearStatus) {
 void Playback::loadScreen() {
   if (!active_ || !file_) return;  // a UM_PLAYBACK still queued when the playback ended
   SampleRing& ring = tables_.ring;
-  reader_.setLanguage(catalogue_.language());
+  reader_.setLanguage(numberLanguage_.value_or(catalogue_.language()));
   if (startOffset_ > 0) {
     reader_.restart(startOffset_);
     reader_.skipLine();  // the screen begins with a whole line
@@ -176,6 +186,7 @@ void Playback::loadScreen() {
         break;
       }
       case '\n':
+      case '\r':
         break;
       default:
         reader_.skipLine();
@@ -194,8 +205,10 @@ void Playback::loadScreen() {
   }
   ring.setPositionAndCount(capacity > 0 ? n % capacity : 0, n);
   links_.chartHeld = true;
-  bus_.post(platform::WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, kRedraw));
-  bus_.send(platform::WindowId::ChartView, platform::makeMessage(platform::UM_VIEW_UPDATE, kRedraw));
+  bus_.post(platform::WindowId::BigTextPane,
+            platform::makeMessage(platform::UM_VIEW_UPDATE, kRedraw));
+  bus_.send(platform::WindowId::ChartView,
+            platform::makeMessage(platform::UM_VIEW_UPDATE, kRedraw));
 }
 
 void Playback::showScreenNumber() {

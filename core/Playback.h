@@ -52,9 +52,8 @@ struct PlaybackLinks {
 class Playback {
  public:
   // The clock turns the recorded local times into seconds (LocalTimeConverter).
-  Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
-           platform::MessageBus& bus, platform::Clock& clock, platform::FileSystem& files,
-           PlaybackLinks links);
+  Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui, platform::MessageBus& bus,
+           platform::Clock& clock, platform::FileSystem& files, PlaybackLinks links);
   ~Playback();
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
@@ -75,6 +74,10 @@ class Playback {
   // otherwise start the file over under a new screen number).
   void readNext();
   void readBefore();
+
+  // The number locale the file is read under; unset (the program's way): the language in use.
+  // velquor-tool sets the one its file shows.
+  void setNumberLanguage(std::optional<Language> lang) { numberLanguage_ = lang; }
 
   bool active() const { return active_; }
   bool moreToRead() const { return moreToRead_; }
@@ -110,6 +113,7 @@ class Playback {
 
   std::unique_ptr<platform::File> file_;
   RecordingReader reader_;
+  std::optional<Language> numberLanguage_;
   bool active_ = false;
   bool moreToRead_ = false;
   bool canGoBack_ = false;

@@ -108,7 +108,8 @@ bool recordedSeconds(const RecordedTime& t, int32_t minutesWest, int32_t& second
   const int64_t days = daysFromCivil(t.year + carry, month + 1, 1) + (int64_t{t.day} - 1);
   const int64_t s = days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second +
                     int64_t{minutesWest} * 60;
-  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max()) return false;
+  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max())
+    return false;
   seconds = static_cast<int32_t>(s);
   return true;
 }
@@ -130,21 +131,52 @@ void RecordingReader::restart(int64_t offset) {
   pushedBack_ = false;
   endReached_ = false;
   lineFeedSinceToken_ = false;
+  atLineEnd_ = false;
   charCount_ = offset;
   // Without the file at the offset, the counted offsets would be wrong: read nothing instead.
   if (!file_ || !file_->seek(offset)) endReached_ = true;
 }
 
 bool RecordingReader::refill() {
-  if (endReached_) return false;
-  const long n = file_ ? file_->read(buffer_, sizeof buffer_) : -1;
-  if (n <= 0) {
-    endReached_ = true;  // a read error ends the file as its end would
-    return false;
+  for (;;) {
+    if (endReached_) return false;
+    const long n = file_ ? file_->read(buffer_, sizeof buffer_) : -1;
+    if (n <= 0) {
+      endReached_ = true;  // a read error ends the file as its end would
+      return false;
+    }
+    fill_ = static_cast<int>(n);
+    position_ = 0;
+    // An editor that saved the file as UTF-8 may have put a byte-order mark before the first
+    // line's letter, which would make that line unknown and skipped.
+    if (charCount_ == 0 && fill_ >= 3 && buffer_[0] == 0xEF && buffer_[1] == 0xBB &&
+        buffer_[2] == 0xBF) {
+      position_ = 3;
+      charCount_ = 3;
+    }
+    if (position_ < fill_) return true;
   }
-  fill_ = static_cast<int>(n);
-  position_ = 0;
-  return true;
+}
+
+const char* RecordingReader::emptyToken() {
+  token_[0] = '\0';
+  tokenLength_ = 0;
+  return token_;
+}
+
+const char* RecordingReader::readField() {
+  if (!pushedBack_) {
+    if (atLineEnd_) return emptyToken();
+    for (;;) {
+      if (position_ == fill_ && !refill()) return nullptr;
+      const unsigned char c = buffer_[position_];
+      if (isLineEnd(c)) return emptyToken();
+      if (c != ' ') break;
+      ++position_;
+      ++charCount_;
+    }
+  }
+  return readToken();
 }
 
 const char* RecordingReader::readToken() {
@@ -157,8 +189,8 @@ const char* RecordingReader::readToken() {
     for (;;) {
       if (position_ == fill_ && !refill()) return nullptr;
       const unsigned char c = buffer_[position_];
-      if (c != ' ' && c != '\n') break;
-      if (c == '\n') lineFeedSinceToken_ = true;
+      if (c != ' ' && !isLineEnd(c)) break;
+      if (c != ' ') lineFeedSinceToken_ = true;
       ++position_;
       ++charCount_;
     }
@@ -171,7 +203,7 @@ const char* RecordingReader::readToken() {
     const unsigned char* const stop =
         static_cast<std::size_t>(end - start) < room ? end : start + room;
     const unsigned char* p = start;
-    for (; p < stop && *p != ' ' && *p != '\n'; ++p) {
+    for (; p < stop && *p != ' ' && !isLineEnd(*p); ++p) {
       if (*p >= 'A' && *p <= 'Z') lastUpper_ = *p;
       token_[n++] = static_cast<char>(*p);
     }
@@ -180,10 +212,12 @@ const char* RecordingReader::readToken() {
     charCount_ += used;
     if (n == kTokenLimit) {
       lineFeedSinceToken_ = false;
+      atLineEnd_ = false;
       break;
     }
-    if (p < end) {  // the blank or line feed that ends the token
-      lineFeedSinceToken_ = *p == '\n';
+    if (p < end) {  // the blank or line end that ends the token
+      lineFeedSinceToken_ = isLineEnd(*p);
+      atLineEnd_ = lineFeedSinceToken_;
       ++position_;
       ++charCount_;
       break;
@@ -198,24 +232,26 @@ void RecordingReader::skipLine() {
   int c;
   do {
     c = readChar();
-  } while (c != '\n' && c != kEndOfFile);
+  } while (!isLineEnd(c) && c != kEndOfFile);
 }
 
 bool RecordingReader::readInt(int32_t& value, bool& ok) {
-  const char* t = readToken();
+  const char* t = readField();
   if (!t) return false;
   if (!parseInt(t, value)) ok = false;
   return true;
 }
 
 bool RecordingReader::readFloat(float& value, bool& ok) {
-  const char* t = readToken();
+  const char* t = readField();
   if (!t) return false;
   if (fastFloat(t, tokenLength_, lang_ == Language::German ? ',' : '.', value)) return true;
   const char* end = t;
   const double v = platform::parseDouble(t, lang_, &end);
-  if (end == t) ok = false;
-  else value = toFloat(v);
+  if (end == t)
+    ok = false;
+  else
+    value = toFloat(v);
   return true;
 }
 
@@ -237,10 +273,10 @@ void storeTime(const int32_t date[3], const int32_t clock[3], int32_t millis, Re
 
 bool RecordingReader::readTime(RecordedTime& time, bool& ok) {
   int32_t date[3] = {}, clock[3] = {};
-  const char* t = readToken();
+  const char* t = readField();
   if (!t) return false;
   if (!parseTriple(t, '/', date)) ok = false;
-  t = readToken();
+  t = readField();
   if (!t) return false;
   if (!parseTriple(t, ':', clock)) ok = false;
   int32_t millis = 0;
@@ -253,7 +289,8 @@ bool RecordingReader::readTime(RecordedTime& time, bool& ok) {
 LineResult RecordingReader::readConfig(int32_t& port, int32_t& meterType) {
   bool ok = true;
   if (!readInt(port, ok) || !readInt(meterType, ok)) return LineResult::End;
-  ok = ok && port >= 1 && port <= kPortCount && meterType >= meter::None && meterType < meter::Count;
+  ok =
+      ok && port >= 1 && port <= kPortCount && meterType >= meter::None && meterType < meter::Count;
   return ok ? LineResult::Done : LineResult::Ignored;
 }
 
@@ -267,8 +304,9 @@ LineResult RecordingReader::readGraph(GraphLine& line) {
   for (float& field : correction) {
     if (!readFloat(field, ok)) return LineResult::End;
   }
-  const char* unit = readToken();
+  const char* unit = readField();
   if (!unit) return LineResult::End;
+  if (tokenLength_ == 0) unit = "?";
 
   ok = ok && v[0] >= 1 && v[0] <= kGraphCount && validSource(v[1]) && validSource(v[2]) &&
        validSource(v[3]) && validOperator(v[4]) && validOperator(v[5]) && validOperator(v[6]) &&
@@ -286,7 +324,8 @@ LineResult RecordingReader::readGraph(GraphLine& line) {
   g.operation[1] = v[5];
   g.colour = v[9];
   std::memset(g.unitText, 0, sizeof g.unitText);
-  std::memcpy(g.unitText, unit, tokenLength_ < 3 ? tokenLength_ : 3);
+  const std::size_t unitLength = unit == token_ ? tokenLength_ : 1;
+  std::memcpy(g.unitText, unit, unitLength < 3 ? unitLength : 3);
   return LineResult::Done;
 }
 
@@ -385,6 +424,7 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
   position_ += used;
   charCount_ += used;
   lineFeedSinceToken_ = lineFeed;
+  atLineEnd_ = lineFeed && !pushBackLetter;
   pushedBack_ = pushBackLetter;
   return true;
 }
@@ -408,7 +448,7 @@ LineResult RecordingReader::readSample(SampleLine& line) {
     bool entryOk = parseInt(t, port) && port >= 1 && port <= kPortCount;
     float value = 0.0f;
     if (!readFloat(value, entryOk)) return LineResult::End;
-    if (!readToken()) return LineResult::End;  // the unit
+    if (!readField()) return LineResult::End;  // the unit
     if (entryOk) {
       line.value[port - 1] = value;
       line.valid[port - 1] = true;
@@ -430,6 +470,24 @@ LineResult RecordingReader::readScreen(GraphicsScreen& image) {
   }
   image = read;
   return LineResult::Done;
+}
+
+std::optional<Language> detectNumberLanguage(RecordingReader& reader) {
+  reader.restart(0);
+  while (const char* t = reader.readToken()) {
+    const std::size_t length = reader.tokenLength();
+    const char* p = t + (t[0] == '-' ? 1 : 0);
+    if (length != static_cast<std::size_t>(p - t) + 11 || !isDigit(p[0]) || p[6] != 'e' ||
+        (p[7] != '+' && p[7] != '-')) {
+      continue;
+    }
+    bool digits = true;
+    for (int i : {2, 3, 4, 5, 8, 9, 10}) digits = digits && isDigit(p[i]);
+    if (!digits) continue;
+    if (p[1] == ',') return Language::German;
+    if (p[1] == '.') return Language::English;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vq

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/GraphicsScreen.h"
 #include "core/Tables.h"
@@ -27,6 +28,10 @@ inline constexpr int kReadBufferSize = 65536;
 inline constexpr int kTokenLimit = 2100;
 inline constexpr int kEndOfFile = -1;
 
+// A line ends at a line feed or at a carriage return: the writer ends lines with a line feed
+// alone, but a file that passed through another system may end them with CR LF or CR only.
+inline bool isLineEnd(int c) { return c == '\n' || c == '\r'; }
+
 // Date and time of a U or M line as written: local time, two-digit year already widened.
 struct RecordedTime {
   int32_t year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
@@ -38,7 +43,7 @@ struct RecordedTime {
 bool recordedSeconds(const RecordedTime& time, int32_t minutesWest, int32_t& seconds);
 
 struct GraphLine {
-  int32_t slot = 0;  // graph number - 1
+  int32_t slot = 0;    // graph number - 1
   GraphRecord fields;  // source, operation, correctionOp, colour, correction, unitText
 };
 
@@ -72,8 +77,10 @@ class RecordingReader {
   // Starts reading at `offset` with an empty buffer, no push-back and the end not yet met.
   void restart(int64_t offset);
 
-  // The next byte (0..255), or kEndOfFile.
+  // The next byte (0..255), or kEndOfFile. A UTF-8 byte-order mark at the start of the file is
+  // passed over (counted in charCount, never returned).
   int readChar() {
+    atLineEnd_ = false;
     if (pushedBack_) {
       pushedBack_ = false;
       return lastUpper_;
@@ -86,12 +93,16 @@ class RecordingReader {
   }
   // The next readChar returns the last upper-case letter read instead of the next byte.
   void pushBack() { pushedBack_ = true; }
-  // Skips blanks and line feeds, then collects bytes up to a blank or line feed (consumed) or up
+  // Skips blanks and line ends, then collects bytes up to a blank or line end (consumed) or up
   // to kTokenLimit bytes. Null when the end of the file comes first or inside the token. The
   // token is NUL-terminated (and may hold NUL bytes of its own); it lives until the next call.
   const char* readToken();
+  // A field of the current line: as readToken, but an empty token (length 0) when the line ends
+  // before the field, so that a line short of fields never takes the next line's as its own.
+  // The line end itself is left for the caller's next readChar.
+  const char* readField();
   std::size_t tokenLength() const { return tokenLength_; }
-  // Consumes everything up to and including the next line feed.
+  // Consumes everything up to and including the next line end.
   void skipLine();
 
   // File offset of the next unread byte.
@@ -99,7 +110,9 @@ class RecordingReader {
   // The end of the file was met since restart().
   bool endReached() const { return endReached_; }
 
-  // Bodies of the lines, after their type letter.
+  // Bodies of the lines, after their type letter. A line end before the last field makes a C, U
+  // or M line Ignored, and a K line without its unit gets the unit "?" (what the writer records
+  // for an empty unit); the line after it is read as usual.
   LineResult readConfig(int32_t& port, int32_t& meterType);  // port number 1..4, type 0..5
   LineResult readGraph(GraphLine& line);
   LineResult readSeries(RecordedTime& time, int32_t& intervalMs);
@@ -119,6 +132,7 @@ class RecordingReader {
   bool readSampleInPlace(SampleLine& line);
   bool readInt(int32_t& value, bool& ok);
   bool readFloat(float& value, bool& ok);
+  const char* emptyToken();
 
   platform::File* file_ = nullptr;
   Language lang_ = Language::English;
@@ -132,7 +146,15 @@ class RecordingReader {
   bool endReached_ = false;
   char token_[kTokenLimit + 1] = {};
   std::size_t tokenLength_ = 0;
-  bool lineFeedSinceToken_ = false;  // a line feed was consumed since the last whole token
+  bool lineFeedSinceToken_ = false;  // a line end was consumed since the last whole token
+  bool atLineEnd_ = false;           // the last token ended its line; no character read since
 };
+
+// The number locale a file was written under, from the decimal separator of its first number in
+// the writer's e-format ("1,4050e+000": German; "1.4050e+000": English), which every K line's
+// corrections and every M line's values have. Nothing when the file holds no such number (a file
+// of screen lines only). Reads from the start of the file up to that number; restart() before
+// reading on.
+std::optional<Language> detectNumberLanguage(RecordingReader& reader);
 
 }  // namespace vq

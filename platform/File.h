@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/RegularFile.h"
+
 namespace vq::platform {
 
 class File {
@@ -31,6 +33,9 @@ class File {
 struct OpenResult {
   std::unique_ptr<File> file;  // null on failure
   std::string error;           // the system's error text on failure
+  // Set when the path was refused because it is not a regular file (a FIFO, a device, a folder):
+  // callers then name it with notRegularFileText in their language.
+  FileKind refusedKind = FileKind::Regular;
 };
 
 class FileSystem {
@@ -38,7 +43,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Creates the file or truncates it, for writing. No other opener of this program may hold it.
   virtual OpenResult createForWriting(const std::string& path) = 0;
-  // Opens an existing file for reading. Fails while another opener of this program holds it.
+  // Opens an existing regular file for reading, without waiting on a FIFO. Fails while another
+  // opener of this program holds it.
   virtual OpenResult openForReading(const std::string& path) = 0;
 };
 

@@ -55,7 +55,8 @@ class PosixFile : public File {
   int fd_;
 };
 
-// Takes the lock that stands in for opening without sharing; closes fd and fills `error` on failure.
+// Takes the lock that stands in for opening without sharing; closes fd and fills `error` on
+// failure.
 bool lockExclusive(int fd, std::string& error) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   error = errorText(errno);
@@ -86,20 +87,17 @@ class PosixFileSystem : public FileSystem {
 
   OpenResult openForReading(const std::string& path) override {
     OpenResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      result.error = errorText(errno);
+    // A device or pipe may never end (think of /dev/zero) or never open (a FIFO without a
+    // writer): only regular files are played back.
+    const RegularFileOpen opened = openRegularFile(path, O_RDONLY);
+    if (opened.fd < 0) {
+      if (opened.refusedForKind()) result.refusedKind = opened.kind;
+      result.error = opened.error != 0 ? errorText(opened.error)
+                                       : notRegularFileText(opened.kind, Language::English);
       return result;
     }
-    // A device or pipe may never end (think of /dev/zero): only regular files are played back.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      result.error = errorText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-      ::close(fd);
-      return result;
-    }
-    if (!lockExclusive(fd, result.error)) return result;
-    result.file = std::make_unique<PosixFile>(fd);
+    if (!lockExclusive(opened.fd, result.error)) return result;
+    result.file = std::make_unique<PosixFile>(opened.fd);
     return result;
   }
 };

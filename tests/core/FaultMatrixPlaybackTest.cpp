@@ -27,6 +27,7 @@
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
 #include "platform/testing/ScriptedUi.h"
+#include "tests/OddFiles.h"
 
 namespace vq {
 namespace {
@@ -329,8 +330,54 @@ std::vector<FileCase> fileCases() {
          EXPECT_EQ(p.entry(3).portValue[0], 1.003f);
          EXPECT_EQ(p.entry(3).portValue[2], -300.0f);
          EXPECT_EQ(p.tables.ports[2].meterType, meter::Vc506);
-         // The carriage return is part of the last token, as the format has no such byte.
-         EXPECT_STREQ(p.tables.graphs[0].unitText, "?\r");
+         // The carriage return ends the line; it is not part of the unit.
+         EXPECT_STREQ(p.tables.graphs[0].unitText, "?");
+       }},
+      {"CarriageReturnLineEnds",
+       [](std::ofstream& out) {
+         std::string text = recordedFile(Language::English, 3);
+         std::replace(text.begin(), text.end(), '\n', '\r');
+         out << text;
+       },
+       Language::English, 4,
+       [](const Player& p) {
+         EXPECT_EQ(p.entry(0).kind, entry::Marker);
+         EXPECT_EQ(p.entry(1).portValue[0], 1.001f);
+         EXPECT_EQ(p.entry(3).portValue[0], 1.003f);
+         EXPECT_EQ(p.entry(3).portValue[2], -300.0f);
+         EXPECT_EQ(p.tables.ports[2].meterType, meter::Vc506);
+         EXPECT_FALSE(p.tables.graphs[0].slotFree);
+         EXPECT_STREQ(p.tables.graphs[0].unitText, "?");
+       }},
+      {"Utf8ByteOrderMarkBeforeTheFirstLine",
+       [](std::ofstream& out) { out << "\xEF\xBB\xBF" << recordedFile(Language::English, 3); },
+       Language::English, 4,
+       [](const Player& p) {
+         EXPECT_EQ(p.entry(0).kind, entry::Marker);
+         EXPECT_EQ(p.entry(0).markerInterval(), 500);
+         EXPECT_EQ(p.entry(3).portValue[0], 1.003f);
+         EXPECT_EQ(p.tables.ports[0].meterType, meter::Metrix35);
+       }},
+      {"GraphLineWithoutAUnitLeavesTheNextLineAlone",
+       [](std::ofstream& out) {
+         out << "K 1 1 256 256 0 0 0 0 0 1  1.0000e+000  1.0000e+000  1.0000e+000\n" << kGoodLine;
+       },
+       Language::English, 1,
+       [](const Player& p) {
+         expectTheGoodLineLast(p);
+         EXPECT_FALSE(p.tables.graphs[0].slotFree);
+         EXPECT_STREQ(p.tables.graphs[0].unitText, "?");
+       }},
+      {"LinesShortOfFieldsLeaveTheNextLineAlone",
+       [](std::ofstream& out) {
+         out << "C 3\nU 01/15/03 10:00:00   0\nK 2 1 256 256 0 0 0 0 0 1  1.0000e+000\n"
+             << kGoodLine;
+       },
+       Language::English, 1,
+       [](const Player& p) {
+         expectTheGoodLineLast(p);
+         EXPECT_EQ(p.tables.ports[2].meterType, meter::None);
+         EXPECT_TRUE(p.tables.graphs[1].slotFree);
        }},
       {"Utf8UnitText",
        [](std::ofstream& out) {
@@ -362,6 +409,39 @@ TEST_P(PlaybackOfAFaultyFile, EndsWithTheEndOfFileTextAndADrawableRing) {
   p.playback.readStop();
   EXPECT_FALSE(p.playback.active());
   EXPECT_FALSE(p.graphicsMode.load());
+}
+
+// --- paths that are not files ------------------------------------------------------------------
+
+TEST(ReadStartOnAPathThatIsNoFile, IsRefusedAtOnceWithATextThatNamesIt) {
+  testing::OddFiles odd;
+  const std::string fifo = odd.fifo();
+  ASSERT_FALSE(fifo.empty());
+  struct Row {
+    std::string path;
+    Language lang;
+    std::string text;
+  };
+  std::vector<Row> rows = {
+      {fifo, Language::English, fifo + ": not a regular file but a named pipe (FIFO)"},
+      {fifo, Language::German,
+       fifo + ": keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)"},
+      {odd.folder(), Language::English, odd.path("folder") + ": not a regular file but a folder"},
+  };
+  const std::string device = odd.nullDevice();
+  if (!device.empty()) {
+    rows.push_back({device, Language::English, device + ": not a regular file but a device"});
+  }
+  for (const Row& row : rows) {
+    Player p(row.lang);
+    bool started = true;
+    ASSERT_TRUE(testing::returnsWithoutWaitingOn(fifo, [&] { started = p.start(row.path); }))
+        << row.path << ": Read Start waited for the other end of the pipe";
+    EXPECT_FALSE(started) << row.path;
+    EXPECT_FALSE(p.playback.active()) << row.path;
+    EXPECT_EQ(p.status(), row.text);
+  }
+  if (device.empty()) GTEST_SKIP() << "the device row needs mknod, which is not permitted here";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaybackOfAFaultyFile, ::testing::ValuesIn(fileCases()),

@@ -344,6 +344,7 @@ int check(const std::vector<std::string>& args) {
         break;
       }
       case '\n':
+      case '\r':
         break;
       default:
         ++other;

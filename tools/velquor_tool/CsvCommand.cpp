@@ -2,14 +2,16 @@
 // sample line: the local time stamp (ISO 8601 with milliseconds), the series (counting the U
 // lines, so a new series starts at each update-rate change), one column per port and per graph
 // that the file uses. Graph values come from the K lines by the arithmetic playback uses; a
-// missing value is an empty cell. Numbers are read and written with the language's decimal
-// separator; the default column separator is ',' in English and ';' in German. The file is read
-// twice (columns, then rows) through the playback reader, never whole.
+// missing value is an empty cell. Numbers are written with the decimal separator of --lang
+// (English without it) and read with the one the file shows unless --lang is given; the default
+// column separator is ',' in English and ';' in German. The file is read twice (columns, then
+// rows) through the playback reader, never whole.
 
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/NumberText.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/FileNumberLanguage.h"
 #include "tools/velquor_tool/OutputBlock.h"
 
 namespace vq::tool {
@@ -59,7 +62,7 @@ void readRecording(RecordingReader& reader, std::array<GraphRecord, kGraphCount>
     } else if (c == 'Z') {
       GraphicsScreen image;
       r = reader.readScreen(image);
-    } else if (c != '\n') {
+    } else if (!isLineEnd(c)) {
       reader.skipLine();
     }
     if (r == LineResult::End) return;
@@ -119,13 +122,13 @@ char* isoTime(const RecordedTime& t, char* out) {
 
 int runCsv(const std::vector<std::string>& args) {
   std::optional<std::string> path;
-  Language lang = Language::English;
+  std::optional<Language> given;
   std::optional<char> separator;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
-      lang = args[++i] == "de" ? Language::German : Language::English;
+      given = args[++i] == "de" ? Language::German : Language::English;
     } else if (a == "--sep" && hasValue && args[i + 1].size() == 1 && !separator) {
       separator = args[++i][0];
     } else if (!a.empty() && a[0] != '-' && !path) {
@@ -134,6 +137,7 @@ int runCsv(const std::vector<std::string>& args) {
       return usageError(kUsage);
     }
   }
+  const Language lang = given.value_or(Language::English);
   const char decimal = lang == Language::German ? ',' : '.';
   const char sep = separator.value_or(lang == Language::German ? ';' : ',');
   // A separator that can occur inside a number or a time stamp would make the cells ambiguous.
@@ -144,14 +148,20 @@ int runCsv(const std::vector<std::string>& args) {
 
   Catalogue catalogue;
   catalogue.applyLanguage(lang);
+  const Language numbers = fileNumberLanguage(*path, given);
   platform::OpenResult opened = platform::posixFileSystem().openForReading(*path);
   if (!opened.file) {
-    std::fprintf(stderr, "%s: %s\n", catalogue.text(kRowNoFile), opened.error.c_str());
+    if (opened.refusedKind != platform::FileKind::Regular) {
+      std::fprintf(stderr, "%s: %s\n", path->c_str(),
+                   platform::notRegularFileText(opened.refusedKind, lang).c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", catalogue.text(kRowNoFile), opened.error.c_str());
+    }
     return 1;
   }
   RecordingReader reader;
   reader.attach(opened.file.get());
-  reader.setLanguage(lang);
+  reader.setLanguage(numbers);
 
   // Pass 1: the ports with values and the graphs the file defines.
   std::array<bool, kPortCount> portUsed{};
@@ -169,7 +179,8 @@ int runCsv(const std::vector<std::string>& args) {
   for (int g = 0; g < kGraphCount; ++g) {
     if (defined[g].slotFree) continue;
     std::string name = "g" + std::to_string(g + 1);
-    if (defined[g].unitText[0] != '\0') name += " (" + utf8FromWindows1252(defined[g].unitText) + ")";
+    if (defined[g].unitText[0] != '\0')
+      name += " (" + utf8FromWindows1252(defined[g].unitText) + ")";
     header += sep + cell(name, sep);
   }
   std::printf("%s\n", header.c_str());

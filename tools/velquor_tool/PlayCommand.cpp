@@ -1,6 +1,7 @@
 // velquor-tool play FILE [--capacity N] [--screens K] [--back B] [--lang de|en]: plays a recording
 // back as the program does (first screen, K-1 times "Read next", then B times "Read before") and
-// prints the state and the ring after each load.
+// prints the state and the ring after each load. The numbers are read with the decimal separator
+// the file shows unless --lang is given; --lang also sets the language of the status texts.
 
 #include <array>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "platform/NumberText.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/FileNumberLanguage.h"
 #include "tools/velquor_tool/OutputBlock.h"
 
 namespace vq::tool {
@@ -120,7 +122,7 @@ void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui,
 int runPlay(const std::vector<std::string>& args) {
   std::optional<std::string> path;
   int32_t capacity = kMinCapacity, screens = 1, back = 0;
-  Language lang = Language::English;
+  std::optional<Language> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -132,7 +134,7 @@ int runPlay(const std::vector<std::string>& args) {
     } else if (a == "--back" && hasValue && (v = parseCount(args[++i], 0, 1000000))) {
       back = *v;
     } else if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
-      lang = args[++i] == "de" ? Language::German : Language::English;
+      given = args[++i] == "de" ? Language::German : Language::English;
     } else if (!a.empty() && a[0] != '-' && !path) {
       path = a;
     } else {
@@ -147,7 +149,7 @@ int runPlay(const std::vector<std::string>& args) {
     return 1;
   }
   Catalogue catalogue;
-  catalogue.applyLanguage(lang);
+  catalogue.applyLanguage(given.value_or(Language::English));
   PaneUi ui;
   PlaybackQueue queue;
   std::atomic<bool> graphicsMode{false};
@@ -155,7 +157,9 @@ int runPlay(const std::vector<std::string>& args) {
   bool chartHeld = false;
   TimeAxis axis;
   Playback playback(tables, catalogue, ui, queue, platform::systemClock(),
-                    platform::posixFileSystem(), PlaybackLinks{graphicsMode, screen, chartHeld, axis});
+                    platform::posixFileSystem(),
+                    PlaybackLinks{graphicsMode, screen, chartHeld, axis});
+  playback.setNumberLanguage(fileNumberLanguage(*path, given));
 
   if (!playback.readStart(*path)) {
     std::fprintf(stderr, "%s\n", ui.statusText(0).c_str());

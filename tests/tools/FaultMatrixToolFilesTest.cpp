@@ -1,0 +1,124 @@
+// Fault matrix, the tools' files: play and csv on a path that is not a file (a FIFO would make
+// them wait for a writer for ever), and on a recording of the other language's number locale.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ToolRun.h"
+#include "tests/OddFiles.h"
+
+namespace {
+
+using vq::testing::OddFiles;
+using vq::testing::ToolRun;
+
+// `timeout` turns a tool that waits on a FIFO into a failure (status 124) instead of a hang.
+ToolRun tool(const std::vector<std::string>& args, const std::string& redirect = "2>&1") {
+  return vq::testing::runTool(args, redirect, "TZ=UTC timeout 10");
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+const char* const kEnglish =
+    "U 01/15/03 10:00:00   0  1000\n"
+    "C 1 1\n"
+    "K 1 1 256 256 0 0 3 0 0 0  2.0000e+000  1.0000e+000  1.0000e+000 V\n"
+    "M 01/15/03 10:00:01  45 1 1.4050e+000    V\n";
+const char* const kGerman =
+    "U 01/15/03 10:00:00   0  1000\n"
+    "C 1 1\n"
+    "K 1 1 256 256 0 0 3 0 0 0  2,0000e+000  1,0000e+000  1,0000e+000 V\n"
+    "M 01/15/03 10:00:01  45 1 1,4050e+000    V\n";
+
+TEST(ToolsOnAPathThatIsNoFile, PlayAndCsvRefuseAFifoAtOnceAndNameIt) {
+  OddFiles odd;
+  const std::string fifo = odd.fifo();
+  ASSERT_FALSE(fifo.empty());
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{"play", fifo}, fifo + ": not a regular file but a named pipe (FIFO)\n"},
+      {{"play", fifo, "--lang", "de"},
+       fifo + ": keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)\n"},
+      {{"csv", fifo}, fifo + ": not a regular file but a named pipe (FIFO)\n"},
+      {{"csv", odd.folder()}, odd.path("folder") + ": not a regular file but a folder\n"},
+  };
+  for (const Row& row : rows) {
+    const ToolRun run = tool(row.args);
+    EXPECT_EQ(run.status, 1) << row.args[0] << " " << row.args[1] << " (124: it waited)";
+    EXPECT_EQ(run.out, row.out);
+  }
+}
+
+TEST(ToolsOnARecordingOfTheOtherLanguage, WithoutLangTheFilesOwnSeparatorIsRead) {
+  OddFiles odd;
+  const std::string de = odd.file("de.CMM", kGerman);
+  const std::string en = odd.file("en.CMM", kEnglish);
+
+  // The output stays English without --lang; the values are the file's, not cut at the comma.
+  const ToolRun csv = tool({"csv", de}, "2>/dev/null");
+  ASSERT_EQ(csv.status, 0) << csv.out;
+  EXPECT_EQ(csv.out, "time,series,p1,g1 (V)\n2003-01-15T10:00:01.045,1,1.405,2.81\n");
+
+  const ToolRun playGerman = tool({"play", de}, "2>/dev/null");
+  const ToolRun playEnglish = tool({"play", en}, "2>/dev/null");
+  ASSERT_EQ(playGerman.status, 0) << playGerman.out;
+  EXPECT_NE(playGerman.out.find("p1=1.405 g1=2.81"), std::string::npos) << playGerman.out;
+  EXPECT_EQ(playGerman.out, playEnglish.out);
+}
+
+TEST(ToolsOnARecordingOfTheOtherLanguage, AGivenLangThatDoesNotMatchIsWarnedOnStderr) {
+  OddFiles odd;
+  const std::string de = odd.file("de.CMM", kGerman);
+  const std::string en = odd.file("en.CMM", kEnglish);
+  const std::string errors = odd.path("stderr");
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;      // stdout exactly, or a part of it for play
+    std::string warning;  // stderr; "" when the language matches
+  };
+  const Row rows[] = {
+      {{"csv", de, "--lang", "en"},
+       "time,series,p1,g1 (V)\n2003-01-15T10:00:01.045,1,1,2\n",
+       "velquor-tool: " + de +
+           " has numbers with a decimal comma (German) but is read with --lang en: the values "
+           "are cut at the comma. Without --lang the file's own separator is used.\n"},
+      {{"csv", en, "--lang", "de"},
+       "time;series;p1;g1 (V)\n2003-01-15T10:00:01.045;1;1;2\n",
+       "velquor-tool: " + en +
+           " hat Zahlen mit Dezimalpunkt (englisch), wird aber mit --lang de gelesen: die Werte "
+           "werden am Punkt abgeschnitten. Ohne --lang gilt das Trennzeichen der Datei.\n"},
+      {{"csv", de, "--lang", "de"},
+       "time;series;p1;g1 (V)\n2003-01-15T10:00:01.045;1;1,405;2,81\n",
+       ""},
+      {{"play", de, "--lang", "en"}, "p1=1 g1=2\n", "velquor-tool: " + de + " has numbers"},
+      {{"play", en, "--lang", "en"}, "p1=1.405 g1=2.81\n", ""},
+  };
+  for (const Row& row : rows) {
+    const ToolRun run = tool(row.args, "2>" + vq::testing::shellQuote(errors));
+    const std::string what = row.args[0] + " " + row.args[1] + " --lang " + row.args[3];
+    ASSERT_EQ(run.status, 0) << what << "\n" << run.out;
+    if (row.args[0] == "csv")
+      EXPECT_EQ(run.out, row.out) << what;
+    else
+      EXPECT_NE(run.out.find(row.out), std::string::npos) << what << "\n" << run.out;
+    const std::string warned = contentOf(errors);
+    if (row.warning.empty())
+      EXPECT_EQ(warned, "") << what;
+    else
+      EXPECT_EQ(warned.rfind(row.warning, 0), 0u) << what << "\n" << warned;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "tools/velquor_tool/FileNumberLanguage.h"
+
+#include <cstdio>
+
+#include "core/RecordingReader.h"
+#include "platform/File.h"
+
+namespace vq::tool {
+namespace {
+
+std::string mismatchWarning(const std::string& path, Language given) {
+  if (given == Language::German) {
+    return "velquor-tool: " + path +
+           " hat Zahlen mit Dezimalpunkt (englisch), wird aber mit --lang de gelesen: die Werte "
+           "werden am Punkt abgeschnitten. Ohne --lang gilt das Trennzeichen der Datei.";
+  }
+  return "velquor-tool: " + path +
+         " has numbers with a decimal comma (German) but is read with --lang en: the values are "
+         "cut at the comma. Without --lang the file's own separator is used.";
+}
+
+}  // namespace
+
+Language fileNumberLanguage(const std::string& path, std::optional<Language> given) {
+  std::optional<Language> shown;
+  platform::OpenResult opened = platform::posixFileSystem().openForReading(path);
+  if (opened.file) {
+    RecordingReader reader;
+    reader.attach(opened.file.get());
+    shown = detectNumberLanguage(reader);
+  }
+  if (!given) return shown.value_or(Language::English);
+  if (shown && *shown != *given)
+    std::fprintf(stderr, "%s\n", mismatchWarning(path, *given).c_str());
+  return *given;
+}
+
+}  // namespace vq::tool
