@@ -63,25 +63,39 @@ void BARView::finishLayout(platform::Canvas& canvas, const platform::Rect& clien
 
   const TextSize size = textSize(barFontHeight_);
   layout.textWidth = size.textWidth;
-  const int32_t span = client.right - layout.textWidth;
-  layout.bottomY = client.bottom - size.lineHeight;
+  // The scale ends half its last label short of the right edge, so that this label stands whole
+  // and centred under its mark as the others do.
+  const int32_t span =
+      client.right - scaleLabel(canvas, (layout.marks - 1) / 2).size.cx / 2 - layout.textWidth;
+  // The label line is as high as the table reckons, or as the real font where that is taller,
+  // so that the labels end inside the window.
+  layout.bottomY = client.bottom - std::max<int32_t>(size.lineHeight, canvas.textExtent("0").cy);
+  layout.clientRight = client.right;
   layout.pixelsPerCount = span / (2.0 * layout.fullScale);
   layout.zeroX = span / 2 + layout.textWidth;
   layout.markSpacing = static_cast<double>(span) / (layout.marks - 1);
   layout.rowHeight = (layout.bottomY - client.top) / (3 * layout.validCount + 1);
 }
 
+BARView::ScaleLabel BARView::scaleLabel(platform::Canvas& canvas, int32_t value) const {
+  ScaleLabel label;
+  const int len = platform::formatText(label.text, sizeof label.text, catalogue_.language(),
+                                       "%4.1f", static_cast<double>(value));
+  label.size =
+      canvas.textExtent(std::string_view(label.text, static_cast<std::size_t>(std::max(len, 0))));
+  return label;
+}
+
 void BARView::drawScale(platform::Canvas& canvas, const Layout& layout) {
-  const Language lang = catalogue_.language();
   for (int32_t i = 0; i < layout.marks; ++i) {
     const int32_t x = layout.textWidth + platform::ftol(i * layout.markSpacing);
     canvas.moveTo(x, 0);
     canvas.lineTo(x, layout.bottomY);
-    char label[16];
-    const int len = platform::formatText(label, sizeof label, lang, "%4.1f",
-                                         static_cast<double>(i - (layout.marks - 1) / 2));
-    const std::string_view text(label, static_cast<std::size_t>(len));
-    canvas.textOut(x - canvas.textExtent(text).cx / 2, layout.bottomY, text);
+    const ScaleLabel label = scaleLabel(canvas, i - (layout.marks - 1) / 2);
+    const int32_t width = label.size.cx;
+    // Centred under its mark, and inside the window however narrow it is.
+    canvas.textOut(std::clamp(x - width / 2, 0, std::max(layout.clientRight - width, 0)),
+                   layout.bottomY, label.text);
   }
 }
 

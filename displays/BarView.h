@@ -54,6 +54,7 @@ class BARView {
     int32_t marks = 0;
     int32_t textWidth = 0;
     int32_t bottomY = 0;
+    int32_t clientRight = 0;
     double pixelsPerCount = 0;
     int32_t zeroX = 0;
     double markSpacing = 0;
@@ -63,6 +64,12 @@ class BARView {
   Layout beginLayout(platform::Canvas& canvas, const platform::Rect& client) const;
   void finishLayout(platform::Canvas& canvas, const platform::Rect& client, Layout& layout);
   void drawScale(platform::Canvas& canvas, const Layout& layout);
+  struct ScaleLabel {
+    char text[16] = {};
+    platform::Size size;  // in the current font
+  };
+  // The "%4.1f" label of the scale mark for `value`.
+  ScaleLabel scaleLabel(platform::Canvas& canvas, int32_t value) const;
   void drawBars(platform::Canvas& canvas, const Layout& layout);
 
   Tables& tables_;

@@ -1,5 +1,6 @@
 #include "displays/PointerView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -54,7 +55,7 @@ void CZeiger::prepare(platform::Canvas& canvas, const platform::Rect& client) {
   canvas.selectFont(font_);
   platform::Mapping mapping;
   mapping.mode = platform::MapMode::Anisotropic;
-  mapping.windowExtent = {1300, 1000};
+  mapping.windowExtent = kWindowExtent;
   mapping.viewportExtent = {client.right, client.bottom};
   mapping.viewportOrigin = {0, 0};
   canvas.setMapping(mapping);
@@ -75,8 +76,13 @@ void CZeiger::drawScale(platform::Canvas& canvas) {
     char label[16];
     const int len =
         platform::formatText(label, sizeof label, lang, "%4.1f", static_cast<double>(mark));
-    canvas.textOut(k < 0 ? outer.x - 20 : outer.x - 40, outer.y - 20,
-                   std::string_view(label, static_cast<std::size_t>(len)));
+    // Centred over its mark, so that the labels beside the zero mark keep clear of it, and kept
+    // inside the dial's window, where the end labels would run off its edges.
+    const std::string_view text(label, static_cast<std::size_t>(len));
+    const platform::Size size = canvas.textExtent(text);
+    const int32_t x = std::clamp(outer.x - size.cx / 2, 0, std::max(kWindowExtent.cx - size.cx, 0));
+    const int32_t y = std::clamp(outer.y - 20, 0, std::max(kWindowExtent.cy - size.cy, 0));
+    canvas.textOut(x, y, text);
   }
 }
 

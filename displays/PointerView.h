@@ -24,6 +24,7 @@ namespace vq {
 class CZeiger {
  public:
   static constexpr int kMaxDivisions = 16;
+  static constexpr platform::Size kWindowExtent{1300, 1000};  // the dial's logical window
   static constexpr platform::Point kCentre{650, 950};
   static constexpr int32_t kNeedleRadius = 900;
 

@@ -6,6 +6,7 @@
 #include "core/FormatValue.h"
 #include "core/GraphColours.h"
 #include "core/TextSizeTable.h"
+#include "displays/FontFit.h"
 #include "displays/NewestSlot.h"
 
 namespace vq {
@@ -16,10 +17,8 @@ constexpr std::string_view kBlankTail = "                               ";      
 constexpr std::string_view kUpdateMaxTail = "               ";                         // 15
 constexpr std::string_view kPlaybackBlanks = "                                     ";  // 37
 constexpr int32_t kMinFontHeight = 7;
-
-// Arial's (and Liberation Sans') ascent and descent in font units.
-constexpr int32_t kArialAscent = 1854;
-constexpr int32_t kArialDescent = 434;
+constexpr std::string_view kLabels[] = {"Max : ", "Min : ", "Akt : "};
+constexpr std::string_view kTimeTemplate = "00:00:00";  // digits share one width
 
 int activeGraphs(const std::array<GraphRecord, kGraphCount>& graphs) {
   return static_cast<int>(std::count_if(graphs.begin(), graphs.end(),
@@ -39,31 +38,51 @@ std::string timeText(platform::Clock& clock, const SampleTime& time) {
   return text;
 }
 
-int32_t viewFontAscent(platform::Canvas& canvas) {
-  const int32_t height = canvas.textExtent("X").cy;
-  const int32_t ascent =
-      (height * kArialAscent + (kArialAscent + kArialDescent) / 2) / (kArialAscent + kArialDescent);
-  return std::max<int32_t>(ascent, 1);
-}
-
 ViewAction BigTextView::resize(platform::Canvas& canvas, int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
   const int n = std::max(activeGraphs(src_.tables.graphs), 1);
   const double widthFactor = src_.settings.showTime ? 2.5 : 1.5;
-  int32_t h = textSizeSearch([&](int candidate) {
+  // The table's estimate decides first; the real font must then give every graph its three
+  // lines and show the widest line a graph can get whole (a unit such as "OHM" is wider than the
+  // table reckons).
+  const std::vector<std::string> widest = widestLines();
+  const int32_t h = largestFittingHeight([&](int candidate) {
     const TextSize size = textSize(candidate);
     if (3 * n >= height / size.lineHeight) return false;
-    return width > size.textWidth * widthFactor;
+    if (!(width > size.textWidth * widthFactor)) return false;
+    canvas.selectFont({candidate, 400});
+    if (3 * n >= height / std::max<int32_t>(canvas.textExtent("X").cy, 1)) return false;
+    return std::all_of(widest.begin(), widest.end(), [&](const std::string& line) {
+      return canvas.textExtent(line).cx <= width;
+    });
   });
   fontHeight_ = std::max(h, kMinFontHeight);
 
   canvas.selectFont({fontHeight_, 400});
-  linePitch_ = viewFontAscent(canvas);
+  // Lines follow at the font's full height, so that no line's opaque background covers the
+  // top of the line below it.
+  linePitch_ = std::max<int32_t>(canvas.textExtent("X").cy, 1);
   lineCount_ = height / linePitch_;
   const int32_t charWidth = std::max<int32_t>(canvas.textExtent("x").cx, 1);
   columnCount_ = width / charWidth;
   return {1, true};
+}
+
+std::vector<std::string> BigTextView::widestLines() const {
+  std::vector<std::string> lines;
+  for (const GraphRecord& graph : src_.tables.graphs) {
+    if (graph.slotFree) continue;
+    char value[kValueTextSize];
+    const int len = widestValueText(value, sizeof value, graph, src_.catalogue.language());
+    for (std::string_view label : kLabels) {
+      std::string line(label);
+      if (src_.settings.showTime) line += kTimeTemplate;
+      line.append(value, static_cast<std::size_t>(std::max(len, 0)));
+      lines.push_back(std::move(line));
+    }
+  }
+  return lines;
 }
 
 void BigTextView::paint(platform::Canvas& canvas) {
@@ -110,10 +129,9 @@ void BigTextView::drawLine(platform::Canvas& canvas, std::string_view label, flo
   const int n = formatValue(valueText, sizeof valueText, value, graph, src_.catalogue.language());
   text.append(valueText, static_cast<std::size_t>(std::max(n, 0)));
   text += tail;
-  (void)canvas;
   if (const auto colour = graphColour(graph.colour))
-    colour_ = platform::Rgb{colour->red, colour->green, colour->blue};
-  pending_.push_back({std::move(text), colour_});
+    canvas.setTextColour({colour->red, colour->green, colour->blue});
+  canvas.textOut(0, line_ * linePitch_, text);
   ++line_;
 }
 
@@ -123,8 +141,6 @@ void BigTextView::drawGraphs(platform::Canvas& canvas, bool update) {
   const int n = activeGraphs(graphs);
   linesPerGraph_ = n == 0 ? 1 : lineCount_ / n;
   line_ = 0;
-  pending_.clear();
-  colour_.reset();
   if (ring.capacity() > 0) {
     const int32_t newest = newestSlot(ring);
     const SampleRecord& latest = ring.slot(newest);
@@ -158,21 +174,7 @@ void BigTextView::drawGraphs(platform::Canvas& canvas, bool update) {
       }
     }
   }
-  for (; line_ <= lineCount_; ++line_) pending_.push_back({std::string(kBlankTail), colour_});
-
-  canvas.save();
-  for (auto line = static_cast<int32_t>(pending_.size()) - 1; line >= 0; --line) {
-    const PendingLine& p = pending_[static_cast<std::size_t>(line)];
-    if (p.colour) {
-      canvas.setTextColour(*p.colour);
-    } else {
-      canvas.restore();
-      canvas.save();
-    }
-    canvas.textOut(0, line * linePitch_, p.text);
-  }
-  canvas.restore();
-  if (colour_) canvas.setTextColour(*colour_);
+  for (; line_ <= lineCount_; ++line_) canvas.textOut(0, line_ * linePitch_, kBlankTail);
 }
 
 }  // namespace vq

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +36,6 @@ struct BigTextSources {
 
 // "hh:mm:ss" of the sample time in local time.
 std::string timeText(platform::Clock& clock, const SampleTime& time);
-
-// Line pitch of the selected ViewFont: its ascent. The Canvas measures a text's full height
-// (ascent plus descent); Arial and its metric twin share the split below.
-int32_t viewFontAscent(platform::Canvas& canvas);
 
 class BigTextView {
  public:
@@ -73,6 +68,8 @@ class BigTextView {
   void drawLine(platform::Canvas& canvas, std::string_view label, float value,
                 const SampleTime& time, int slot, std::string_view tail);
   void takeExtremes();
+  // For every active graph, each label with the widest value text the graph can show.
+  std::vector<std::string> widestLines() const;
 
   BigTextSources src_;
   int32_t width_ = 0;
@@ -83,15 +80,6 @@ class BigTextView {
   int32_t columnCount_ = 0;
   int32_t linesPerGraph_ = 1;
   int32_t line_ = 0;  // the line counter of one drawing
-  // The lines of one drawing, drawn from the bottom up: the pitch is the font's ascent, so a
-  // line's opaque background reaches into the line below and, drawn top-down, would wipe the
-  // descenders of the line above (a German decimal comma would show as a point).
-  struct PendingLine {
-    std::string text;
-    std::optional<platform::Rgb> colour;  // none: the canvas's colour at the start of the drawing
-  };
-  std::vector<PendingLine> pending_;
-  std::optional<platform::Rgb> colour_;
   std::array<Extreme, kGraphCount> maxRow_{};
   std::array<Extreme, kGraphCount> minRow_{};
 };

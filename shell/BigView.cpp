@@ -6,6 +6,7 @@
 #include "core/FormatValue.h"
 #include "core/GraphColours.h"
 #include "core/TextSizeTable.h"
+#include "displays/FontFit.h"
 #include "displays/NewestSlot.h"
 
 namespace vq {
@@ -43,19 +44,38 @@ void BigView::draw(platform::Canvas& canvas) {
       std::count(std::begin(newest.graphValid), std::end(newest.graphValid), true));
   if (k == 0) return;
 
+  // The widest value text any of the shown graphs can get: every cell holds it whole.
+  const auto cellWidth = [&](int h) {
+    canvas.selectFont({h, 400});
+    int32_t widest = 1;
+    for (int g = 0; g < kGraphCount; ++g) {
+      if (!newest.graphValid[g]) continue;
+      char text[kValueTextSize];
+      const int n =
+          widestValueText(text, sizeof text, src_.tables.graphs[g], src_.catalogue.language());
+      widest = std::max(
+          widest,
+          canvas.textExtent(std::string_view(text, static_cast<std::size_t>(std::max(n, 0)))).cx);
+    }
+    return widest;
+  };
+  const auto lineHeight = [&](int h) {
+    canvas.selectFont({h, 400});
+    return std::max<int32_t>(canvas.textExtent("X").cy, 1);
+  };
   if (needFit_) {
     needFit_ = false;
-    const int32_t h = textSizeSearch([&](int candidate) {
+    // The table's estimate decides first; the real font's grid must then hold the values too.
+    const int32_t h = largestFittingHeight([&](int candidate) {
       const TextSize size = textSize(candidate);
-      return k < (width_ / size.textWidth) * (height_ / size.lineHeight);
+      if (!(k < (width_ / size.textWidth) * (height_ / size.lineHeight))) return false;
+      return k < (width_ / cellWidth(candidate)) * (height_ / lineHeight(candidate));
     });
     fontHeight_ = std::max(h, kMinFontHeight);
   }
-  // One below the font's height: the bisection may end one above the largest that fits.
-  const TextSize cell = textSize(fontHeight_ - 1);
-  rows_ = std::max<int32_t>(height_ / cell.lineHeight, 1);
+  rows_ = std::max<int32_t>(height_ / lineHeight(fontHeight_), 1);
   rowPitch_ = height_ / rows_;
-  columns_ = std::max<int32_t>(width_ / cell.textWidth, 1);
+  columns_ = std::max<int32_t>(width_ / cellWidth(fontHeight_), 1);
 
   canvas.selectFont({fontHeight_, 400});
   int32_t row = 0;

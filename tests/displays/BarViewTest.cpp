@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,9 +32,14 @@ class BarViewTest : public ::testing::Test, public GraphViewFixture {
   // Geometry the bars must follow, from the chosen font height.
   int32_t textWidth() const { return textSize(view.barFontHeight()).textWidth; }
   int32_t bottomY() const { return client.bottom - textSize(view.barFontHeight()).lineHeight; }
-  int32_t zeroX() const { return (client.right - textWidth()) / 2 + textWidth(); }
+  // The scale ends half its last label ("%4.1f" of 2 or 4) short of the right edge.
+  int32_t scaleRight() const {
+    const std::string last = tables.uses4000Counts ? " 4,0" : " 2,0";
+    return client.right - RecordingCanvas::defaultMetric(last, *view.barFont()).cx / 2;
+  }
+  int32_t zeroX() const { return (scaleRight() - textWidth()) / 2 + textWidth(); }
   int32_t xAt(double u, double fullScale = 2000.0) const {
-    return platform::ftol(u * ((client.right - textWidth()) / (2.0 * fullScale)) + zeroX());
+    return platform::ftol(u * ((scaleRight() - textWidth()) / (2.0 * fullScale)) + zeroX());
   }
 
   BARView view{tables, catalogue};
@@ -185,7 +191,7 @@ TEST_P(BarScaleTest, MarksAcrossTheWidthWithCentredLabels) {
   drawAt(500, 300);  // no graph: only the scale
   const auto& labels = GetParam().labels;
   const int32_t marks = static_cast<int32_t>(labels.size());
-  const double spacing = static_cast<double>(client.right - textWidth()) / (marks - 1);
+  const double spacing = static_cast<double>(scaleRight() - textWidth()) / (marks - 1);
   const auto lines = canvas.lines();
   const auto texts = canvas.texts();
   ASSERT_EQ(lines.size(), labels.size());
@@ -196,7 +202,9 @@ TEST_P(BarScaleTest, MarksAcrossTheWidthWithCentredLabels) {
     EXPECT_EQ(lines[i].to, (platform::Point{x, bottomY()}));
     const int32_t width = RecordingCanvas::defaultMetric(labels[i], *view.barFont()).cx;
     EXPECT_EQ(texts[i].text, labels[i]);
-    EXPECT_EQ(texts[i].at, (platform::Point{x - width / 2, bottomY()}));
+    // Centred under the mark, the end labels moved inside the window.
+    EXPECT_EQ(texts[i].at,
+              (platform::Point{std::clamp(x - width / 2, 0, client.right - width), bottomY()}));
   }
   EXPECT_TRUE(canvas.rects().empty());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,7 +89,11 @@ TEST_P(PointerScaleTest, MarksAndLabelsOnTheDial) {
   for (int i = 0; i < 9; ++i) {
     const Point outer = marks[i].to;
     EXPECT_EQ(texts[i].text, GetParam().labels[i]);
-    EXPECT_EQ(texts[i].at, (Point{outer.x - (i < 4 ? 20 : 40), outer.y - 20})) << i;
+    // Centred over the mark's outer end, 20 units up, and moved inside the dial's window.
+    const platform::Size box = RecordingCanvas::defaultMetric(texts[i].text, texts[i].font);
+    EXPECT_EQ(texts[i].at, (Point{std::clamp(outer.x - box.cx / 2, 0, 1300 - box.cx),
+                                  std::clamp(outer.y - 20, 0, 1000 - box.cy)}))
+        << i;
   }
 }
 

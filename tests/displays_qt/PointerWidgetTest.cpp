@@ -123,5 +123,46 @@ TEST_F(PointerWidgetTest, TheMenuChoiceSetsThePointerScale) {
   EXPECT_TRUE(widget.redrawPending());
 }
 
+struct LabelCase {
+  const char* name;
+  bool uses4000;
+  Language language;
+  int width, height;
+};
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+std::string labelCaseName(const ::testing::TestParamInfo<LabelCase>& info) {
+  return info.param.name;
+}
+
+class PointerLabelTest : public PointerWidgetTest,
+                         public ::testing::WithParamInterface<LabelCase> {};
+
+// The end labels sit at the window's left and right edges ("-4.0" lost its minus), and at the
+// finest division the labels beside zero crowd it ("-0.2" was drawn over by " 0.0").
+TEST_P(PointerLabelTest, EveryScaleLabelIsWholeInsideTheWindowAndClearOfItsNeighbours) {
+  f.tables.uses4000Counts = GetParam().uses4000;
+  f.catalogue.applyLanguage(GetParam().language);
+  widget.resize(GetParam().width, GetParam().height);
+  widget.handleMessage(
+      platform::makeMessage(platform::UM_VIEW_RESIZE, GetParam().width, GetParam().height));
+  widget.invalidate();
+  const QImage shown = widget.image().copy();
+  RecordingCanvas recorded;
+  recorded.setMetric(realMetric);
+  widget.view().draw(recorded, widget.clientRect());
+  text_ink::expectAllTextsWhole(shown, recorded, [](const platform::testing::CanvasCall& call) {
+    return call.state.textColour == kBlack;  // the scale's labels
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dials, PointerLabelTest,
+    ::testing::Values(LabelCase{"DemoWindowGerman", true, Language::German, 798, 463},
+                      LabelCase{"DemoWindowEnglish", true, Language::English, 798, 463},
+                      LabelCase{"SmallWindowGerman", false, Language::German, 400, 300},
+                      LabelCase{"TinyWindowEnglish", true, Language::English, 150, 120},
+                      LabelCase{"LargeWindowGerman", true, Language::German, 1200, 900}),
+    labelCaseName);
+
 }  // namespace
 }  // namespace vq::widget_test

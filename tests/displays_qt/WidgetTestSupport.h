@@ -18,6 +18,7 @@
 #include "displays/qt/MenuData.h"
 #include "platform/Canvas.h"
 #include "platform/qt/QtCanvas.h"
+#include "tests/displays_qt/TextInk.h"
 
 namespace vq::widget_test {
 
@@ -59,11 +60,7 @@ inline QRect changedArea(const QImage& before, const QImage& after) {
 }
 
 // What QtCanvas measures, for a recording canvas that is to lay out as the widget does.
-inline platform::Size realMetric(std::string_view text, const platform::FontSpec& font) {
-  const QFontMetrics metrics(platform::QtCanvas::fontOf(font));
-  return {metrics.horizontalAdvance(QString::fromLatin1(text.data(), qsizetype(text.size()))),
-          metrics.height()};
-}
+using text_ink::realMetric;
 
 // The action of a command identifier anywhere in a menu and its sub-menus.
 inline QAction* findCommand(QMenu& menu, int id) {

@@ -20,7 +20,7 @@ using platform::testing::TextCall;
 
 const std::string kTail(31, ' ');
 
-// The drawn lines from the top down (they are drawn from the bottom up).
+// The drawn lines from the top down.
 std::vector<TextCall> topDown(const RecordingCanvas& canvas) {
   std::vector<TextCall> texts = canvas.texts();
   std::stable_sort(texts.begin(), texts.end(),
@@ -118,10 +118,8 @@ TEST_F(BigTextViewTest, ThreeGraphsWithRoomForTwelveLinesShowMaxMinAndTheTwoNewe
   EXPECT_EQ(texts[0].colour, (platform::Rgb{255, 0, 0}));
   EXPECT_EQ(texts[4].colour, (platform::Rgb{0, 255, 0}));
   EXPECT_EQ(texts[11].colour, (platform::Rgb{0, 0, 255}));
-  // A line's opaque background is taller than the pitch: drawn after the line above, it would
-  // wipe that line's descenders (the tail of a German decimal comma).
-  const std::vector<TextCall> drawn = canvas.texts();
-  for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_LT(drawn[i].at.y, drawn[i - 1].at.y) << i;
+  // Lines follow at the text's full height: no line's opaque background reaches into the next.
+  EXPECT_EQ(view.linePitch(), RecordingCanvas::defaultMetric("X", texts[0].font).cy);
 }
 
 TEST_F(BigTextViewTest, WithFewerLinesThanGraphsEachGraphGetsOneCurrentLineAndLaterOnesFallBelow) {

@@ -96,9 +96,9 @@ TEST_F(BigViewTest, FiveValuesWithRoomForTwoPerRowFillThreeRowsOfTwoTwoAndOne) {
   EXPECT_EQ(texts[6].colour, (platform::Rgb{0, 255, 255}));
   EXPECT_EQ(texts[7].text, kRowTail);
   EXPECT_EQ(texts[7].at, (platform::Point{width(v6), 2 * pitch}));
-  // The layout comes from the entry one below the font's height.
-  EXPECT_EQ(view.columns(), windowWidth / textSize(h - 1).textWidth);
-  EXPECT_EQ(view.rows(), std::max(1, 300 / textSize(h - 1).lineHeight));
+  // The grid comes from the font's own measure: a cell holds the widest text a graph can get.
+  EXPECT_EQ(view.columns(), windowWidth / width(value(-5e-5f, 0)));
+  EXPECT_EQ(view.rows(), std::max(1, 300 / RecordingCanvas::defaultMetric("X", {h, 400}).cy));
 }
 
 TEST_F(BigViewTest, TheFontIsTheLargestTheBisectionAcceptsAndIsFittedOnlyAfterASizeChange) {

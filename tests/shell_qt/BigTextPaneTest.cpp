@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
-#include <QPainter>
+#include <array>
+#include <string>
 
 #include "DialogTestSupport.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/testing/RecordingCanvas.h"
 #include "shell/qt/BigTextPane.h"
+#include "shell/qt/BigTextWindow.h"
+#include "tests/displays_qt/TextInk.h"
 
 namespace vq {
 namespace {
@@ -73,31 +76,6 @@ TEST_F(BigTextPaneTest, NewSamplesAreDrawnIntoTheSurfaceInEachGraphsColour) {
   EXPECT_GT(countColour(pane.surface(), qRgb(0, 0, 255)), 10);
 }
 
-TEST_F(BigTextPaneTest, TheGermanDecimalCommaKeepsItsTailBelowTheLine) {
-  // Only the comma reaches below the first line's baseline, into the top of the line below,
-  // which has no ink that high.
-  for (const Language lang : {Language::English, Language::German}) {
-    ctx.app.catalogue.applyLanguage(lang);
-    BigTextPane pane(ctx.app, ctx.queue, nullptr);
-    pane.resize(360, 420);
-    pane.show();
-    testing::processEvents();
-    addSample(1.5f, 3.5f);
-    addSample(2.5f, 4.5f);
-    ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
-    ctx.queue.dispatchPending();
-    const int baseline = pane.view().linePitch();
-    const QImage band =
-        pane.surface().copy(0, baseline, pane.width(), std::max(pane.view().fontHeight() / 10, 1));
-    const int tail = countColour(band, qRgb(255, 0, 0));
-    if (lang == Language::German) {
-      EXPECT_GT(tail, 0);
-    } else {
-      EXPECT_EQ(tail, 0);
-    }
-  }
-}
-
 TEST_F(BigTextPaneTest, GoingAwayTakesThePaneOffTheBus) {
   {
     BigTextPane pane(ctx.app, ctx.queue, nullptr);
@@ -106,17 +84,115 @@ TEST_F(BigTextPaneTest, GoingAwayTakesThePaneOffTheBus) {
   EXPECT_FALSE(ctx.queue.isRegistered(WindowId::BigTextPane));
 }
 
-TEST(ViewFontAscent, MatchesTheAscentOfTheFontTheCanvasDraws) {
-  testing::qtApp();
-  QImage image(10, 10, QImage::Format_RGB32);
-  QPainter painter(&image);
-  platform::QtCanvas canvas(painter);
-  for (int h : {7, 10, 16, 24, 40, 64, 100, 180}) {
-    canvas.selectFont({h, 400});
-    const QFontMetrics real(platform::QtCanvas::fontOf({h, 400}), &image);
-    EXPECT_NEAR(viewFontAscent(canvas), real.ascent(), 1) << h;
+// The demo's four graphs: volts, kilohms of a 4 1/2-digit meter, AC volts and degrees.
+struct PaneCase {
+  const char* name;
+  Language language;
+  bool showTime;
+  int width, height;
+};
+void PrintTo(const PaneCase& c, std::ostream* os) { *os << c.name; }
+
+class BigTextPaneLines : public ::testing::TestWithParam<PaneCase> {
+ protected:
+  BigTextPaneLines() {
+    testing::qtApp();
+    const char* units[] = {"V", "OHM", "V~",
+                           "\xB0"
+                           "C"};
+    for (int g = 0; g < 4; ++g) {
+      GraphRecord& r = ctx.tables.graphs[g];
+      r.slotFree = false;
+      r.colour = g;
+      r.displayCounts = g == 1 ? 20000 : 4000;
+      std::snprintf(r.unitText, sizeof r.unitText, "%s", units[g]);
+    }
+    ctx.settings.showTime = GetParam().showTime;
+    ctx.app.catalogue.applyLanguage(GetParam().language);
   }
+  void addSample(int32_t seconds, std::array<float, 4> values) {
+    SampleRecord& s = ctx.tables.ring.beginSample();
+    s = SampleRecord{};
+    s.kind = entry::Sample;
+    s.time.seconds = seconds;
+    for (int g = 0; g < 4; ++g) {
+      s.graphValid[g] = true;
+      s.graphValue[g] = values[g];
+    }
+    ctx.tables.ring.advance();
+  }
+  testing::TestContext ctx;
+};
+
+TEST_P(BigTextPaneLines, EveryLineIsDrawnWholeInsideThePane) {
+  const PaneCase& c = GetParam();
+  BigTextPane pane(ctx.app, ctx.queue, nullptr);
+  pane.resize(c.width, c.height);
+  pane.show();
+  testing::processEvents();
+  // A twin view on the same sources, measuring with the real font, says what the pane drew where.
+  BigTextView twin({ctx.app.tables, ctx.app.settings, ctx.app.catalogue, ctx.app.clock, {}});
+  platform::testing::RecordingCanvas recorded;
+  recorded.setMetric(text_ink::realMetric);
+  twin.resize(recorded, c.width, c.height);
+  ASSERT_EQ(twin.lineCount(), pane.view().lineCount());
+
+  // Zeros and threes: a wiped top row turns them into U and 5.
+  const std::array<float, 4> samples[] = {{0.300f, 1053.0f, 230.0f, 20.3f},
+                                          {3.03f, 1009.0f, 233.0f, 30.0f},
+                                          {2.00f, 1036.0f, 229.0f, 23.0f}};
+  int32_t t = 13 * 3600;
+  for (const auto& values : samples) {
+    addSample(++t, values);
+    ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+    ctx.queue.dispatchPending();
+    platform::testing::RecordingCanvas scratch;
+    twin.viewUpdate(scratch, 0);
+  }
+  ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
+  ctx.queue.dispatchPending();
+  recorded.clear();
+  twin.paint(recorded);
+  testing::saveShot(pane, QStringLiteral("big-text-lines-") + QString::fromLatin1(c.name));
+  text_ink::expectAllTextsWhole(pane.surface(), recorded);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BigTextPaneLines,
+    ::testing::Values(PaneCase{"DemoPaneGermanNoTime", Language::German, false, 160, 420},
+                      PaneCase{"DemoPaneEnglishNoTime", Language::English, false, 160, 420},
+                      PaneCase{"DemoPaneGermanTime", Language::German, true, 160, 420},
+                      PaneCase{"WidePaneEnglishTime", Language::English, true, 420, 400},
+                      PaneCase{"TallPaneGerman", Language::German, false, 400, 1100}),
+    [](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
+
+class BigTextWindowValues : public BigTextPaneLines {};
+
+TEST_P(BigTextWindowValues, EveryValueIsDrawnWholeInsideTheWindow) {
+  const PaneCase& c = GetParam();
+  BigTextWindow window(ctx.app, nullptr);
+  window.resize(c.width, c.height);
+  window.show();
+  testing::processEvents();
+  BigView twin({ctx.app.tables, ctx.app.settings, ctx.app.catalogue, ctx.app.clock, {}});
+  twin.resize(c.width, c.height);
+  addSample(1, {2.10f, 1489.0f, 230.0f, 21.3f});
+  addSample(2, {0.300f, 1053.0f, 233.0f, 30.0f});
+  window.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  platform::testing::RecordingCanvas recorded;
+  recorded.setMetric(text_ink::realMetric);
+  twin.viewUpdate(recorded);
+  ASSERT_EQ(twin.fontHeight(), window.view().fontHeight());
+  testing::saveShot(window, QStringLiteral("big-text-window-") + QString::fromLatin1(c.name));
+  text_ink::expectAllTextsWhole(window.surface(), recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BigTextWindowValues,
+    ::testing::Values(PaneCase{"WideGerman", Language::German, false, 700, 300},
+                      PaneCase{"SquareEnglish", Language::English, false, 400, 300},
+                      PaneCase{"FlatGerman", Language::German, false, 1000, 120}),
+    [](const ::testing::TestParamInfo<PaneCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vq
