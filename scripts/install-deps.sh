@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages that are missing, and only those.
+# Usage: scripts/install-deps.sh [--tests] [--package]
+#   (none)     what building and running velquor needs (and Xvfb for a machine without a display)
+#   --tests    also the test, benchmark and fuzzing tools (GoogleTest, Benchmark, clang, and a
+#              window manager and xdotool for the journeys)
+#   --package  also what building and checking the Debian package needs (dpkg-shlibdeps, lintian,
+#              the desktop entry and metainfo validators)
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libgtest-dev libgmock-dev
-      libbenchmark-dev fonts-liberation clang libclang-rt-14-dev xvfb xauth openbox xdotool)
+build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev fonts-liberation xvfb xauth)
+# openbox and xdotool: the journeys under Xvfb.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev openbox xdotool)
+package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+pkgs=("${build[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --tests) pkgs+=("${tests[@]}") ;;
+    --package) pkgs+=("${package[@]}") ;;
+    -h | --help)
+      sed -n '2,8s/^# \{0,1\}//p' "$0"
+      exit 0
+      ;;
+    *)
+      echo "install-deps.sh: unknown option $arg (try --help)" >&2
+      exit 2
+      ;;
+  esac
+done
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,7 @@
 # Builds everything in build/ and runs every test. Usage: scripts/test.sh [extra cmake args]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
