@@ -2,6 +2,8 @@
 add_library(vq_options INTERFACE)
 target_include_directories(vq_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vq_options INTERFACE -Wall -Wextra -Wpedantic)
+# What every program's --version prints.
+target_compile_definitions(vq_options INTERFACE VQ_VERSION="${PROJECT_VERSION}")
 if(VQ_WERROR)
   target_compile_options(vq_options INTERFACE -Werror)
 endif()

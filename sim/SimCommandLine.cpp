@@ -9,6 +9,23 @@ const char* simUsage() {
          "...]]...";
 }
 
+const char* simHelp() {
+  return "usage: velquor-sim --meter TYPE[:key=value,...] [--link PATH] [--meter ... [--link "
+         "...]]...\n"
+         "Simulated multimeters on pseudo-terminals, until SIGINT, SIGTERM or SIGHUP.\n"
+         "\n"
+         "Options:\n"
+         "  --meter TYPE[:key=value,...]  One meter: metrix35, metrix375, metrix45, vc506, gdm705\n"
+         "                                (or 1 to 5), with what its display shows.\n"
+         "  --link PATH                   A symbolic link at PATH to the last meter's terminal.\n"
+         "  -h, --help                    Shows this help and ends.\n"
+         "  --version                     Shows the version and ends.\n"
+         "\n"
+         "Keys: function, unit, prefix, decimals, finest, wave, value, amplitude, period, seed,\n"
+         "logic, overload, acdc and the fault keys; see velquor-sim(1).\n"
+         "SIGUSR1 makes every GDM 705 send a screen block.\n";
+}
+
 bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
                          std::string& error) {
   SimCommandLine result;
@@ -25,6 +42,10 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
     }
     if (arg == "--help" || arg == "-h") {
       result.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      result.version = true;
       continue;
     }
     if (arg != "--meter" && arg != "--link") {
@@ -66,7 +87,7 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
     }
     result.meters.back().link = value;
   }
-  if (result.meters.empty() && !result.help) {
+  if (result.meters.empty() && !result.help && !result.version) {
     error = "no --meter given";
     return false;
   }

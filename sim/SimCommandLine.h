@@ -18,12 +18,15 @@ struct SimMeterArgument {
 struct SimCommandLine {
   std::vector<SimMeterArgument> meters;
   bool help = false;
+  bool version = false;
 };
 
 // False with a one-line `error` on bad arguments.
 bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
                          std::string& error);
 
+// The usage line, and the whole --help text (which begins with it).
 const char* simUsage();
+const char* simHelp();
 
 }  // namespace vq

@@ -138,7 +138,4 @@ class Application {
   int exitCode_ = 0;
 };
 
-// The program: velquor [--demo] [--port N=PATH] [--profile FILE] and Qt's standard options.
-int runVelquor(int argc, char** argv);
-
 }  // namespace vq

@@ -1,7 +1,6 @@
 #include "shell/qt/CommandLine.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QStringList>
 
 namespace vq {
@@ -14,7 +13,66 @@ platform::PortPaths noPorts() {
   return p;
 }
 
+// The options QGuiApplication, QApplication and the xcb platform take out of argv themselves.
+// Qt spells each with one or two dashes.
+struct QtOption {
+  const char* name;
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},
+    {"qwindowtitle", true},    {"title", true},
+    {"qwindowicon", true},     {"icon", true},
+    {"display", true},         {"name", true},
+    {"visual", true},          {"session", true},
+    {"style", true},           {"stylesheet", true},
+    {"qmljsdebugger", true},   {"reverse", false},
+    {"widgetcount", false},    {"testability", false},
+    {"sync", false},           {"nograb", false},
+    {"dograb", false},
+};
+
+// The number of arguments a Qt option at `arg` takes up (1 or 2), or 0 when it is not one.
+int qtOptionLength(const std::string& arg, bool valueFollows) {
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  std::string name = arg.substr(arg[1] == '-' ? 2 : 1);
+  const std::size_t eq = name.find('=');
+  const bool inlineValue = eq != std::string::npos;
+  if (inlineValue) name.resize(eq);
+  for (const QtOption& o : kQtOptions) {
+    if (name != o.name) continue;
+    if (!o.takesValue) return inlineValue ? 0 : 1;
+    if (inlineValue) return 1;
+    return valueFollows ? 2 : 0;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::string commandLineHelp() {
+  return "Usage: velquor [options]\n"
+         "Logs and displays the readings of up to four multimeters on COM1 to COM4.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help          Shows this help and ends.\n"
+         "  -v, --version       Shows the version and ends.\n"
+         "  --demo              Simulated meters on COM1 to COM4, with a profile of their own.\n"
+         "  --port N=PATH       COM N (1 to 4) is the device PATH for this run; may be repeated.\n"
+         "  --profile FILE      Reads and writes the settings in FILE.\n"
+         "  --manual LANG       Shows the user manual (de or en) in a window of its own.\n"
+         "\n"
+         "Qt's standard options are taken too, among them:\n"
+         "  -platform NAME      The window system (xcb, wayland, offscreen).\n"
+         "  -display DISPLAY    The X server to open the windows on.\n"
+         "  -geometry WxH+X+Y   The main window's size and place.\n"
+         "  -style NAME         The widget style.\n"
+         "\n"
+         "Without a display velquor ends with exit status 1; bad arguments give 2.\n"
+         "Measuring without windows: velquor-tool log (see velquor-tool --help).\n";
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
@@ -29,26 +87,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Logs and displays the readings of up to four multimeters on COM1 to COM4."));
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption version = parser.addVersionOption();
-  const QCommandLineOption demo(QStringLiteral("demo"),
-                                QStringLiteral("Simulated meters on COM1 to COM4, with a profile "
-                                               "of their own."));
-  const QCommandLineOption profile(QStringLiteral("profile"),
-                                   QStringLiteral("Read and write the settings in <file>."),
-                                   QStringLiteral("file"));
-  const QCommandLineOption port(QStringLiteral("port"),
-                                QStringLiteral("COM N is the device <N=PATH> for this run."),
-                                QStringLiteral("N=PATH"));
-  parser.addOption(demo);
-  parser.addOption(profile);
-  parser.addOption(port);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"),
+                                 QStringLiteral("help-all"), QStringLiteral("?")},
+                                QStringLiteral("help"));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("version"));
+  const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("demo"));
+  const QCommandLineOption profile(QStringLiteral("profile"), QStringLiteral("profile"),
+                                   QStringLiteral("FILE"));
+  const QCommandLineOption manual(QStringLiteral("manual"), QStringLiteral("manual"),
+                                  QStringLiteral("LANG"));
+  for (const QCommandLineOption& o : {help, version, demo, profile, manual}) parser.addOption(o);
 
-  QStringList args{QCoreApplication::applicationName().isEmpty()
-                       ? QStringLiteral("velquor")
-                       : QCoreApplication::applicationName()};
+  QStringList args{QStringLiteral("velquor")};
   for (const std::string& a : ports.others) args << QString::fromLocal8Bit(a.c_str());
   if (!parser.parse(args)) {
     line.outcome = CommandLine::Outcome::Error;
@@ -60,19 +111,40 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.message = "Unknown argument: " + parser.positionalArguments().front().toStdString();
     return line;
   }
-  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+  if (parser.isSet(help)) {
     line.outcome = CommandLine::Outcome::Exit;
-    line.message = parser.helpText().toStdString();
+    line.message = commandLineHelp();
     return line;
   }
   if (parser.isSet(version)) {
     line.outcome = CommandLine::Outcome::Exit;
-    line.message = "velquor 1.0\n";
+    line.message = "velquor " VQ_VERSION "\n";
     return line;
+  }
+  if (parser.isSet(manual)) {
+    const QString lang = parser.value(manual);
+    if (lang != QLatin1String("de") && lang != QLatin1String("en")) {
+      line.outcome = CommandLine::Outcome::Error;
+      line.message = "--manual needs de or en, not \"" + lang.toStdString() + "\"";
+      return line;
+    }
+    line.manual = lang == QLatin1String("de") ? Language::German : Language::English;
   }
   line.demo = parser.isSet(demo);
   if (parser.isSet(profile)) line.profile = parser.value(profile).toLocal8Bit().toStdString();
   return line;
+}
+
+CommandLine parseCommandLineBeforeQt(const std::vector<std::string>& arguments) {
+  std::vector<std::string> ours;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const int taken = qtOptionLength(arguments[i], i + 1 < arguments.size());
+    if (taken == 0)
+      ours.push_back(arguments[i]);
+    else
+      i += static_cast<std::size_t>(taken - 1);
+  }
+  return parseCommandLine(ours);
 }
 
 void applyGivenPorts(const CommandLine& line, platform::PortPaths& paths) {

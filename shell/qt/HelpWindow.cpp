@@ -1,7 +1,5 @@
 #include "shell/qt/HelpWindow.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -18,18 +16,7 @@ QString manualFileName(const char* helpFileName) {
 
 QString findManual(const QString& fileName) {
   const QString resource = QStringLiteral(":/help/") + fileName;
-  if (QFileInfo::exists(resource)) return resource;
-  QDir dir(QCoreApplication::applicationDirPath());
-  for (int up = 0; up <= 3; ++up) {
-    for (const char* sub : {"help", "docs/help"}) {
-      const QString path = dir.filePath(QString::fromLatin1(sub) + '/' + fileName);
-      if (QFileInfo::exists(path)) return path;
-    }
-    if (!dir.cdUp()) break;
-  }
-  const QString shared =
-      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velquor/help/") + fileName;
-  return QFileInfo::exists(shared) ? QDir::cleanPath(shared) : QString();
+  return QFileInfo::exists(resource) ? resource : QString();
 }
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {

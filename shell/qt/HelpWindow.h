@@ -1,10 +1,8 @@
 #pragma once
 // The help viewer: the user manual of the current language in a window of its own. The
 // catalogue's help file names map to the manuals, "velquord.hlp" to velquor-de.html and
-// "velquore.hlp" to velquor-en.html. A manual is taken from the program's resources (":/help/")
-// when they are linked in, else from a "help" or "docs/help" folder next to the program or up to
-// three folders above it (the build tree), else from share/velquor/help beside the program's
-// folder.
+// "velquore.hlp" to velquor-en.html. Both manuals are built into the program (":/help/"), so the
+// help does not depend on where the program is started from or installed.
 //
 // Ownership and threads: one top-level window made on first use and kept for the run by its
 // owner; user-interface thread only.
@@ -18,7 +16,7 @@ namespace vq {
 
 // "velquor-de.html" for "velquord.hlp", "velquor-en.html" for anything else.
 QString manualFileName(const char* helpFileName);
-// The manual's path, or an empty string when it is nowhere to be found.
+// The manual's resource path, or an empty string when there is no such manual.
 QString findManual(const QString& fileName);
 
 class HelpWindow : public QWidget {

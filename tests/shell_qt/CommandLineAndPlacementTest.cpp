@@ -65,6 +65,44 @@ TEST(CommandLine, OurOptionsAreTakenAndAnythingElseIsRefused) {
   }
 }
 
+// Before the QApplication exists (no display needed), Qt's own options are passed over and ours
+// are answered: velquor --bogus without a display used to abort in Qt's platform start.
+TEST(CommandLine, BeforeQtItPassesOverQtsOptionsAndAnswersOurs) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine::Outcome outcome;
+    const char* message;  // part of it; "" when none is looked at
+  };
+  const Case cases[] = {
+      {{"-platform", "offscreen", "--demo"}, CommandLine::Outcome::Run, ""},
+      {{"--platform=offscreen", "-display", ":3", "-geometry", "800x600+0+0", "-reverse"},
+       CommandLine::Outcome::Run, ""},
+      {{"-style=fusion", "--stylesheet", "a.qss", "-qwindowtitle", "T", "--profile", "/tmp/p.ini"},
+       CommandLine::Outcome::Run, ""},
+      {{"--bogus"}, CommandLine::Outcome::Error, "bogus"},
+      {{"-platform", "offscreen", "--bogus"}, CommandLine::Outcome::Error, "bogus"},
+      {{"-platform"}, CommandLine::Outcome::Error, ""},  // no value: not Qt's, so refused
+      {{"-reverse=1"}, CommandLine::Outcome::Error, ""},
+      {{"--help", "-display", ":3"}, CommandLine::Outcome::Exit, "--manual LANG"},
+      {{"-v"}, CommandLine::Outcome::Exit, "velquor 1."},
+      {{"--manual", "de"}, CommandLine::Outcome::Run, ""},
+      {{"--manual", "fr"}, CommandLine::Outcome::Error, "\"fr\""},
+      {{"--manual"}, CommandLine::Outcome::Error, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parseCommandLineBeforeQt(c.args);
+    std::string args;
+    for (const std::string& a : c.args) args += a + " ";
+    EXPECT_EQ(line.outcome, c.outcome) << args << line.message;
+    EXPECT_NE(line.message.find(c.message), std::string::npos) << args << line.message;
+  }
+  EXPECT_EQ(parseCommandLineBeforeQt({"--manual", "de"}).manual, Language::German);
+  EXPECT_EQ(parseCommandLineBeforeQt({"--manual", "en"}).manual, Language::English);
+  EXPECT_FALSE(parseCommandLineBeforeQt({"--demo"}).manual.has_value());
+  EXPECT_EQ(*parseCommandLineBeforeQt({"-style=fusion", "--profile", "/tmp/p.ini"}).profile,
+            "/tmp/p.ini");
+}
+
 TEST(FramePlacement, TheStoredPlacementGrowsByMenuAndEdgesAndIsKeptOnTheScreen) {
   const FrameMetrics m;  // 1024 × 705, menu 19, edges 2
   struct Case {

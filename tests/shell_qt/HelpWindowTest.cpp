@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBrowser>
@@ -8,6 +9,7 @@
 
 #include "DialogTestSupport.h"
 #include "shell/qt/HelpWindow.h"
+#include "shell/qt/ProgramIcon.h"
 
 namespace vq {
 namespace {
@@ -50,6 +52,19 @@ TEST(HelpWindow, TheHelpFileOfEachLanguageIsAManualWithTheSameSections) {
   }
 }
 
+// A manual looked up beside the program was missing for a build folder outside the source tree
+// and for every installed program.
+TEST(HelpWindow, TheManualsAreBuiltIntoTheProgramSoTheyAreFoundWhereverItRuns) {
+  testing::qtApp();
+  EXPECT_EQ(findManual("velquor-de.html"), ":/help/velquor-de.html");
+  EXPECT_EQ(findManual("velquor-en.html"), ":/help/velquor-en.html");
+  EXPECT_EQ(findManual("velquor-fr.html"), "");
+  // The program icon comes with them, in every size the desktop entry installs.
+  const QIcon icon = programIcon();
+  EXPECT_EQ(icon.availableSizes().size(), 8);
+  EXPECT_FALSE(icon.pixmap(QSize(48, 48)).isNull());
+}
+
 TEST(HelpWindow, ShowsTheManualOfTheCurrentLanguageAtTheAskedSection) {
   testing::qtApp();
   HelpWindow help;
@@ -57,7 +72,7 @@ TEST(HelpWindow, ShowsTheManualOfTheCurrentLanguageAtTheAskedSection) {
   EXPECT_TRUE(help.isVisible());
   EXPECT_EQ(help.windowTitle(), "Velquor – Hilfe");
   EXPECT_TRUE(help.browser()->document()->toPlainText().contains("Benutzerhandbuch"));
-  EXPECT_TRUE(help.source().endsWith("velquor-de.html"));
+  EXPECT_EQ(help.source(), ":/help/velquor-de.html");
   testing::saveShot(help, "help-de");
 
   ASSERT_TRUE(help.showTopic("velquore.hlp", QString()));

@@ -112,7 +112,8 @@ TEST(CsvTool, ReportsFilesItCannotOpenAndRejectsAmbiguousSeparators) {
   for (const auto& args : bad) {
     const CsvRun run = csv(args);
     EXPECT_EQ(run.status, 2) << run.out;
-    EXPECT_EQ(run.out.rfind("usage: velquor-tool csv FILE", 0), 0u) << run.out;
+    // A refused argument is named before the usage.
+    EXPECT_NE(run.out.find("usage: velquor-tool csv FILE"), std::string::npos) << run.out;
   }
 }
 

@@ -182,7 +182,8 @@ TEST(PlayTool, BadArgumentsExitTwoWithTheUsage) {
   for (const auto& args : bad) {
     const PlayRun run = play(args);
     EXPECT_EQ(run.status, 2) << run.out;
-    EXPECT_EQ(run.out.rfind("usage: velquor-tool play FILE", 0), 0u) << run.out;
+    // A refused argument is named before the usage.
+    EXPECT_NE(run.out.find("usage: velquor-tool play FILE"), std::string::npos) << run.out;
   }
 }
 

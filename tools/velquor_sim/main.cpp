@@ -35,8 +35,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cmd.help) {
-    std::printf("%s\nThe options of each meter are listed in docs/simulator.md.\n", vq::simUsage());
-    return 0;
+    std::fputs(vq::simHelp(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (cmd.version) {
+    std::printf("velquor-sim %s\n", VQ_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
   // The meters' threads inherit this mask, so the signals reach only sigwait below.

@@ -1,5 +1,6 @@
 #pragma once
-// Sub-commands of velquor-tool register themselves with a static CommandRegistrar in their own file.
+// Sub-commands of velquor-tool register themselves with a static CommandRegistrar in their own
+// file.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct CommandInfo {
   const char* name;
   const char* usage;  // one line, e.g. "decode TYPE FRAME [--count-range N]"
   CommandFn run;
+  const char* summary = "";  // one sentence for --help
 };
 
 struct CommandRegistrar {
@@ -21,5 +23,12 @@ struct CommandRegistrar {
 
 // Prints "usage: velquor-tool <usage>" to stderr and returns 2.
 int usageError(const char* usage);
+
+// Prints "velquor-tool <command>: <what>" and the usage to stderr and returns 2; `what` names the
+// argument that was refused.
+int badArgument(const char* usage, const std::string& what);
+
+// "unknown option or bad value "--x"" for an argument with dashes, else "unexpected argument "x"".
+std::string refusedArgument(const std::string& arg);
 
 }  // namespace vq::tool

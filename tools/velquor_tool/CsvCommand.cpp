@@ -134,7 +134,7 @@ int runCsv(const std::vector<std::string>& args) {
     } else if (!a.empty() && a[0] != '-' && !path) {
       path = a;
     } else {
-      return usageError(kUsage);
+      return badArgument(kUsage, refusedArgument(a));
     }
   }
   const Language lang = given.value_or(Language::English);
@@ -219,7 +219,8 @@ int runCsv(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"csv", kUsage, runCsv});
+const CommandRegistrar kRegistrar({"csv", kUsage, runCsv,
+                                   "Turns a recording into a spreadsheet table."});
 
 }  // namespace
 }  // namespace vq::tool

@@ -30,6 +30,8 @@ int runDecode(const std::vector<std::string>& args) {
       if (countRange || i + 1 == args.size()) return usageError(kUsage);
       countRange = parseInt32(args[++i]);
       if (!countRange) return usageError(kUsage);
+    } else if (args[i].rfind("--", 0) == 0) {
+      return badArgument(kUsage, refusedArgument(args[i]));
     } else {
       positional.push_back(args[i]);
     }
@@ -56,7 +58,8 @@ int runDecode(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const CommandRegistrar registrar({"decode", kUsage, runDecode});
+const CommandRegistrar registrar({"decode", kUsage, runDecode,
+                                  "Decodes one meter frame and prints the reading."});
 
 }  // namespace
 }  // namespace vq::tool

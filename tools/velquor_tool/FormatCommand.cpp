@@ -44,6 +44,8 @@ int runFormat(const std::vector<std::string>& args) {
       } else {
         return usageError(kUsage);
       }
+    } else if (args[i].rfind("--", 0) == 0) {
+      return badArgument(kUsage, refusedArgument(args[i]));
     } else {
       positional.push_back(args[i]);
     }
@@ -65,7 +67,8 @@ int runFormat(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"format", kUsage, runFormat});
+const CommandRegistrar kRegistrar({"format", kUsage, runFormat,
+                                   "Prints a value as the displays show it."});
 
 }  // namespace
 }  // namespace vq::tool

@@ -461,7 +461,8 @@ int runLog(const std::vector<std::string>& rawArgs) {
   return 0;
 }
 
-const CommandRegistrar registrar({"log", kUsage, runLog});
+const CommandRegistrar registrar({"log", kUsage, runLog,
+                                  "Measures without windows, for long logging on a headless machine."});
 
 }  // namespace
 }  // namespace vq::tool

@@ -138,7 +138,7 @@ int runPlay(const std::vector<std::string>& args) {
     } else if (!a.empty() && a[0] != '-' && !path) {
       path = a;
     } else {
-      return usageError(kUsage);
+      return badArgument(kUsage, refusedArgument(a));
     }
   }
   if (!path) return usageError(kUsage);
@@ -179,7 +179,8 @@ int runPlay(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"play", kUsage, runPlay});
+const CommandRegistrar kRegistrar({"play", kUsage, runPlay,
+                                   "Plays a recording back screen by screen, as the program does."});
 
 }  // namespace
 }  // namespace vq::tool

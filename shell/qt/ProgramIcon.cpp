@@ -1,0 +1,12 @@
+#include "shell/qt/ProgramIcon.h"
+
+namespace vq {
+
+QIcon programIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/velquor-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+}  // namespace vq
