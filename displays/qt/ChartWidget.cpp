@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 
 namespace vq {
@@ -14,10 +15,8 @@ class ChartWidget::Surface final : public ViewSurface {
   Surface(ChartWidget& owner) : ViewSurface(&owner), owner_(owner) {}
 
  protected:
-  void fullRedraw(platform::Canvas& canvas) override {
-    owner_.view_.draw(canvas);
-    owner_.syncBars();
-  }
+  void fullRedraw(platform::Canvas& canvas) override { owner_.view_.draw(canvas); }
+  void redrawn() override { owner_.syncBars(); }
   void resized(int width, int height) override { owner_.resized(width, height); }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -94,6 +93,9 @@ void ChartWidget::activate() { surface_->apply(view_.onActivate()); }
 void ChartWidget::invalidate() { surface_->invalidate(); }
 
 void ChartWidget::scrollToTop() {
+  // The zoom may have changed: its range and bar now, not in the next paint, where showing the
+  // bar would change the layout while the plot is being painted.
+  resized(surface_->width(), surface_->height());
   scroll(Qt::Vertical, ScrollCode::ToStart, 0);
   scroll(Qt::Vertical, ScrollCode::EndScroll, 0);
 }
@@ -179,7 +181,13 @@ void ChartWidget::syncBars() {
   mirror(*hBar_, view_.horizontalBar());
   mirror(*vBar_, view_.verticalBar());
   const bool tall = view_.verticalBar().maxPosition() > 0;
-  if (vBar_->isVisibleTo(this) != tall) vBar_->setVisible(tall);
+  if (vBar_->isVisibleTo(this) == tall) return;
+  if (surface_->painting()) {
+    // Showing or hiding the bar resizes the surface: after the paint, as the models then stand.
+    QTimer::singleShot(0, this, [this] { syncBars(); });
+    return;
+  }
+  vBar_->setVisible(tall);
 }
 
 }  // namespace vq

@@ -17,6 +17,16 @@ ViewSurface::ViewSurface(QWidget* parent) : QWidget(parent) {
 }
 
 void ViewSurface::drawOver(const std::function<void(platform::Canvas&)>& drawing) {
+  if (image_.paintingActive()) {
+    // The view's state must still move on; the picture comes from the redraw.
+    QImage scratch(image_.size(), image_.format());
+    {
+      SurfaceCanvas canvas(scratch);
+      drawing(canvas);
+    }
+    redrawPending_ = true;
+    return;
+  }
   QRect damage;
   {
     SurfaceCanvas canvas(image_);
@@ -25,6 +35,7 @@ void ViewSurface::drawOver(const std::function<void(platform::Canvas&)>& drawing
   }
   lastDamage_ = damage;
   if (!damage.isEmpty()) update(damage);
+  canvasEnded();
 }
 
 void ViewSurface::invalidate() {
@@ -44,6 +55,7 @@ const QImage& ViewSurface::image() {
 }
 
 void ViewSurface::redrawNow() {
+  if (image_.paintingActive()) return;  // stays pending until that canvas ends
   redrawPending_ = false;
   image_.fill(Qt::white);
   {
@@ -51,6 +63,27 @@ void ViewSurface::redrawNow() {
     fullRedraw(canvas);
   }
   ++redraws_;
+  canvasEnded();
+  redrawn();
+}
+
+void ViewSurface::canvasEnded() {
+  if (image_.paintingActive()) return;  // an outer canvas still paints
+  if (deferredSize_) {
+    const QSize size = *deferredSize_;
+    deferredSize_.reset();
+    takeSize(size);
+  } else if (redrawPending_) {
+    update();
+  }
+}
+
+void ViewSurface::takeSize(QSize size) {
+  image_ = QImage(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
+  image_.fill(Qt::white);
+  redrawPending_ = true;
+  resized(size.width(), size.height());
+  update();
 }
 
 void ViewSurface::runMenu(const std::optional<ContextMenu>& menu, const QPoint& globalPos,
@@ -62,20 +95,23 @@ void ViewSurface::runMenu(const std::optional<ContextMenu>& menu, const QPoint& 
 }
 
 void ViewSurface::paintEvent(QPaintEvent* event) {
+  painting_ = true;
   // An invalidation asked for the whole widget, so this event covers it.
   if (redrawPending_) redrawNow();
   QPainter painter(this);
   painter.drawImage(event->rect(), image_, event->rect());
+  painting_ = false;
 }
 
 void ViewSurface::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const QSize size = event->size();
-  image_ = QImage(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
-  image_.fill(Qt::white);
-  redrawPending_ = true;
-  resized(size.width(), size.height());
-  update();
+  // Replacing the image under its open painter would end that painter on a freed device.
+  if (image_.paintingActive()) {
+    deferredSize_ = event->size();
+    redrawPending_ = true;
+    return;
+  }
+  takeSize(event->size());
 }
 
 }  // namespace vq

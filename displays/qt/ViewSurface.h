@@ -5,6 +5,11 @@
 // paint on a cleared image, so several invalidations in a row cost one redraw; the paint event
 // otherwise only copies the image. A size change gives a new white image and a full redraw.
 //
+// The image is never replaced or painted by a second painter while a canvas paints on it: a size
+// change that arrives then (a layout run from inside a drawing) is taken up once the canvas has
+// ended, and a drawing or redraw that arrives then (an event loop run inside a drawing) is done
+// by a full redraw afterwards.
+//
 // Subclasses draw the full picture in fullRedraw() and hear of size changes in resized(); they
 // forward mouse and context-menu events to their view class themselves.
 //
@@ -44,6 +49,8 @@ class ViewSurface : public QWidget {
   QRect lastDamage() const { return lastDamage_; }
   // Full redraws so far.
   int redraws() const { return redraws_; }
+  // Inside this widget's paint event: nothing may change its geometry now.
+  bool painting() const { return painting_; }
   platform::Rect clientRect() const { return {0, 0, width(), height()}; }
 
   // Shows a view's context menu (nothing when there is none) and hands the chosen identifier to
@@ -58,14 +65,21 @@ class ViewSurface : public QWidget {
     (void)width;
     (void)height;
   }
+  // After a full redraw, once its canvas has ended.
+  virtual void redrawn() {}
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void redrawNow();
+  void takeSize(QSize size);
+  // What waited for the image's painter to end.
+  void canvasEnded();
 
   QImage image_;
+  std::optional<QSize> deferredSize_;
+  bool painting_ = false;
   bool redrawPending_ = true;
   int redraws_ = 0;
   QRect lastDamage_;

@@ -243,6 +243,44 @@ TEST_F(ChartWidgetTest, AZoomedRangeShowsTheVerticalBarAndItsScrollMovesThePlot)
   EXPECT_EQ(bar.value(), 0);
 }
 
+// Options OK with a larger zoom: the vertical bar appears, which narrows the plot. The zoom used
+// to be taken up only by the redraw inside the paint event, whose bar then resized the surface
+// and replaced the backing image under the open painter (a crash in QPainter::end, or a white
+// chart and "one painter at a time").
+TEST_F(ChartWidgetTest, AZoomTakenUpByAPaintShowsTheTallerPlotWithItsBar) {
+  fill(200, 500, -700);
+  widget.invalidate();
+  widget.surface().repaint();
+  ASSERT_FALSE(widget.verticalBar().isVisible());
+  const QtWarnings warnings;
+  for (const float zoom : {1.5f, 2.0f, 1.0f}) {
+    SCOPED_TRACE(zoom);
+    // The real sequence: the zoom changes while the widget is shown, and a paint event does the
+    // redraw that was asked for.
+    f.settings.zoomFactor = zoom;
+    widget.scrollToTop();
+    widget.invalidate();
+    widget.surface().repaint();
+    QApplication::processEvents();
+    widget.surface().repaint();
+
+    EXPECT_TRUE(QtWarnings::seen().isEmpty()) << QtWarnings::text();
+    const bool tall = zoom > 1.0f;
+    EXPECT_EQ(widget.verticalBar().isVisible(), tall);
+    EXPECT_EQ(widget.surface().width(), 600 - (tall ? widget.verticalBar().width() : 0));
+    EXPECT_FALSE(widget.surface().redrawPending());
+    const QImage image = widget.surface().image();
+    EXPECT_EQ(image.size(), widget.surface().size());
+    EXPECT_EQ(widget.view().layout().clientWidth, widget.surface().width());
+    EXPECT_EQ(widget.view().layout().zoomedHeight, int(400 * zoom));
+    EXPECT_EQ(widget.verticalBar().maximum(), widget.view().verticalBar().maxPosition());
+    EXPECT_EQ(widget.verticalBar().maximum() > 0, tall);
+    // The graphs are on the picture: not a white chart.
+    EXPECT_GT(countColour(image, image.rect(), kRed), 100);
+    EXPECT_GT(countColour(image, image.rect(), kBlue), 100);
+  }
+}
+
 TEST_F(ChartWidgetTest, AutoScaleAndForeignMessagesThroughTheHandler) {
   f.tables.graphs[0].chartAutoScale = true;
   fill(5, 5.0f, 1.0f);

@@ -1,7 +1,8 @@
 #pragma once
 // Support for the display widgets' tests: one QApplication for the program (offscreen unless the
 // environment names another platform), pixels of an image, the real fonts' metric for the
-// recording canvas, a menu choice made in the real popup menu, and page counts of PDF files.
+// recording canvas, a menu choice made in the real popup menu, page counts of PDF files, and the
+// Qt warnings given while a test runs.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "displays/qt/MenuData.h"
@@ -87,6 +90,27 @@ inline void chooseInNextMenu(int id, std::function<void(QMenu&)> inspect = {}) {
     }
   });
 }
+
+// Qt's warnings while a test runs (a second painter on the backing image is one), but for the
+// offscreen platform's note that it keeps no size hints.
+struct QtWarnings {
+  QtWarnings() {
+    seen().clear();
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+          if (type != QtDebugMsg && type != QtInfoMsg &&
+              !m.contains(QLatin1String("propagateSizeHints")))
+            seen() << m;
+        });
+  }
+  ~QtWarnings() { qInstallMessageHandler(previous); }
+  static QStringList& seen() {
+    static QStringList list;
+    return list;
+  }
+  static std::string text() { return seen().join(QLatin1Char('\n')).toStdString(); }
+  QtMessageHandler previous;
+};
 
 // "/Type /Page" objects of a PDF, not counting the page tree ("/Type /Pages").
 inline int pdfPageCount(const QString& path) {
