@@ -133,13 +133,14 @@ int32_t ChartView::visibleRange() {
     }
     start = position - shownCount_ - (hiddenCount_ - hScroll_);
   } else {
+    // A view that is not held follows: the newest entry is in its last column however far the
+    // scroll position lagged (it moves on only by the jump at the right edge, so a redraw
+    // between two jumps, as after a modal dialog, found it short of the end by the samples since
+    // the last jump, and stayed behind by that many for good).
     shownCount_ = std::clamp(columns - layout_.jumpWidth, 0, count - 1);
     hiddenCount_ = count - shownCount_;
-    const int32_t h = std::max(hScroll_, 0);
-    // The bar stops short of the newest entries (its range is capacity - page): at its end the
-    // chart follows too.
-    const bool atEnd = hiddenCount_ - h < layout_.jumpWidth + 2 || h >= hBar_.maxPosition() - 1;
-    start = atEnd ? position - shownCount_ - 1 : position - shownCount_ - (hiddenCount_ - h);
+    hScroll_ = hBar_.setPosition(hiddenCount_ - 1);
+    start = position - shownCount_ - 1;
   }
   if (start < 0) start += ring_.capacity();
   return start;

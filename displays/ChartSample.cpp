@@ -21,7 +21,10 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
   if (axisFont_) canvas.selectFont(*axisFont_);
   const int32_t count = ring_.count();
   if (count <= 2) {
-    if (count == 2) drawFirstPixels(canvas);
+    if (count == 2) {
+      drawFirstPixels(canvas);
+      nextIndex_ = newestSlot();  // the next column draws on from this one
+    }
     return {};
   }
   if (chartHeld_) {
@@ -38,6 +41,10 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
     nextIndex_ = previousSlot(nextIndex_);
     return {0, false};
   }
+  // More entries came than notifications (while the frame was minimised, or two evaluations ran
+  // before this one's notification): drawing one column per notification would stay behind for
+  // good. The redraw draws up to the newest.
+  if (nextIndex_ != newestSlot()) return {0, true};
   const int32_t x = nextX_++;
   if (x >= layout_.plotRight) {
     hScroll_ = hBar_.setPosition(hBar_.position() + layout_.jumpWidth);

@@ -54,16 +54,20 @@ TEST(ChartScroll, DraggingBackHoldsAndBackToWithinTheMarginFollows) {
 
 TEST(ChartScroll, LineAndPageStepsHoldTooAndSettleOnTheBar) {
   Scrollable f;
-  f.view.horizontalScroll(ScrollCode::PageForward, 0);
-  EXPECT_EQ(f.view.hScroll(), 0);  // the position before the bar moved
+  // A following view's bar stands at the newest entries.
+  const int32_t end = f.view.hiddenCount() - 1;
+  ASSERT_EQ(f.view.hScroll(), end);
+  ASSERT_EQ(f.view.horizontalBar().position(), end);
+  f.view.horizontalScroll(ScrollCode::PageBack, 0);
+  EXPECT_EQ(f.view.hScroll(), end);  // the position before the bar moved
   f.release();
-  EXPECT_EQ(f.view.hScroll(), 200);  // a tenth of the ring
+  EXPECT_EQ(f.view.hScroll(), end - 200);  // a tenth of the ring
   EXPECT_TRUE(f.chartHeld);
   f.view.horizontalScroll(ScrollCode::LineBack, 0);
   f.release();
-  EXPECT_EQ(f.view.hScroll(), 180);
+  EXPECT_EQ(f.view.hScroll(), end - 220);
   f.redraw();
-  EXPECT_EQ(f.view.firstIndex(), 180);
+  EXPECT_EQ(f.view.firstIndex(), end - 220);
 }
 
 TEST(ChartScroll, FullRingFollowsAgainNearTheEndOfTheBar) {

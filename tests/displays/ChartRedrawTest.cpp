@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <set>
+#include <string>
 
 #include "tests/displays/ChartFixture.h"
 
@@ -163,6 +166,80 @@ TEST(ChartRedraw, LiveRunFollowsTheNewestSampleThroughTheRightEdge) {
     EXPECT_EQ(redraws, (3000 - kColumns) / kJump + 1) << capacity;
   }
 }
+
+// What else reaches a following chart between its samples. Before, a redraw between two jumps
+// at the right edge (the focus coming back after a modal dialog) left the view short of the
+// newest entry by the samples since the last jump, and samples drawn without a notification each
+// were never caught up: at the fastest rate 20-25 s behind, for good.
+struct Interruption {
+  const char* name;
+  // Runs at sample i in place of its plain step; false while the view is not drawn at all.
+  std::function<bool(LiveRun&, int i)> at;
+};
+
+void PrintTo(const Interruption& c, std::ostream* out) { *out << c.name; }
+
+struct ChartFollows : ::testing::TestWithParam<Interruption> {};
+
+TEST_P(ChartFollows, TheNewestEntryIsTheLastDrawnAfterEveryInterruption) {
+  for (const int32_t capacity : {5000, 2000}) {
+    LiveRun run(capacity);
+    ChartFixture& f = run.f;
+    for (int i = 0; i < 3000; ++i) {
+      if (!GetParam().at(run, i)) continue;
+      const SampleRing& ring = f.tables.ring;
+      const int32_t newest = ring.position() == 0 ? ring.capacity() - 1 : ring.position() - 1;
+      ASSERT_EQ(f.view.nextIndex(), newest) << "capacity " << capacity << " sample " << i;
+      ASSERT_FALSE(f.chartHeld);
+    }
+    // The next column draws the value just measured.
+    if (!run.step(1500.0f)) {
+      ASSERT_FALSE(f.segments(kRed).empty());
+      EXPECT_EQ(f.segments(kRed).back().to.y, yOf(1500.0f)) << capacity;
+    }
+    EXPECT_EQ(f.view.nextIndex(),
+              f.tables.ring.position() == 0 ? capacity - 1 : f.tables.ring.position() - 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interruptions, ChartFollows,
+    ::testing::Values(
+        // A full redraw every 37 samples, at every place between two jumps.
+        Interruption{"RedrawBetweenJumps",
+                     [](LiveRun& run, int i) {
+                       run.step(float(i % 200));
+                       if (i % 37 == 36) run.f.redraw();
+                       return true;
+                     }},
+        // 80 samples while the frame is minimised: the view ignores their notifications.
+        Interruption{"SamplesWhileMinimised",
+                     [](LiveRun& run, int i) {
+                       if (i % 400 >= 320) {
+                         run.f.sample(float(i % 200));
+                         run.f.canvas.clear();
+                         EXPECT_EQ(run.f.view.viewUpdate(0, "", run.f.canvas, true), ViewAction{});
+                         return false;
+                       }
+                       run.step(float(i % 200));
+                       return true;
+                     }},
+        // Two evaluations before the first one's notification: the second one's finds nothing
+        // new.
+        Interruption{"TwoSamplesPerNotification",
+                     [](LiveRun& run, int i) {
+                       run.step(float(i % 200));
+                       if (i % 50 == 0) {
+                         run.f.sample(1.0f);
+                         run.f.sample(2.0f);
+                         for (int k = 0; k < 2; ++k)
+                           if (run.f.update(0).invalidate) run.f.redraw();
+                       }
+                       return true;
+                     }}),
+    [](const ::testing::TestParamInfo<Interruption>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(ChartRedraw, TimeGridLinesAndClockLabelsFollowTheInterval) {
   struct Case {

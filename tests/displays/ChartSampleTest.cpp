@@ -81,8 +81,8 @@ TEST(ChartSample, TimeMarkOncePerColumn) {
     std::vector<int> invalidPredecessors;
     std::size_t marks;
   };
-  for (const Case& c : {Case{"both graphs", {}, 1}, Case{"one graph", {2}, 1},
-                        Case{"no graph", {0, 2}, 0}}) {
+  for (const Case& c :
+       {Case{"both graphs", {}, 1}, Case{"one graph", {2}, 1}, Case{"no graph", {0, 2}, 0}}) {
     Drawn f;
     for (int g : c.invalidPredecessors) f.tables.ring.slot(2).graphValid[g] = false;
     f.clock.advance(std::chrono::seconds(117));
@@ -109,12 +109,15 @@ TEST(ChartSample, FirstSampleAfterTheStartMarkerHasNoPredecessorBeforeTheRing) {
   f.sample(500);
   f.update(0);
   EXPECT_EQ(f.canvas.pixels(), (std::vector<platform::testing::PixelCall>{{{kLeft, 138}, kRed}}));
+  EXPECT_EQ(f.view.nextIndex(), 1);
+  // Each new column goes on from the one before, never from the stale slot.
   f.sample(500);
-  f.update(0);
-  EXPECT_TRUE(f.segments(kRed).empty());
+  EXPECT_EQ(f.update(0), (ViewAction{}));
+  EXPECT_EQ(f.segments(kRed), (std::vector<LineCall>{{{28, 138}, {29, 138}, kRed}}));
   f.sample(1000);
-  f.update(0);
-  EXPECT_EQ(f.segments(kRed), (std::vector<LineCall>{{{29, 138}, {30, 138}, kRed}}));
+  EXPECT_EQ(f.update(0), (ViewAction{}));
+  EXPECT_EQ(f.segments(kRed), (std::vector<LineCall>{{{29, 138}, {30, 92}, kRed}}));
+  EXPECT_EQ(f.view.nextIndex(), 3);
 }
 
 TEST(ChartSample, ValueOffTheScaleAsksForARedrawThatRescales) {
