@@ -125,7 +125,8 @@ Chart& chart() {
   return *c;
 }
 
-// The redraw of an unchanged ring: AutoScale finds the position unmoved and does not recompute.
+// The redraw of an unchanged ring: AutoScale finds the position unmoved and does not recompute;
+// the spacing in force comes from the ring's marker index, not from a walk back over the ring.
 void BM_ChartFullRedraw(benchmark::State& state) {
   Chart& c = chart();
   for (auto _ : state) {
@@ -135,31 +136,45 @@ void BM_ChartFullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartFullRedraw)->Unit(benchmark::kMillisecond);
 
-// AutoScale's pass over all slots for eight graphs, and in the same iterations one copy of the
-// ring's memory; the counter copy_ratio is AutoScale's time over the copy's.
+// AutoScale after each new sample of a measurement that has wrapped the ring (what the X-Y
+// display asks at every sample), and in the same iterations one copy of the ring's memory; the
+// counter copy_ratio is AutoScale's time over the copy's. rebuild_ms is the pass over every slot
+// that a playback screen or a Restart costs once.
 void BM_ChartAutoScale(benchmark::State& state) {
   Chart& c = chart();
   const std::size_t bytes = sizeof(SampleRecord) * kRingSlots;
   auto copy = std::make_unique<SampleRecord[]>(kRingSlots);
   std::memcpy(copy.get(), c.tables.ring.data(), bytes);  // touch the pages once
   double scaleSeconds = 0, copySeconds = 0;
+  int i = 0;
   for (auto _ : state) {
+    c.append(i++);
+    // The copy costs far more than AutoScale now: one in a hundred iterations is enough.
+    const bool copying = i % 100 == 0;
     const auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(copy.get(), c.tables.ring.data(), bytes);
+    if (copying) std::memcpy(copy.get(), c.tables.ring.data(), bytes);
     benchmark::ClobberMemory();
     const auto t1 = std::chrono::steady_clock::now();
     c.view.computeAutoScale();
     benchmark::DoNotOptimize(c.tables.graphs[7].autoScale);
     const auto t2 = std::chrono::steady_clock::now();
     const double scale = std::chrono::duration<double>(t2 - t1).count();
-    copySeconds += std::chrono::duration<double>(t1 - t0).count();
+    if (copying) copySeconds += std::chrono::duration<double>(t1 - t0).count();
     scaleSeconds += scale;
     state.SetIterationTime(scale);
   }
-  state.counters["copy_ms"] = 1000.0 * copySeconds / double(state.iterations());
-  state.counters["copy_ratio"] = scaleSeconds / copySeconds;
+  const double copies = double(state.iterations() / 100);
+  if (copies > 0) {
+    state.counters["copy_ms"] = 1000.0 * copySeconds / copies;
+    state.counters["copy_ratio"] = (scaleSeconds / double(state.iterations())) / (copySeconds / copies);
+  }
+  const auto r0 = std::chrono::steady_clock::now();
+  c.tables.ring.contentsChanged();
+  c.view.computeAutoScale();
+  state.counters["rebuild_ms"] =
+      1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
 }
-BENCHMARK(BM_ChartAutoScale)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartAutoScale)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 // One new sample: status date, eight line segments, eight legend texts and the blanked rest of
 // the legend line, time marks. Every jumpWidth samples the right edge asks for a full redraw,

@@ -1,6 +1,7 @@
 #include "core/Tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -42,6 +43,9 @@ bool SampleRing::allocate(int32_t slots) {
   }
   // Our own block is value-initialised already; a replacement hook's need not be.
   if (allocator_ != &allocateBlock) std::fill(block_, block_ + capacity_, SampleRecord{});
+  blockLargest_.assign(static_cast<std::size_t>((capacity_ + kSummaryBlock - 1) / kSummaryBlock), {});
+  blockStale_.assign(blockLargest_.size(), 0);
+  summaryStale_ = true;
   return true;
 }
 
@@ -58,6 +62,7 @@ void SampleRing::reset(int32_t updateRateMs, const SampleTime& now) {
   clearValidFlags(marker);
   position_ = 1;
   count_ = 1;
+  summaryStale_ = true;
 }
 
 void SampleRing::preserveMarker() {
@@ -70,6 +75,12 @@ void SampleRing::preserveMarker() {
   there.time = here.time;
   there.portValue[0] = here.portValue[0];
   clearValidFlags(there);
+  if (summaryStale_) return;
+  blockStale_[static_cast<std::size_t>(next / kSummaryBlock)] = 1;
+  // The copy is the second oldest entry, which becomes the oldest with this append.
+  const int64_t sequence = oldestSequence() + 1;
+  const auto at = std::lower_bound(markers_.begin(), markers_.end(), sequence);
+  if (at == markers_.end() || *at != sequence) markers_.insert(at, sequence);
 }
 
 void SampleRing::appendMarker(const SampleTime& time, int32_t intervalMs) {
@@ -88,8 +99,24 @@ SampleRecord& SampleRing::beginSample() {
 }
 
 void SampleRing::advance() {
+  const int32_t written = position_;
+  const bool overwrote = count_ >= capacity_;
   position_ = position_ + 1 == capacity_ ? 0 : position_ + 1;
   if (count_ < capacity_) ++count_;
+  ++appended_;
+  if (summaryStale_) return;
+  const SampleRecord& r = block_[written];
+  const std::size_t block = static_cast<std::size_t>(written / kSummaryBlock);
+  if (overwrote) {
+    blockStale_[block] = 1;  // the entry it replaced may have been the block's largest
+  } else {
+    for (int g = 0; g < kGraphCount; ++g) {
+      const float a = r.graphValid[g] ? std::fabs(r.graphValue[g]) : 0.0f;
+      blockLargest_[block][g] = std::max(blockLargest_[block][g], a);
+    }
+  }
+  while (!markers_.empty() && markers_.front() < oldestSequence()) markers_.pop_front();
+  if (r.kind == entry::Marker) markers_.push_back(appended_ - 1);
 }
 
 Tables::Tables() {
@@ -103,6 +130,7 @@ void invalidatePort(Tables& tables, int port, int32_t updateRateMs, const Sample
   const int32_t count = ring.count();
 
   for (int32_t i = 0; i < count; ++i) ring.slot(i).portValid[port] = false;
+  ring.contentsChanged();
 
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& graph = tables.graphs[g];

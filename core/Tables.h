@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/AutoResetEvent.h"
 #include "platform/Clock.h"
@@ -189,16 +191,42 @@ class SampleRing {
   void setPositionAndCount(int32_t position, int32_t count) {
     position_ = position;
     count_ = count;
+    summaryStale_ = true;
   }
 
+  // The ring keeps a summary of its entries for the views that would otherwise walk all of them:
+  // per block of slots the largest magnitude of each graph's valid values, and the positions of
+  // the series markers. Appends through beginSample/advance and appendMarker keep it; whoever
+  // writes slots another way (slot(), entry()) calls contentsChanged() afterwards, or
+  // setPositionAndCount, and the next question rebuilds it from the slots.
+  void contentsChanged() { summaryStale_ = true; }
+  // The largest |value| of each graph's valid values in the ring's entries; 0 where there is none.
+  void largestGraphValues(float out[kGraphCount]) const;
+  // The slot of the newest series marker at or before `slot`, going back no further than the
+  // oldest entry; -1 when there is none (or `slot` holds no entry).
+  int32_t markerAtOrBefore(int32_t slot) const;
+
  private:
+  static constexpr int32_t kSummaryBlock = 1024;
+
   void preserveMarker();
+  void rebuildSummary() const;
+  void summariseBlock(int32_t block) const;
+  int64_t oldestSequence() const { return appended_ - count_; }
 
   SampleRecord* block_ = nullptr;
   int32_t capacity_ = 0;
   int32_t position_ = 0;
   int32_t count_ = 0;
   Allocator allocator_;
+
+  // The summary: entries are numbered in the order they were appended (the oldest entry has
+  // oldestSequence()); markers_ holds the numbers of the markers among the entries, ascending.
+  mutable int64_t appended_ = 0;
+  mutable bool summaryStale_ = true;
+  mutable std::vector<std::array<float, kGraphCount>> blockLargest_;
+  mutable std::vector<uint8_t> blockStale_;
+  mutable std::deque<int64_t> markers_;
 };
 
 // The three tables plus the flags kept with them.

@@ -1,4 +1,4 @@
-// AutoScale: every graph's scale from its largest valid value anywhere in the ring.
+// AutoScale: every graph's scale from its largest valid value among the ring's entries.
 
 #include <cmath>
 #include <cstdio>
@@ -16,19 +16,13 @@ intptr_t ChartView::autoScale() {
 }
 
 void ChartView::computeAutoScale() {
-  // One pass over the ring for all eight graphs; free slots are skipped below. A value that is
-  // not valid counts as 0, which never exceeds the starting maximum (and NaN never compares
-  // greater), so the loop has no branch on the flags.
+  // The largest magnitudes come from the ring's summary, which a new sample keeps up to date:
+  // a million slots are not walked for every AutoScale. Slots beyond the ring's entries hold
+  // what a Restart or a shorter playback screen left there, which is no longer shown and does
+  // not count.
   float largest[kGraphCount];
-  for (float& m : largest) m = 1e-25f;
-  const SampleRecord* record = ring_.data();
-  const int32_t slots = ring_.capacity();
-  for (int32_t i = 0; i < slots; ++i, ++record) {
-    for (int g = 0; g < kGraphCount; ++g) {
-      const float a = record->graphValid[g] ? std::fabs(record->graphValue[g]) : 0.0f;
-      largest[g] = largest[g] < a ? a : largest[g];
-    }
-  }
+  ring_.largestGraphValues(largest);
+  for (float& m : largest) m = m > 1e-25f ? m : 1e-25f;
   for (int g = 0; g < kGraphCount; ++g) {
     GraphRecord& graph = tables_.graphs[g];
     if (graph.slotFree) {

@@ -149,15 +149,8 @@ int32_t ChartView::visibleRange() {
 void ChartView::applyMarkersBefore(int32_t start) {
   // Only the last marker up to the first column decides the spacing there; the marker in the
   // first column counts too, since the polylines start at the first valid sample behind it.
-  if (ring_.count() <= 0) return;
-  const int32_t oldest = ring_.oldest();
-  for (int32_t slot = start;; slot = previousSlot(slot)) {
-    if (ring_.slot(slot).kind == entry::Marker) {
-      timeAxis_.setFromMarker(ring_, slot);
-      return;
-    }
-    if (slot == oldest) return;
-  }
+  const int32_t marker = ring_.markerAtOrBefore(start);
+  if (marker >= 0) timeAxis_.setFromMarker(ring_, marker);
 }
 
 void ChartView::selectGraphPen(Canvas& canvas, int graph) const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <string>
 
@@ -236,6 +238,84 @@ TEST(UnitTextOfLetter, LetterTable) {
     char out[5] = {'x', 'x', 'x', 'x', 'x'};
     unitTextOfLetter(c.letter, c.gdmFahrenheit, out);
     EXPECT_STREQ(out, c.text) << static_cast<int>(c.letter);
+  }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// What the summary stands for, from the slots themselves: the largest |value| per graph over the
+// entries, and the marker at or before a slot going back to the oldest entry.
+void bruteLargest(const SampleRing& ring, float out[kGraphCount]) {
+  for (int g = 0; g < kGraphCount; ++g) out[g] = 0.0f;
+  for (int32_t k = 0; k < ring.count(); ++k) {
+    const SampleRecord& r = ring.entry(k);
+    for (int g = 0; g < kGraphCount; ++g) {
+      if (r.graphValid[g] && std::fabs(r.graphValue[g]) > out[g]) out[g] = std::fabs(r.graphValue[g]);
+    }
+  }
+}
+
+int32_t bruteMarker(const SampleRing& ring, int32_t slot) {
+  for (int32_t k = ring.count() - 1; k >= 0; --k) {
+    if (ring.indexOf(k) != slot) continue;
+    for (int32_t j = k; j >= 0; --j) {
+      if (ring.entry(j).kind == entry::Marker) return ring.indexOf(j);
+    }
+    return -1;
+  }
+  return -1;
+}
+
+TEST(SampleRingSummary, AgreesWithTheSlotsThroughAppendsWrapsMarkersAndRestarts) {
+  for (int32_t capacity : {kMinCapacity, 2 * 1024 + 37}) {
+    SampleRing ring;
+    ASSERT_TRUE(ring.allocate(capacity));
+    std::mt19937 random(capacity);
+    std::uniform_int_distribution<int> pick(0, 99999);
+    SampleTime now{1000000000, 0, 0, 0};
+    ring.reset(1000, now);
+    for (int step = 0; step < 8 * capacity; ++step) {
+      const int what = pick(random);
+      if (what < 300) {
+        ring.appendMarker(now, 500);
+      } else if (what < 310) {
+        ring.reset(250, now);  // a Restart: the slots behind keep their samples
+      } else if (what < 320) {
+        // A playback screen written slot by slot.
+        const int32_t n = 1 + pick(random) % capacity;
+        for (int32_t i = 0; i < n; ++i) {
+          SampleRecord& r = ring.slot(i);
+          r.kind = i % 400 == 399 ? entry::Marker : entry::Sample;  // no marker at the start
+          for (int g = 0; g < kGraphCount; ++g) {
+            r.graphValid[g] = r.kind == entry::Sample && pick(random) % 3 != 0;
+            r.graphValue[g] = static_cast<float>(pick(random) % 10000 - 5000) / 7.0f;
+          }
+        }
+        ring.setPositionAndCount(n % capacity, n);
+      } else {
+        SampleRecord& r = ring.beginSample();
+        r.kind = entry::Sample;
+        for (int g = 0; g < kGraphCount; ++g) {
+          r.graphValid[g] = pick(random) % 4 != 0;
+          // Now and then a large value, so that its slot's overwriting matters.
+          r.graphValue[g] = static_cast<float>(pick(random) % 10000 - 5000) * (pick(random) % 97 == 0 ? 1000.0f : 1.0f);
+        }
+        ring.advance();
+      }
+      if (step % 97 == 0 || step > 8 * capacity - 5) {
+        float summary[kGraphCount], brute[kGraphCount];
+        ring.largestGraphValues(summary);
+        bruteLargest(ring, brute);
+        for (int g = 0; g < kGraphCount; ++g) ASSERT_EQ(summary[g], brute[g]) << "step " << step;
+        for (int32_t slot = 0; slot < capacity; slot += 1 + pick(random) % 50) {
+          ASSERT_EQ(ring.markerAtOrBefore(slot), bruteMarker(ring, slot)) << "step " << step << " slot " << slot;
+        }
+      }
+    }
   }
 }
 

@@ -231,22 +231,39 @@ TEST(ChartAutoScaleFlags, EachViewScaleFollowsItsOwnFlag) {
   EXPECT_FLOAT_EQ(f.tables.graphs[5].autoScale, 100);
 }
 
-TEST(ChartAutoScaleFlags, EverySlotCountsAndOnlyANewPositionRecomputes) {
+TEST(ChartAutoScaleFlags, OnlyTheEntriesCountAndOnlyANewPositionRecomputes) {
   ChartFixture f;
   f.addGraph(0, 0);
   f.startSeries(1000);
   f.sample(5.0f);
-  // A slot beyond the entries, left from an earlier run, is read as well.
+  // A slot beyond the entries, left from an earlier run, is not shown and does not count.
   f.tables.ring.slot(1500).graphValue[0] = 50.0f;
   f.tables.ring.slot(1500).graphValid[0] = true;
+  f.tables.ring.contentsChanged();
   f.view.autoScale();
-  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 10);
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 100);
   f.tables.ring.slot(1).graphValue[0] = 500.0f;
+  f.tables.ring.contentsChanged();
   f.view.autoScale();
-  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 10);  // the position has not moved
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 100);  // the position has not moved
   f.sample(5.0f);
   f.view.autoScale();
   EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 1);
+}
+
+// A Restart leaves the last run's samples in the slots behind the new marker: the new run's
+// scale comes from its own samples.
+TEST(ChartAutoScaleFlags, ARestartForgetsTheSamplesOfTheRunBefore) {
+  ChartFixture f;
+  f.addGraph(0, 0);
+  f.startSeries(1000);
+  for (int i = 0; i < 20; ++i) f.sample(500.0f);
+  f.view.autoScale();
+  ASSERT_FLOAT_EQ(f.tables.graphs[0].autoScale, 1);
+  f.startSeries(1000);
+  f.sample(5.0f);
+  f.view.autoScale();
+  EXPECT_FLOAT_EQ(f.tables.graphs[0].autoScale, 100);
 }
 
 // Every full playback page leaves the ring at the same position, so the position alone cannot tell
@@ -292,6 +309,7 @@ TEST(ChartAutoScaleFlags, AutomaticScalesAtTheRedrawWithoutANewSample) {
   ASSERT_FLOAT_EQ(graph.autoScale, 100);
   graph.chartScale = 2.5f;
   f.tables.ring.slot(1).graphValue[0] = 500.0f;  // the position stays
+  f.tables.ring.contentsChanged();
   EXPECT_EQ(f.view.command(scaleCommandIds(0).of(ScaleCommand::Automatic)), (ViewAction{1, true}));
   EXPECT_FLOAT_EQ(graph.chartScale, 2.5f);
   f.redraw();
