@@ -399,7 +399,7 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
     int blanks = 0;
     while (blanks < 3 && unit[blanks] == ' ') ++blanks;
     for (int i = blanks; i < 4; ++i) {
-      if (unit[i] == ' ' || unit[i] == '\n') return false;
+      if (unit[i] == ' ' || isLineEnd(unit[i])) return false;
     }
     if (unit[4] != ' ' && unit[4] != '\n') return false;
     value[port - 1] = v;

@@ -115,5 +115,27 @@ TEST(SampleInPlace, GivesWhatTheTokenWayGivesForGoodAndDamagedLines) {
   }
 }
 
+// Lines one byte away from the writer's layout, where the two ways could part: line ends of
+// other systems inside and at the end of fields, a unit that is all blanks, a missing unit.
+TEST(SampleInPlace, GivesWhatTheTokenWayGivesAtOddLineEnds) {
+  const char* const lines[] = {
+      "M 01/15/03 10:00:00 250 1 1.0000e+000   \rV\n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000  \rmV\n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000 \rKOH\n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000    V\r\n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000 \r  V\n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000     \n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000\n",
+      "M 01/15/03 10:00:00 250\r",
+      "M 01/15/03 10:00:00\r250 1 1.0000e+000    V\n",
+      "M 01/15/03 10:00:00 250 1 1.0000e+000    V 2 2.0000e+000   mV\rM 01/15/03 10:00:01 250\n",
+  };
+  for (const char* odd : lines) {
+    const std::string content = std::string("U 01/15/03 10:00:00   0   250\n") + odd +
+                                "M 01/15/03 10:00:02   0 3 3.0000e+000    A\nK 1\n";
+    EXPECT_EQ(trace(content, Language::English, true), trace(content, Language::English, false)) << odd;
+  }
+}
+
 }  // namespace
 }  // namespace vq
