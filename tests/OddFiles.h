@@ -3,6 +3,8 @@
 // a named pipe (an opener would wait for its other end), a device node, a folder. And a deadline
 // that turns a hang into a failure: a call blocked on a FIFO is released by opening the FIFO's
 // other end, so the suite goes on instead of hanging.
+//
+// Threads: FifoWatch runs its own watcher thread; everything else is for the test's thread.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +13,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vq::testing {
 
@@ -60,19 +64,54 @@ class OddFiles {
   std::string dir_;
 };
 
-// Runs `call` and waits at most kHangDeadline. When it has not returned by then, the FIFO's other
-// end is opened (which ends a wait in open(2)) and kept open until the call returns; false then.
+// Watches a call made on this thread (a Qt program's run): once kHangDeadline has passed and the
+// watch is still alive, the FIFO's other end is opened and closed again and again, which ends a
+// wait in open(2) and then lets a read see the end of the pipe. fired() says whether it had to.
+class FifoWatch {
+ public:
+  explicit FifoWatch(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { watch(); }) {}
+  ~FifoWatch() { stop(); }
+  FifoWatch(const FifoWatch&) = delete;
+  FifoWatch& operator=(const FifoWatch&) = delete;
+
+  // Ends the watch; true when the call had to be released.
+  bool stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, kHangDeadline, [this] { return done_; })) return;
+    fired_ = true;
+    while (!done_) {
+      const int fd = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+    }
+  }
+
+  std::string fifo_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+// Runs `call` on a thread of its own under a FifoWatch; false when it had to be released.
 template <typename Call>
 bool returnsWithoutWaitingOn(const std::string& fifo, Call call) {
-  std::packaged_task<void()> task(std::move(call));
-  std::future<void> done = task.get_future();
-  std::thread worker(std::move(task));
-  const bool inTime = done.wait_for(kHangDeadline) == std::future_status::ready;
-  int release = -1;
-  if (!inTime) release = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  FifoWatch watch(fifo);
+  std::thread worker(std::move(call));
   worker.join();
-  if (release >= 0) ::close(release);
-  return inTime;
+  return !watch.stop();
 }
 
 }  // namespace vq::testing

@@ -14,6 +14,7 @@
 #include "core/RecordingCommands.h"
 #include "platform/File.h"
 #include "shell/FirstStart.h"
+#include "shell/ProfileNotice.h"
 #include "shell/qt/DialogHost.h"
 #include "shell/qt/DisplayWindowsContent.h"
 #include "shell/qt/MainFrame.h"
@@ -126,6 +127,11 @@ bool Application::initInstance() {
     return false;
   }
   if (loaded == LoadResult::FirstStart && !firstStart()) return false;
+  const platform::ProfileFileStatus profileStatus = profile_->fileStatus();
+  const bool wasFirstStart = loaded == LoadResult::FirstStart;
+  if (profileIsGarbled(profileStatus, wasFirstStart)) {
+    profile_->keepCopyBeforeWriting(profileFile_ + kGarbledCopySuffix);
+  }
   state_.updateRateMs = settings_.updateRateMs;
   loadPorts();
 
@@ -176,6 +182,10 @@ bool Application::initInstance() {
 
   // 10. Shown as the program was started (Qt's -geometry and the like apply to it).
   frame_->show();
+  // Said once: why this was a first start, or where its settings will be kept.
+  const std::string notice =
+      profileNotice(profileFile_, profileStatus, wasFirstStart, catalogue_.language());
+  if (!notice.empty()) ui_->setStatusText(0, notice);
   if (endRequested_) requestEnd();
   return true;
 }

@@ -1,5 +1,6 @@
-// Fault matrix, the tools' files: play and csv on a path that is not a file (a FIFO would make
-// them wait for a writer for ever), and on a recording of the other language's number locale.
+// Fault matrix, the tools' files: play and csv on a path that is not a file, and log with such a
+// profile (a FIFO made them wait for a writer for ever), and play and csv on a recording of the
+// other language's number locale.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,16 @@ TEST(ToolsOnAPathThatIsNoFile, PlayAndCsvRefuseAFifoAtOnceAndNameIt) {
     EXPECT_EQ(run.status, 1) << row.args[0] << " " << row.args[1] << " (124: it waited)";
     EXPECT_EQ(run.out, row.out);
   }
+}
+
+TEST(ToolsOnAPathThatIsNoFile, LogRefusesAFifoAsItsProfileAtOnce) {
+  OddFiles odd;
+  const std::string fifo = odd.fifo();
+  ASSERT_FALSE(fifo.empty());
+  const ToolRun run = tool({"log", "--profile", fifo, "--samples", "1"});
+  EXPECT_EQ(run.status, 2) << "(124: it waited)";
+  EXPECT_EQ(run.out,
+            "velquor-tool log: " + fifo + ": not a regular file but a named pipe (FIFO)\n");
 }
 
 TEST(ToolsOnARecordingOfTheOtherLanguage, WithoutLangTheFilesOwnSeparatorIsRead) {

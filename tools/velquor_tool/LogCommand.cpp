@@ -284,8 +284,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
 
 std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
 #if VQ_HAVE_QT_PROFILE
-  if (o.profile) return std::make_unique<platform::QtProfileStore>(*o.profile);
-  return std::make_unique<platform::QtProfileStore>();
+  auto store = o.profile ? std::make_unique<platform::QtProfileStore>(*o.profile)
+                         : std::make_unique<platform::QtProfileStore>();
+  // A FIFO would have held the run before its first sample, waiting for a writer.
+  if (const platform::ProfileFileStatus status = store->fileStatus();
+      status.state == platform::ProfileFile::NotRegular) {
+    std::fprintf(stderr, "velquor-tool log: %s: %s\n", store->fileName().c_str(),
+                 platform::notRegularFileText(status.kind, o.lang.value_or(Language::English))
+                     .c_str());
+    return nullptr;
+  }
+  return store;
 #else
   if (o.profile) {
     std::fprintf(stderr, "velquor-tool log: this build reads no profile files (built without Qt)\n");
