@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/displays/ChartFixture.h"
 #include "tests/displays/PlaybackFile.h"
 
@@ -132,6 +135,59 @@ TEST(ChartScroll, PlaybackStaysHeldAtTheEnd) {
   EXPECT_EQ(f.view.hScroll(), hidden - 1);
   f.redraw();
   EXPECT_EQ(f.view.nextIndex(), f.tables.ring.position() - 1);
+}
+
+// Start after paging through a recording: the measurement's samples follow the recording's in
+// the ring, and the chart must show them, with a graph defined during the playback. Before, the
+// view kept the paged scroll position and went on through the recording's samples, its legend
+// showing their values.
+TEST(ChartScroll, StartAfterPagingAPlaybackShowsTheLiveSamples) {
+  for (const int32_t liveSamples : {50, 700}) {  // within the recording's screen, and beyond it
+    ChartFixture f;
+    ASSERT_TRUE(startPlayback(f, 5000));
+    f.size();
+    const auto page = [&](void (Playback::*command)()) {
+      (f.playback.*command)();
+      f.playback.loadScreen();  // UM_PLAYBACK
+      ASSERT_TRUE(f.update(255).invalidate);
+      f.redraw();
+    };
+    page(&Playback::readNext);
+    page(&Playback::readBefore);
+    ASSERT_TRUE(f.chartHeld);
+    f.addGraph(2, 2);  // blue, defined during the playback
+
+    // Start: the playback ends, the view follows, the rate's marker column, the new series and
+    // the redraw.
+    f.playback.endPlayback(true);
+    f.chartHeld = false;
+    f.update(4);
+    f.marker(250);
+    ASSERT_TRUE(f.update(255).invalidate);
+    f.redraw();
+    for (int i = 0; i < liveSamples; ++i) {
+      f.sample(1500.0f);
+      const ViewAction action = f.update(0);
+      const SampleRing& ring = f.tables.ring;
+      const int32_t newest = ring.position() == 0 ? ring.capacity() - 1 : ring.position() - 1;
+      if (action.invalidate) {
+        f.redraw();
+      } else if (i > 0) {
+        // The new column and the legend: the value just measured, in both graphs.
+        ASSERT_FALSE(f.segments(kBlue).empty()) << i;
+        EXPECT_EQ(f.segments(kBlue).back().to.y, yOf(1500.0f)) << i;
+        std::size_t blueTexts = 0;
+        for (const TextCall& t : f.textsAt(kLegendY)) blueTexts += t.colour == kBlue;
+        EXPECT_EQ(blueTexts, 1u) << i;
+      }
+      ASSERT_EQ(f.view.nextIndex(), newest) << liveSamples << " live, sample " << i;
+    }
+    f.redraw();
+    const std::vector<LineCall> blue = f.segments(kBlue);
+    ASSERT_FALSE(blue.empty());
+    EXPECT_EQ(blue.back().to, (Point{f.view.nextX() - 1, yOf(1500.0f)}));
+    EXPECT_EQ(int(blue.size()), std::min(liveSamples - 1, f.view.shownCount())) << liveSamples;
+  }
 }
 
 TEST(ChartScroll, VerticalPositionIsReadBeforeTheBarMoves) {
