@@ -8,8 +8,8 @@
 #              the desktop entry and metainfo validators)
 set -euo pipefail
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev fonts-liberation xvfb xauth)
-# openbox and xdotool: the journeys under Xvfb.
-tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev openbox xdotool)
+# openbox, xdotool and xprop (x11-utils): the journeys under Xvfb.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev openbox xdotool x11-utils)
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 pkgs=("${build[@]}")
 for arg in "$@"; do
