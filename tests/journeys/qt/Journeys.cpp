@@ -46,9 +46,6 @@ const std::set<int> kDialogCommands = {cmd::SaveOnFile,  cmd::ReadStart,    cmd:
 // with its fix.
 const std::map<std::string, std::string> kDisabled = {
     {"zoom above 1", "a zoom factor above 1.0 crashes the chart's painting"},
-    {"display windows on the screen", "the display windows are placed partly off the screen"},
-    {"client size kept", "the saved window box is applied as the client size"},
-    {"chart takes the width", "the big-text pane takes all of a wider frame's width"},
     {"live samples after playback", "Start after a playback keeps the chart on the recording"},
 };
 
@@ -332,12 +329,31 @@ class DisplayWindowsAndAWiderFrame : public Base {
   void run() override {
     answerFirstStart(false);
     startMeasuring();
-    for (int id : {cmd::BigText, cmd::BarGraph, cmd::PointerMeter, cmd::XYDisplay}) {
-      step("display window " + std::to_string(id) + " opened, wholly on the screen", [&] {
+    const std::pair<int, const char*> windows[] = {{cmd::BigText, "big text"},
+                                                   {cmd::BarGraph, "bar graph"},
+                                                   {cmd::PointerMeter, "pointer meter"},
+                                                   {cmd::XYDisplay, "X-Y"}};
+    for (const auto& [id, window] : windows) {
+      step(std::string("the ") + window + " window opened, wholly on the screen", [&] {
         const std::set<QWidget*> before = onUi([] { return visibleWindows(); });
         expect(onUi([this, id] { return triggerMenuItem(id); }), "it is disabled");
         waitFor([before] { return visibleWindows().size() > before.size(); }, 5s,
                 "no window came up");
+        // Where the window manager has put it: once its box stayed the same for 300 ms.
+        auto boxes = [before] {
+          std::vector<QRect> all;
+          for (QWidget* w : visibleWindows()) {
+            if (before.count(w) == 0) all.push_back(w->frameGeometry());
+          }
+          return all;
+        };
+        std::vector<QRect> box = onUi(boxes);
+        for (int same = 0; same < 15;) {
+          hold(20ms);
+          const std::vector<QRect> now = onUi(boxes);
+          same = now == box ? same + 1 : 0;
+          box = now;
+        }
         if (disabled("display windows on the screen")) return;
         const std::string off = onUi([before] {
           std::string report;
