@@ -1,5 +1,6 @@
 // velquor-journey: the program velquor (its Application, dialogs and windows, on the window
-// system it is started on) with a journey driving it. Usage, as velquor's:
+// system it is started on, made as shell/qt/main.cpp makes them) with a journey driving it.
+// Usage, as velquor's:
 //   VQ_JOURNEY=NAME VQ_JOURNEY_DIR=FOLDER velquor-journey --demo --profile FILE
 // tests/journeys/run-journey.sh starts it on a private X server with a window manager.
 
@@ -12,6 +13,7 @@
 #include "Journeys.h"
 #include "shell/qt/Application.h"
 #include "shell/qt/CommandLine.h"
+#include "shell/qt/ProgramIcon.h"
 
 int main(int argc, char** argv) {
   const char* name = std::getenv("VQ_JOURNEY");
@@ -23,8 +25,9 @@ int main(int argc, char** argv) {
   vq::journey::installMessageRecorder();
   QApplication qtApp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("velquor"));
-  QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VQ_VERSION));
   QCoreApplication::setOrganizationName(QStringLiteral("Orbanel"));
+  QApplication::setWindowIcon(vq::programIcon());
   std::vector<std::string> args;
   const QStringList all = QCoreApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toLocal8Bit().toStdString());

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -45,7 +46,6 @@ const std::set<int> kDialogCommands = {cmd::SaveOnFile,  cmd::ReadStart,    cmd:
 // Checks of faults not mended yet: the journey goes on without them and says why. An entry goes
 // with its fix.
 const std::map<std::string, std::string> kDisabled = {
-    {"zoom above 1", "a zoom factor above 1.0 crashes the chart's painting"},
     {"live samples after playback", "Start after a playback keeps the chart on the recording"},
 };
 
@@ -92,6 +92,22 @@ class Base : public Journey {
            });
            expect(closed, "");
          });
+  }
+
+  // The chart pane made narrow at its splitter, so that the chart reaches its right edge (and
+  // jumps) within seconds: from then on a redraw must still find the newest samples.
+  void narrowChartFilledOnce() {
+    step("the chart pane narrowed by its splitter, samples until the chart jumped", [&] {
+      onUi([this] {
+        auto* splitter = frame().findChild<QSplitter*>();
+        if (splitter == nullptr) return false;
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({40, total - 40});
+        return true;
+      });
+      waitFor([this] { return frame().chartView()->chart().view().hScroll() > 0; }, 20s,
+              "the chart never reached its right edge");
+    });
   }
 
   // Every enabled dialog command of the current menu bar, in menu order.
@@ -233,6 +249,7 @@ class DialogsGermanThenEnglish : public Base {
   void run() override {
     answerFirstStart(true);
     startMeasuring();
+    narrowChartFilledOnce();
     everyDialogOfTheMenu();
     chooseLanguage(false);
   }
@@ -244,6 +261,7 @@ class DialogsEnglish : public Base {
   void run() override {
     answerFirstStart(false);
     startMeasuring();
+    narrowChartFilledOnce();
     everyDialogOfTheMenu();
     chooseLanguage(true);
   }
