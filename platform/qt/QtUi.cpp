@@ -1,10 +1,11 @@
 #include "platform/qt/QtUi.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
 #include <functional>
 
@@ -90,7 +91,12 @@ QtUi::QtUi(QtUiThread& uiThread)
     : uiThread_(uiThread),
       context_(std::make_unique<PaneReceiver>(made_, [this](int pane) { showPane(pane); })) {}
 
-QtUi::~QtUi() = default;
+QtUi::~QtUi() {
+  // A report still open goes with the backend; its closing must not reach the map any more.
+  const std::map<QString, OpenReport> open = std::move(reports_);
+  reports_.clear();
+  for (const auto& [key, report] : open) delete report.box.data();
+}
 
 void QtUi::setStatusPanes(StatusPanes* panes) {
   std::lock_guard lock(mutex_);
@@ -100,17 +106,74 @@ void QtUi::setStatusPanes(StatusPanes* panes) {
 
 Answer QtUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons) {
   Answer answer = escapeAnswer(buttons);
-  if (!uiThread_.run(
-          [&] { answer = showMessageBox(fromUiText(text), fromUiText(caption), buttons); }))
+  if (!uiThread_.run([&] { answer = present(fromUiText(text), fromUiText(caption), buttons); }))
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
   return answer;
 }
 
+QString QtUi::reportKey(const QString& text, const QString& caption) {
+  return caption + QChar(0x1F) + text;
+}
+
+QString QtUi::countedText(const OpenReport& report) {
+  if (report.count < 2) return report.text;
+  return report.text + QStringLiteral("\n\n(%1\u00D7)").arg(report.count);
+}
+
+Answer QtUi::present(const QString& text, const QString& caption, Buttons buttons) {
+  if (buttons != Buttons::Ok) return showMessageBox(text, caption, buttons);
+  const QString key = reportKey(text, caption);
+  if (const auto it = reports_.find(key); it != reports_.end()) {
+    OpenReport& report = it->second;
+    ++report.count;
+    if (report.box) report.box->setText(countedText(report));
+    return Answer::Ok;
+  }
+  reports_[key].text = text;
+  const Answer answer = showMessageBox(text, caption, buttons);
+  // A box that was closed before the call returned (a modal one) is no longer open; one that
+  // stays open leaves when it is closed.
+  if (const auto it = reports_.find(key); it != reports_.end() && !it->second.box)
+    reports_.erase(it);
+  return answer;
+}
+
+void QtUi::openReport(QMessageBox& box, const QString& text, const QString& caption) {
+  const QString key = reportKey(text, caption);
+  const auto it = reports_.find(key);
+  if (it == reports_.end()) return;
+  it->second.box = &box;
+  box.setText(countedText(it->second));
+  // Closed (answered, escaped or closed by its window's button): a later report is a new one,
+  // even before the box is deleted.
+  QMessageBox* const shown = &box;
+  QObject::connect(&box, &QDialog::finished, context_.get(), [this, key, shown] {
+    if (const auto found = reports_.find(key);
+        found != reports_.end() && (!found->second.box || found->second.box == shown))
+      reports_.erase(found);
+  });
+}
+
 Answer QtUi::showMessageBox(const QString& text, const QString& caption, Buttons buttons) {
-  QMessageBox box(QMessageBox::Warning, caption, text, standardButtons(buttons), parent_.data());
+  if (buttons == Buttons::Ok && QApplication::activeModalWidget() == nullptr) {
+    // A report outside any modal dialog: shown without holding anything up, gone when closed.
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent_.data());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setEscapeButton(QMessageBox::Ok);
+    openReport(*box, text, caption);
+    box->show();
+    return Answer::Ok;
+  }
+  // Over a modal dialog a report is modal too, or the dialog would hold it behind itself.
+  QWidget* parent =
+      QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
+  QMessageBox box(QMessageBox::Warning, caption, text, standardButtons(buttons), parent);
   box.setEscapeButton(buttons == Buttons::Ok      ? QMessageBox::Ok
                       : buttons == Buttons::YesNo ? QMessageBox::No
                                                   : QMessageBox::Cancel);
+  if (buttons == Buttons::Ok) openReport(box, text, caption);
   return answerOf(box.exec(), buttons);
 }
 

@@ -4,6 +4,11 @@
 // thread (QtUiThread) and waits there for the answer; once the hand-over is shut down at program
 // end it gets Cancel (a file dialog: nothing chosen) without a dialog being shown.
 //
+// A report (a box with OK alone) is shown once per text at a time: while it is open, the same
+// report again is counted in it and answered OK at once, so a fault repeating at every poll
+// cycle does not pile up boxes. Outside a modal dialog a report does not block: the windows
+// stay usable (Stop can be reached) while it is open. Boxes that ask something are modal.
+//
 // Status panes are shown by whatever the main frame registers as StatusPanes; without one (before
 // the frame exists and after it is gone) status texts are ignored, as SetStatusText does.
 //
@@ -16,6 +21,7 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +29,7 @@
 #include "platform/qt/QtUiThread.h"
 
 class QObject;
+class QMessageBox;
 
 namespace vq::platform {
 
@@ -50,10 +57,22 @@ class QtUi : public Ui {
 
  protected:
   // The dialogs themselves, always on the user-interface thread. Tests answer them from a script.
+  // A report may stay open after the call returns (see openReport).
   virtual Answer showMessageBox(const QString& text, const QString& caption, Buttons buttons);
   virtual std::optional<std::string> showFileDialog(const FileDialogRequest& request);
+  // The box shown for a report; its text shows how often the report came while it was open.
+  void openReport(QMessageBox& box, const QString& text, const QString& caption);
 
  private:
+  struct OpenReport {
+    QPointer<QMessageBox> box;
+    QString text;
+    int count = 1;
+  };
+  Answer present(const QString& text, const QString& caption, Buttons buttons);
+  static QString reportKey(const QString& text, const QString& caption);
+  static QString countedText(const OpenReport& report);
+
   QtUiThread& uiThread_;
   QPointer<QWidget> parent_;
   void showPane(int pane);
@@ -64,6 +83,7 @@ class QtUi : public Ui {
   mutable std::mutex mutex_;
   StatusPanes* panes_ = nullptr;
   std::array<std::string, 4> texts_;
+  std::map<QString, OpenReport> reports_;  // user-interface thread only
 };
 
 }  // namespace vq::platform
