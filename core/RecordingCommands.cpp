@@ -6,9 +6,10 @@ constexpr int kRowNoFile = 11;
 constexpr int kRowCloseFailed = 12;
 }  // namespace
 
-bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path) {
+bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path,
+                platform::CreateMode mode) {
   std::string error;
-  if (!writer.open(path, error)) {
+  if (!writer.open(path, mode, error)) {
     ui.setStatusText(0, path + ": " + error);
     return false;
   }

@@ -12,9 +12,11 @@ namespace vq {
 
 inline constexpr const char* kRecordingMessageCaption = "Velquor";
 
-// Opens `path` for recording. Success: status pane 2 shows the path. When the file cannot be
-// created, status pane 0 shows the path and the system's error text, and no recording is open.
-bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path);
+// Opens `path` for recording; `mode` says whether an existing file may be replaced (the file
+// dialog has asked the user). Success: status pane 2 shows the path. When the file cannot be
+// created, status pane 0 shows the path and the reason, and no recording is open.
+bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path,
+                platform::CreateMode mode);
 
 // The Close command. Success: status pane 2 shows row 11 ("No File        "). Failure: a message box
 // shows row 12 ("Close failed") and the recording stays open.

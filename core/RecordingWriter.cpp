@@ -1,5 +1,6 @@
 #include "core/RecordingWriter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -55,22 +56,40 @@ void addDateTime(Line& line, platform::Clock& clock, const SampleTime& time) {
 RecordingWriter::RecordingWriter(const Tables& tables, const Catalogue& catalogue,
                                  platform::Clock& clock, platform::FileSystem& files,
                                  const int32_t& updateRateMs)
-    : tables_(tables), catalogue_(catalogue), clock_(clock), files_(files), updateRateMs_(updateRateMs) {}
+    : tables_(tables),
+      catalogue_(catalogue),
+      clock_(clock),
+      files_(files),
+      updateRateMs_(updateRateMs) {}
 
 RecordingWriter::~RecordingWriter() { close(); }
 
-bool RecordingWriter::open(const std::string& path, std::string& error) {
-  platform::OpenResult opened = files_.createForWriting(path);
+bool RecordingWriter::open(const std::string& path, platform::CreateMode mode, std::string& error) {
+  platform::OpenResult opened = files_.createForWriting(path, mode);
   if (!opened.file) {
-    error = opened.error;
+    error =
+        opened.failure != platform::OpenFailure::SymbolicLink ? opened.error
+        : catalogue_.language() == Language::German
+            ? "ist ein symbolischer Link; eine Aufzeichnung wird nie über einen Link geschrieben"
+            : "is a symbolic link; a recording is never written through a link";
     return false;
   }
   std::lock_guard<std::mutex> lock(fileMutex_);
+  syncer_.stop();
   if (file_) file_->close();
   file_ = std::move(opened.file);
   path_ = path;
   headerWritten_ = false;
   configWritten_ = false;
+  restLength_ = 0;
+  fileSize_ = 0;
+  wholeSize_ = 0;
+  sampleLines_.store(0, std::memory_order_relaxed);
+  sampleLinesLost_.store(0, std::memory_order_relaxed);
+  otherLinesLost_.store(0, std::memory_order_relaxed);
+  headerLinesMissing_ = 0;
+  syncFailed_.store(false, std::memory_order_relaxed);
+  syncer_.start(*file_);
   recording_.store(true, std::memory_order_release);
   return true;
 }
@@ -81,24 +100,100 @@ bool RecordingWriter::close() {
     recording_.store(false, std::memory_order_release);
     return true;
   }
-  if (!file_->close()) return false;
+  syncer_.stop();
+  if (restLength_ > 0 && !writeRest()) {
+    // The line never went out whole: cut it off again, so that the file ends with a whole line
+    // (a device such as /dev/full cannot be cut and keeps nothing anyway).
+    restLostCount_->fetch_add(1, std::memory_order_relaxed);
+    restLength_ = 0;
+    if (fileSize_ != wholeSize_ && file_->truncate(wholeSize_)) fileSize_ = wholeSize_;
+  }
+  otherLinesLost_.fetch_add(headerLinesMissing_, std::memory_order_relaxed);
+  headerLinesMissing_ = 0;
+  bool ok = !syncer_.takeFailure() && file_->sync();
+  if (!ok) syncFailed_.store(true, std::memory_order_relaxed);
+  ok = file_->close() && ok;
+  if (!ok) return false;
   file_.reset();
   recording_.store(false, std::memory_order_release);
   return true;
 }
 
-bool RecordingWriter::writeLine(const char* line, int length) {
+bool RecordingWriter::writeRest() {
+  while (restLength_ > 0) {
+    const long n = file_->write(rest_, restLength_);
+    if (n <= 0) return false;
+    const std::size_t taken = std::min(static_cast<std::size_t>(n), restLength_);
+    std::memmove(rest_, rest_ + taken, restLength_ - taken);
+    restLength_ -= taken;
+    fileSize_ += static_cast<int64_t>(taken);
+    syncer_.noteWritten();
+  }
+  wholeSize_ = fileSize_;
+  return true;
+}
+
+bool RecordingWriter::writeLine(const char* line, std::size_t length,
+                                std::atomic<long>& lostCount) {
   if (!file_) return true;  // no recording open: nothing to write
-  return file_->write(line, static_cast<std::size_t>(length)) == length;
+  // A sync that failed may have lost lines that were written whole: the caller reports it.
+  bool ok = true;
+  if (syncer_.takeFailure()) {
+    syncFailed_.store(true, std::memory_order_relaxed);
+    ok = false;
+  }
+  // Nothing may follow a cut line but its own rest, or playback would merge the two lines.
+  if (restLength_ > 0 && !writeRest()) {
+    lostCount.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  length = std::min(length, sizeof rest_);
+  std::size_t done = 0;
+  while (done < length) {
+    const long n = file_->write(line + done, length - done);
+    if (n <= 0) break;
+    done += std::min(static_cast<std::size_t>(n), length - done);
+  }
+  fileSize_ += static_cast<int64_t>(done);
+  if (done > 0) syncer_.noteWritten();
+  if (done == length) {
+    wholeSize_ = fileSize_;
+    return ok;
+  }
+  restLength_ = length - done;
+  std::memcpy(rest_, line + done, restLength_);
+  restLostCount_ = &lostCount;
+  return false;
+}
+
+bool RecordingWriter::writeFormed(const char* text, int length, bool fits,
+                                  std::atomic<long>& lostCount) {
+  if (fits) return writeLine(text, static_cast<std::size_t>(length), lostCount);
+  if (file_) lostCount.fetch_add(1, std::memory_order_relaxed);
+  return false;
 }
 
 bool RecordingWriter::writeRun(const SampleTime& time, const Readings& readings) {
   if (!isRecording()) return true;
   bool ok = true;
-  if (!headerWritten_) ok = writeSeriesLine(time, updateRateMs_) && ok;
-  if (!configWritten_) {
-    configWritten_ = true;
-    ok = writeConfigLines() && ok;
+  if (!headerWritten_ || !configWritten_) {
+    // Samples without the series, port and graph lines before them play back as nothing: header
+    // lines lost while an earlier line waited for room are written again with the next sample.
+    const long lostBefore = otherLinesLost_.load(std::memory_order_relaxed);
+    if (!headerWritten_) {
+      ok = writeSeriesLine(time, updateRateMs_) && ok;
+      headerWritten_ = otherLinesLost_.load(std::memory_order_relaxed) == lostBefore;
+    }
+    if (!configWritten_) {
+      const long lostBeforeConfig = otherLinesLost_.load(std::memory_order_relaxed);
+      configWritten_ = true;
+      ok = writeConfigLines() && ok;
+      configWritten_ = otherLinesLost_.load(std::memory_order_relaxed) == lostBeforeConfig;
+    }
+    // Lost only if no later attempt gets them through (Close counts what is still missing).
+    const long lost = otherLinesLost_.load(std::memory_order_relaxed) - lostBefore;
+    otherLinesLost_.fetch_sub(lost, std::memory_order_relaxed);
+    headerLinesMissing_ = static_cast<int>(lost);
   }
   return writeSampleLine(time, readings) && ok;
 }
@@ -109,7 +204,7 @@ bool RecordingWriter::writeSeriesLine(const SampleTime& time, int32_t intervalMs
   line.add("U ");
   addDateTime(line, clock_, time);
   line.add(" %3d%6d\n", static_cast<int>(time.millis), static_cast<int>(intervalMs));
-  return line.fits() && writeLine(line.text(), line.length());
+  return writeFormed(line.text(), line.length(), line.fits(), otherLinesLost_);
 }
 
 bool RecordingWriter::writeConfigLines() {
@@ -120,7 +215,7 @@ bool RecordingWriter::writeConfigLines() {
     if (meterType == meter::None) continue;
     Line line(lang);
     line.add("C %d %d\n", p + 1, meterType);
-    ok = line.fits() && writeLine(line.text(), line.length()) && ok;
+    ok = writeFormed(line.text(), line.length(), line.fits(), otherLinesLost_) && ok;
   }
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& graph = tables_.graphs[g];
@@ -134,7 +229,7 @@ bool RecordingWriter::writeConfigLines() {
              graph.correctionOp[2], graph.colour, static_cast<double>(graph.correction[0]),
              static_cast<double>(graph.correction[1]), static_cast<double>(graph.correction[2]),
              unit);
-    ok = line.fits() && writeLine(line.text(), line.length()) && ok;
+    ok = writeFormed(line.text(), line.length(), line.fits(), otherLinesLost_) && ok;
   }
   return ok;
 }
@@ -143,7 +238,8 @@ bool RecordingWriter::writeSampleLine(const SampleTime& time, const Readings& re
   char line[kSampleLineRoom];
   const int length = formatSampleLine(line, catalogue_.language(), clock_.toLocal(time.seconds),
                                       time.millis, readings);
-  return writeLine(line, length);
+  if (file_) sampleLines_.fetch_add(1, std::memory_order_relaxed);
+  return writeLine(line, static_cast<std::size_t>(length), sampleLinesLost_);
 }
 
 bool RecordingWriter::writeScreenLine(const GraphicsScreen& image) {
@@ -158,7 +254,8 @@ bool RecordingWriter::writeScreenLine(const GraphicsScreen& image) {
   }
   *out = '\n';
   std::lock_guard<std::mutex> lock(fileMutex_);
-  return writeLine(line, static_cast<int>(sizeof line));
+  if (file_) sampleLines_.fetch_add(1, std::memory_order_relaxed);
+  return writeLine(line, sizeof line, sampleLinesLost_);
 }
 
 }  // namespace vq

@@ -49,7 +49,9 @@ class BytesFile : public vq::platform::File {
 class BytesFileSystem : public vq::platform::FileSystem {
  public:
   explicit BytesFileSystem(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  vq::platform::OpenResult createForWriting(const std::string&) override { return {}; }
+  vq::platform::OpenResult createForWriting(const std::string&, vq::platform::CreateMode) override {
+    return {};
+  }
   vq::platform::OpenResult openForReading(const std::string&) override {
     return {std::make_unique<BytesFile>(bytes_), {}};
   }

@@ -4,8 +4,9 @@
 // platform/testing/MemoryFileSystem.h.
 //
 // Ownership: open* hands the caller the only reference to the file; destroying it closes it. A File
-// is used by one thread at a time (the owner documents any hand-over); posixFileSystem() itself may
-// be called from any thread.
+// is used by one thread at a time (the owner documents any hand-over), except that sync() may run
+// on one other thread while the owner reads or writes, never while it closes; posixFileSystem()
+// itself may be called from any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,22 @@ class File {
   virtual long write(const void* data, std::size_t size) = 0;
   // Sets the position for the next read or write (from the start). False on failure.
   virtual bool seek(int64_t offset) = 0;
+  // Cuts the file to `size` bytes and sets the position there. False on failure, and where the
+  // file cannot be cut (a device).
+  virtual bool truncate(int64_t) { return false; }
+  // Brings what was written to the disk. False when the system reported that it could not; a file
+  // that has nothing to bring there (a device, a file only read) returns true.
+  virtual bool sync() { return true; }
   // Releases the file. False when the system reported an error; the file is released either way,
   // so a second call does nothing and returns true.
   virtual bool close() = 0;
+};
+
+// Why an open failed, where the caller may want to say more than the system's text.
+enum class OpenFailure {
+  Other,
+  Exists,        // CreateMode::New and the name exists
+  SymbolicLink,  // the name is a symbolic link, which is not followed
 };
 
 struct OpenResult {
@@ -36,13 +50,21 @@ struct OpenResult {
   // Set when the path was refused because it is not a regular file (a FIFO, a device, a folder):
   // callers then name it with notRegularFileText in their language.
   FileKind refusedKind = FileKind::Regular;
+  OpenFailure failure = OpenFailure::Other;
+};
+
+// What creating a file for writing may do with a file of that name.
+enum class CreateMode {
+  New,      // only a new file: an existing name (a symbolic link too) fails with "File exists"
+  Replace,  // an existing file is truncated; a symbolic link is not followed but fails
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Creates the file or truncates it, for writing. No other opener of this program may hold it.
-  virtual OpenResult createForWriting(const std::string& path) = 0;
+  // Creates the file for writing, or truncates the existing one where `mode` allows it. No other
+  // opener of this program may hold it.
+  virtual OpenResult createForWriting(const std::string& path, CreateMode mode) = 0;
   // Opens an existing regular file for reading, without waiting on a FIFO. Fails while another
   // opener of this program holds it.
   virtual OpenResult openForReading(const std::string& path) = 0;

@@ -44,6 +44,18 @@ class PosixFile : public File {
     return fd_ >= 0 && offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == offset;
   }
 
+  bool truncate(int64_t size) override {
+    if (fd_ < 0 || size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+    return ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) == size;
+  }
+
+  bool sync() override {
+    if (fd_ < 0) return true;
+    if (::fdatasync(fd_) == 0) return true;
+    // A device such as /dev/full keeps nothing to bring to a disk.
+    return errno == EINVAL || errno == EROFS;
+  }
+
   bool close() override {
     if (fd_ < 0) return true;
     const int fd = fd_;
@@ -66,12 +78,23 @@ bool lockExclusive(int fd, std::string& error) {
 
 class PosixFileSystem : public FileSystem {
  public:
-  OpenResult createForWriting(const std::string& path) override {
+  OpenResult createForWriting(const std::string& path, CreateMode mode) override {
     OpenResult result;
-    // Truncate only once the lock is held, so that a file in use elsewhere is left intact.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // A symbolic link is never followed: in a folder that others may write to, one planted at the
+    // name would make the recording overwrite whatever it points at. Truncate only once the lock
+    // is held, so that a file in use elsewhere is left intact.
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    if (mode == CreateMode::New) flags |= O_EXCL;
+    const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
-      result.error = errorText(errno);
+      const int error = errno;
+      result.error = errorText(error);
+      struct stat st {};
+      if (error == EEXIST) {
+        result.failure = OpenFailure::Exists;
+      } else if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        result.failure = OpenFailure::SymbolicLink;
+      }
       return result;
     }
     if (!lockExclusive(fd, result.error)) return result;

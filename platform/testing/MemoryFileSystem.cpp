@@ -23,9 +23,16 @@ class MemoryFileSystem::MemoryFile : public File {
 
   long write(const void* data, std::size_t size) override {
     if (!open_ || !writable_) return -1;
+    std::lock_guard<std::mutex> lock(fs_.mutex_);
     const int index = static_cast<int>(fs_.writeCalls.size());
     fs_.writeCalls.emplace_back(static_cast<const char*>(data), size);
-    const std::size_t n = fs_.shortWrites.count(index) ? size / 2 : size;
+    if (fs_.failedWrites.count(index)) return -1;
+    std::size_t n = fs_.shortWrites.count(index) ? size / 2 : size;
+    if (fs_.spaceLeft >= 0) {
+      if (size > 0 && fs_.spaceLeft == 0) return -1;  // the disk is full
+      n = std::min(n, static_cast<std::size_t>(fs_.spaceLeft));
+      fs_.spaceLeft -= static_cast<long long>(n);
+    }
     if (bytes_->size() < position_ + n) bytes_->resize(position_ + n);
     std::memcpy(bytes_->data() + position_, data, n);
     position_ += n;
@@ -36,6 +43,27 @@ class MemoryFileSystem::MemoryFile : public File {
     ++fs_.seekCalls;
     if (!open_ || offset < 0) return false;
     position_ = static_cast<std::size_t>(offset);
+    return true;
+  }
+
+  bool truncate(int64_t size) override {
+    if (!open_ || !writable_ || size < 0) return false;
+    std::lock_guard<std::mutex> lock(fs_.mutex_);
+    ++fs_.truncateCalls;
+    const auto n = static_cast<std::size_t>(size);
+    if (fs_.spaceLeft >= 0 && n < bytes_->size())
+      fs_.spaceLeft += static_cast<long long>(bytes_->size() - n);
+    bytes_->resize(n);
+    position_ = n;
+    return true;
+  }
+
+  bool sync() override {
+    if (!open_) return true;
+    if (fs_.onSync) fs_.onSync();
+    std::lock_guard<std::mutex> lock(fs_.mutex_);
+    fs_.syncedSize_ = bytes_->size();
+    fs_.syncs_.fetch_add(1, std::memory_order_release);
     return true;
   }
 
@@ -53,10 +81,15 @@ class MemoryFileSystem::MemoryFile : public File {
   std::size_t position_ = 0;
 };
 
-OpenResult MemoryFileSystem::createForWriting(const std::string& path) {
+OpenResult MemoryFileSystem::createForWriting(const std::string& path, CreateMode mode) {
   OpenResult result;
   if (!createError.empty()) {
     result.error = createError;
+    return result;
+  }
+  if (mode == CreateMode::New && exists(path)) {
+    result.error = "File exists";
+    result.failure = OpenFailure::Exists;
     return result;
   }
   auto& bytes = files_[path];
@@ -76,7 +109,13 @@ OpenResult MemoryFileSystem::openForReading(const std::string& path) {
   return result;
 }
 
+std::size_t MemoryFileSystem::syncedSize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return syncedSize_;
+}
+
 std::string MemoryFileSystem::content(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = files_.find(path);
   return it == files_.end() ? std::string() : *it->second;
 }

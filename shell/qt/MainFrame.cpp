@@ -406,7 +406,8 @@ void CMainFrame::executeCommand(int id) {
 
 void CMainFrame::onSaveOnFile() {
   const std::optional<std::string> path = app_.ui.fileDialog(kRecordingFile);
-  if (path) saveOnFile(app_.recorder, app_.ui, *path);
+  // The dialog has asked before an existing file is replaced.
+  if (path) saveOnFile(app_.recorder, app_.ui, *path, platform::CreateMode::Replace);
 }
 
 void CMainFrame::onReadStart() { app_.playback.readStart(app_.ui.fileDialog(kPlaybackFile)); }

@@ -408,7 +408,8 @@ TEST_F(GraphicsTest, ShortScreenLineIsReportedAndTheModeGoesOn) {
   SimulatedMeter& gdm = bench.attach(0, streamingGdm705());
   std::string error;
   ASSERT_TRUE(recorder.open("/screens.cmm", error)) << error;
-  files.shortWrites = {0};
+  files.shortWrites = {0};   // half the first screen line goes out,
+  files.failedWrites = {1};  // its rest does not until the next line comes
   ASSERT_EQ(start(), GraphicsStartResult::Started);
 
   gdm.sendScreen(kChecker);
@@ -418,9 +419,7 @@ TEST_F(GraphicsTest, ShortScreenLineIsReportedAndTheModeGoesOn) {
   EXPECT_TRUE(stop());
 
   EXPECT_EQ(posted(3), 1);
-  const std::string content = files.content("/screens.cmm");
-  ASSERT_GT(content.size(), 2051u);
-  EXPECT_EQ(content.substr(content.size() - 2051), zLine(kRamp));
+  EXPECT_EQ(files.content("/screens.cmm"), zLine(kChecker) + zLine(kRamp));
 }
 
 TEST_F(GraphicsTest, StopRightAfterTheStartWaitsUntilTheReaderTookTheStart) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/Evaluation.h"
@@ -230,7 +231,22 @@ Frame voltsFrame() {
   return f;
 }
 
-TEST(RecordingWriter, ShortWriteMakesTheEvaluationReportWriteErrorAndLaterLinesAreStillWritten) {
+struct WriteFaultCase {
+  const char* name;
+  std::set<int> shortWrites;   // write calls that take half the bytes
+  std::set<int> failedWrites;  // write calls that take nothing
+  int writeErrors;             // reported by the first run
+};
+
+void PrintTo(const WriteFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordingWriteFault : public ::testing::TestWithParam<WriteFaultCase> {};
+
+// A write that falls short must never leave a cut line for the next one to be appended to: the
+// rest goes out first, and only a line that could not be completed at once is reported.
+TEST_P(RecordingWriteFault,
+       TheCutLineIsCompletedBeforeTheNextOneAndOnlyAnUnfinishedLineIsReported) {
+  const WriteFaultCase& c = GetParam();
   Recorder r;
   RecordingBus bus;
   Evaluator evaluator(r.tables, bus, r.clock, r.catalogue, r.updateRateMs);
@@ -243,29 +259,40 @@ TEST(RecordingWriter, ShortWriteMakesTheEvaluationReportWriteErrorAndLaterLinesA
   r.tables.graphs[0].source[0] = 0;
   r.tables.ring.reset(r.updateRateMs, r.clock.now());
   r.open();
-  r.files.shortWrites = {0};  // the U line
+  r.files.shortWrites = c.shortWrites;
+  r.files.failedWrites = c.failedWrites;
 
+  const auto writeErrors = [&bus] {
+    const auto chart = bus.posted(platform::WindowId::ChartView);
+    return std::count_if(chart.begin(), chart.end(), [](const platform::Message& m) {
+      return m.id == platform::UM_VIEW_UPDATE && m.wParam == viewupdate::WriteError;
+    });
+  };
   port.frame = voltsFrame();
   port.frameReady.store(true, std::memory_order_release);
   evaluator.onEvaluate();
-
-  const auto isWriteError = [](const platform::Message& m) {
-    return m.id == platform::UM_VIEW_UPDATE && m.wParam == viewupdate::WriteError;
-  };
-  const auto chart = bus.posted(platform::WindowId::ChartView);
-  EXPECT_EQ(std::count_if(chart.begin(), chart.end(), isWriteError), 1);
-  ASSERT_EQ(r.files.writeCalls.size(), 4u);  // U (short), C, K and M all attempted
-  const std::string content = r.files.content(kPath);
-  EXPECT_NE(content.find("C 1 1\nK 1 1 256 256"), std::string::npos);
-  EXPECT_NE(content.find("M 03/05/99 08:15:02   5 1 1.5000e+000    V\n"), std::string::npos);
-
-  bus.clear();
+  EXPECT_EQ(writeErrors(), c.writeErrors);
   port.frameReady.store(true, std::memory_order_release);
   evaluator.onEvaluate();
-  const auto next = bus.posted(platform::WindowId::ChartView);
-  EXPECT_EQ(std::count_if(next.begin(), next.end(), isWriteError), 0);
+  EXPECT_EQ(writeErrors(), c.writeErrors);  // the second run writes its line whole
   EXPECT_TRUE(r.writer.isRecording());
+
+  const std::string sample = "M 03/05/99 08:15:02   5 1 1.5000e+000    V\n";
+  EXPECT_EQ(r.files.content(kPath),
+            "U 03/05/99 08:15:02   5   500\n"
+            "C 1 1\n"
+            "K 1 1 256 256 0 0 0 0 0 8  1.0000e+000  1.0000e+000  1.0000e+000 V\n" +
+                sample + sample);
+  EXPECT_EQ(r.writer.sampleLinesLost() + r.writer.otherLinesLost(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordingWriteFault,
+    ::testing::Values(WriteFaultCase{"ShortWriteWhoseRestGoesOut", {0}, {}, 0},
+                      WriteFaultCase{"ShortWriteWhoseRestFailsUntilTheNextLine", {0}, {1}, 1},
+                      WriteFaultCase{"FailedWriteOfAWholeLine", {}, {0}, 1},
+                      WriteFaultCase{"ShortSampleLineThenAFailedRest", {3}, {4}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordingWriter, FullDeviceFailsEveryLine) {
   Tables tables;
@@ -292,7 +319,7 @@ TEST(RecordingCommands, FileThatCannotBeCreatedIsReportedWithTheSystemText) {
   ScriptedUi ui;
   const std::string path = "/nonexistent-velquor-dir/run.CMM";
 
-  EXPECT_FALSE(saveOnFile(writer, ui, path));
+  EXPECT_FALSE(saveOnFile(writer, ui, path, platform::CreateMode::New));
   EXPECT_FALSE(writer.isRecording());
   EXPECT_EQ(ui.statusText(0), path + ": No such file or directory");
   EXPECT_EQ(ui.statusText(2), "");
@@ -301,7 +328,7 @@ TEST(RecordingCommands, FileThatCannotBeCreatedIsReportedWithTheSystemText) {
 TEST(RecordingCommands, SaveShowsThePathAndCloseShowsNoFile) {
   Recorder r;
   ScriptedUi ui;
-  ASSERT_TRUE(saveOnFile(r.writer, ui, kPath));
+  ASSERT_TRUE(saveOnFile(r.writer, ui, kPath, platform::CreateMode::New));
   EXPECT_TRUE(r.writer.isRecording());
   EXPECT_FALSE(r.writer.recordHeaderWritten());
   EXPECT_EQ(ui.statusText(2), kPath);

@@ -1,10 +1,13 @@
 // velquor-tool log against simulated meters: the recorded file plays back (velquor-tool play) with
-// the values the simulators sent; the ways a run ends and their exit status.
+// the values the simulators sent; the ways a run ends and their exit status; a recording that
+// loses lines, an existing file, a standard output whose reader has gone.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +29,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A velquor-tool process with its output collected (stdout and stderr together).
+// A velquor-tool process with its output collected (stdout and stderr together). With
+// `fileSizeLimit` it may write no file past that many bytes (a full disk; SIGXFSZ ignored).
 class ToolProcess {
  public:
-  explicit ToolProcess(std::vector<std::string> args) {
+  explicit ToolProcess(std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) {
     const char* tool = std::getenv("VELQUOR_TOOL");
     if (tool == nullptr) {
       ADD_FAILURE() << "VELQUOR_TOOL is not set";
@@ -50,6 +54,13 @@ class ToolProcess {
       setenv("TZ", "UTC", 1);
       // Never the user's own profile: the run starts from the defaults and its arguments.
       setenv("XDG_CONFIG_HOME", "/nonexistent/velquor-log-test", 1);
+      if (fileSizeLimit != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = fileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -89,10 +100,19 @@ class ToolProcess {
     return -1;
   }
   void signal(int sig) { kill(pid_, sig); }
+  // Stops reading: the process's output is then a pipe without a reader.
+  void closeOutput() {
+    ::close(out_);
+    out_ = -1;
+  }
   const std::string& output() const { return output_; }
 
  private:
   bool readSome(int timeoutMs) {
+    if (out_ < 0) {
+      poll(nullptr, 0, timeoutMs);
+      return false;
+    }
     pollfd p{out_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return true;
     char buf[4096];
@@ -126,8 +146,8 @@ struct Meters {
 
 std::string tempFile(const std::string& name) {
   const char* base = std::getenv("TMPDIR");
-  return std::string(base != nullptr ? base : "/tmp") + "/vqlog-" + std::to_string(getpid()) +
-         "-" + name;
+  return std::string(base != nullptr ? base : "/tmp") + "/vqlog-" + std::to_string(getpid()) + "-" +
+         name;
 }
 
 // What the program reads from a simulator's n-th frame.
@@ -170,8 +190,8 @@ TEST_P(LogTool, RecordsAFileThatPlaysBackWithTheValuesSent) {
   for (std::size_t i = 0; i < GetParam().meters.size(); ++i)
     meters.add(static_cast<int>(i) + 1, GetParam().meters[i]);
   const std::string file = tempFile(std::string(GetParam().name) + ".CMM");
-  std::vector<std::string> args = {"log", "--rate", GetParam().rate, "--record", file,
-                                   "--samples", "6", "--lang", "en"};
+  std::vector<std::string> args = {"log",       "--rate", GetParam().rate, "--record", file,
+                                   "--samples", "6",      "--lang",        "en"};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
   ToolProcess log(args);
   ASSERT_EQ(log.finish(), 0) << log.output();
@@ -208,38 +228,164 @@ TEST_P(LogTool, RecordsAFileThatPlaysBackWithTheValuesSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, LogTool,
-    ::testing::Values(
-        LogCase{"FourPolledMeters",
-                {"metrix35:wave=ramp,value=1.0,amplitude=0.5,period=8",
-                 "metrix375:wave=ramp,value=-2.0,amplitude=1.0,period=5",
-                 "metrix45:wave=ramp,value=10.0,amplitude=2.0,period=7",
-                 "vc506:wave=ramp,value=0.1,amplitude=0.05,period=6"},
-                "500"},
-        LogCase{"Gdm705WithAMetrix",
-                {"gdm705:wave=ramp,value=3.0,amplitude=1.5,period=9,interval_ms=0",
-                 "metrix45:wave=ramp,value=-1.0,amplitude=0.2,period=4"},
-                "1000"}),
+    ::testing::Values(LogCase{"FourPolledMeters",
+                              {"metrix35:wave=ramp,value=1.0,amplitude=0.5,period=8",
+                               "metrix375:wave=ramp,value=-2.0,amplitude=1.0,period=5",
+                               "metrix45:wave=ramp,value=10.0,amplitude=2.0,period=7",
+                               "vc506:wave=ramp,value=0.1,amplitude=0.05,period=6"},
+                              "500"},
+                      LogCase{"Gdm705WithAMetrix",
+                              {"gdm705:wave=ramp,value=3.0,amplitude=1.5,period=9,interval_ms=0",
+                               "metrix45:wave=ramp,value=-1.0,amplitude=0.2,period=4"},
+                              "1000"}),
     [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
-TEST(LogToolEnd, SigtermStopsCleanlyAndClosesTheRecording) {
+std::string fileContent(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+int countLines(const std::string& text, const std::string& prefix) {
+  int n = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class LogToolSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// A closed terminal (SIGHUP) ends the run as Ctrl+C and SIGTERM do: through Stop, with the
+// recording closed, and with status 0.
+TEST_P(LogToolSignal, StopsCleanlyAndClosesTheRecording) {
   Meters meters;
   meters.add(1, "metrix35:value=1.5");
-  const std::string file = tempFile("sigterm.CMM");
+  const std::string file = tempFile(std::string(GetParam().name) + ".CMM");
   std::vector<std::string> args = {"log", "--rate", "250", "--record", file, "--lang", "de"};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
   ToolProcess log(args);
   ASSERT_TRUE(log.waitFor("2 s, ")) << log.output();
-  log.signal(SIGTERM);
+  log.signal(GetParam().signal);
   ASSERT_EQ(log.finish(), 0) << log.output();
   EXPECT_NE(log.output().find("status 0: Ende der Messung"), std::string::npos) << log.output();
   EXPECT_NE(log.output().find("status 2: Kein File vorhanden"), std::string::npos);
-  std::ifstream in(file);
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string recorded = content.str();
+  const std::string recorded = fileContent(file);
   ASSERT_FALSE(recorded.empty());
   EXPECT_EQ(recorded.back(), '\n');
   EXPECT_NE(recorded.find(" 1 1,5000e+000    V\n"), std::string::npos) << recorded;
+  std::remove(file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LogToolSignal,
+                         ::testing::Values(SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sighup", SIGHUP},
+                                           SignalCase{"Sigint", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `log … | head -3`: the reader of standard output goes away after three lines, before the first
+// sample. The measurement and its recording go on to the end; only the printing stops.
+TEST(LogToolEnd, AClosedStandardOutputEndsTheProgressLinesNotTheMeasurement) {
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  const std::string file = tempFile("closed-stdout.CMM");
+  std::vector<std::string> args = {"log",       "--rate", "250",    "--record", file,
+                                   "--samples", "6",      "--lang", "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_TRUE(log.waitFor("COM3 ")) << log.output();
+  log.closeOutput();
+  EXPECT_EQ(log.finish(), 0);
+  const std::string recorded = fileContent(file);
+  EXPECT_EQ(countLines(recorded, "M "), 6) << recorded;
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back(), '\n');
+  std::remove(file.c_str());
+}
+
+struct LossCase {
+  const char* name;
+  rlim_t fileSizeLimit;
+  int samplesRecorded;
+  const char* report;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class LogToolRecordingLoss : public ::testing::TestWithParam<LossCase> {};
+
+// A disk that is full from the start, or fills during the run: the run ends with status 1 and
+// says how many lines were lost; what the file holds is whole lines only.
+TEST_P(LogToolRecordingLoss, EndsWithStatusOneAndCountsTheLostLines) {
+  const LossCase& c = GetParam();
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  const std::string file = tempFile(std::string(c.name) + ".CMM");
+  std::vector<std::string> args = {"log",       "--rate", "250",    "--record", file,
+                                   "--samples", "8",      "--lang", "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args, c.fileSizeLimit);
+  EXPECT_EQ(log.finish(), 1) << log.output();
+  EXPECT_NE(log.output().find("message: Write error [OK]"), std::string::npos) << log.output();
+  EXPECT_NE(log.output().find(std::string("velquor-tool log: recording ") + file + ": " + c.report),
+            std::string::npos)
+      << log.output();
+  const std::string recorded = fileContent(file);
+  EXPECT_EQ(countLines(recorded, "M "), c.samplesRecorded) << recorded;
+  if (!recorded.empty()) {
+    EXPECT_EQ(recorded.back(), '\n') << recorded;
+  }
+  std::remove(file.c_str());
+}
+
+// The U, C and K lines take 28 + 6 + 70 bytes and each M line 44: 200 bytes hold two samples.
+INSTANTIATE_TEST_SUITE_P(Disks, LogToolRecordingLoss,
+                         ::testing::Values(LossCase{"FullFromTheStart", 0, 0,
+                                                    "8 of 8 sample lines lost, 3 other lines lost"},
+                                           LossCase{"FillsDuringTheRun", 200, 2,
+                                                    "6 of 8 sample lines lost\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An existing file is never replaced without --overwrite (nor through a symbolic link at all).
+TEST(LogToolRecording, AnExistingFileIsKeptUnlessOverwriteIsGiven) {
+  const std::string file = tempFile("existing.CMM");
+  {
+    std::ofstream out(file);
+    out << "measured yesterday\n";
+  }
+  ToolProcess refused({"log", "--record", file, "--samples", "1", "--lang", "en"});
+  EXPECT_EQ(refused.finish(), 1) << refused.output();
+  EXPECT_NE(refused.output().find("status 0: " + file + ": File exists"), std::string::npos)
+      << refused.output();
+  EXPECT_NE(refused.output().find(file + " exists; --overwrite replaces it"), std::string::npos)
+      << refused.output();
+  EXPECT_EQ(fileContent(file), "measured yesterday\n");
+
+  const std::string link = tempFile("planted.CMM");
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  ToolProcess throughLink({"log", "--record", link, "--overwrite", "--samples", "1"});
+  EXPECT_EQ(throughLink.finish(), 1) << throughLink.output();
+  EXPECT_NE(throughLink.output().find("is a symbolic link"), std::string::npos)
+      << throughLink.output();
+  EXPECT_EQ(fileContent(file), "measured yesterday\n");
+  std::remove(link.c_str());
+
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  std::vector<std::string> args = {"log", "--record", file, "--overwrite", "--samples", "2"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess replaced(args);
+  EXPECT_EQ(replaced.finish(), 0) << replaced.output();
+  const std::string recorded = fileContent(file);
+  EXPECT_EQ(recorded.rfind("U ", 0), 0u) << recorded;
+  EXPECT_EQ(countLines(recorded, "M "), 2) << recorded;
   std::remove(file.c_str());
 }
 
@@ -286,10 +432,11 @@ TEST(LogToolEnd, WithoutAnyMeterThereIsNothingToStart) {
 
 TEST(LogToolEnd, BadArgumentsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"log", "--rate", "300"},       {"log", "--meter", "5=metrix35"},
-      {"log", "--meter", "1=fluke"},  {"log", "--lang", "fr"},
-      {"log", "--samples", "0"},      {"log", "--port", "7=/dev/ttyS0"},
-      {"log", "--frobnicate"},        {"log", "--record"},
+      {"log", "--rate", "300"},      {"log", "--meter", "5=metrix35"},
+      {"log", "--meter", "1=fluke"}, {"log", "--lang", "fr"},
+      {"log", "--samples", "0"},     {"log", "--port", "7=/dev/ttyS0"},
+      {"log", "--frobnicate"},       {"log", "--record"},
+      {"log", "--overwrite"},
   };
   for (const auto& args : bad) {
     ToolProcess log(args);

@@ -233,7 +233,7 @@ int run(const std::vector<std::string>& rawArgs) {
   UpdateRate updateRate(ctx);
   Measurement measurement(ctx, updateRate);
   applyMeterTypes(tables, queue, types);
-  if (!saveOnFile(recorder, ui, record)) {
+  if (!saveOnFile(recorder, ui, record, platform::CreateMode::Replace)) {
     std::fprintf(stderr, "velquor-soak: %s\n", ui.statusText(0).c_str());
     return 1;
   }

@@ -2,20 +2,25 @@
 //
 // It takes the saved settings (or --profile FILE, an INI file of the same form), the COM port
 // paths from the profile and --port, and runs Start, the readers, the poll timer and the evaluation
-// as the program does, recording to --record FILE. It ends after --samples N samples, after
-// --seconds S, or on SIGINT/SIGTERM, always with Stop, which closes the recording. Once a second it
-// prints the samples taken and the last value of every graph; status-pane texts are printed as
-// they change. Questions that need a person are answered with Cancel (or abort) and reported.
-// Exit status: 0 after a clean run, 1 when the Start or the recording failed, 2 for bad arguments.
+// as the program does, recording to --record FILE (a new file; an existing one only with
+// --overwrite, a symbolic link never). It ends after --samples N samples, after --seconds S, or on
+// SIGINT/SIGTERM/SIGHUP, always with Stop, which closes the recording. Once a second it prints the
+// samples taken and the last value of every graph; status-pane texts are printed as they change.
+// Questions that need a person are answered with Cancel (or abort) and reported. A standard output
+// that can no longer be written (its reader gone) ends the printing, not the measurement.
+// Exit status: 0 after a clean run, 1 when the Start failed, the recording could not be opened or
+// lost lines (counted on stderr), 2 for bad arguments.
 //
 // The tool never writes the profile: the meter types given with --meter hold for this run.
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -61,11 +66,29 @@ using platform::WindowId;
 
 constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
-    "[--record FILE] [--samples N] [--seconds S]";
+    "[--record FILE [--overwrite]] [--samples N] [--seconds S]";
 constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
                                                   "metrix45", "vc506",    "gdm705"};
 // The window boxes of the settings mean nothing here; any screen will do.
 constexpr ScreenSize kScreen{1024, 768};
+
+// Standard output may be a pipe whose reader has gone (`log … | head -3`): SIGPIPE is ignored,
+// and after the first line that cannot be written no more are tried; the measurement goes on.
+std::atomic<bool> stdoutGone{false};
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+  if (stdoutGone.load()) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+  if (stdoutGone.exchange(true)) return;
+  std::fprintf(stderr,
+               "velquor-tool log: standard output is closed; the measurement goes on without "
+               "progress lines\n");
+}
 
 // Texts from the catalogue and the meters' Windows-1252 unit texts, both as UTF-8 on one line.
 std::string printable(const std::string& text, bool fromWindows1252) {
@@ -91,16 +114,14 @@ class ConsoleUi : public platform::WindowlessUi {
       case Buttons::RetryCancel: answer = Answer::Cancel; shown = "Cancel"; break;
       case Buttons::YesNo: answer = Answer::No; shown = "No"; break;
     }
-    std::printf("message: %s [%s]\n", printable(text, false).c_str(), shown);
-    std::fflush(stdout);
+    say("message: %s [%s]\n", printable(text, false).c_str(), shown);
     if (answer != Answer::Ok) ++questionsRefused;
     return answer;
   }
   void setStatusText(int pane, const std::string& text) override {
     if (pane < 0 || pane >= kPanes || statusText(pane) == text) return;
     WindowlessUi::setStatusText(pane, text);
-    std::printf("status %d: %s\n", pane, printable(text, false).c_str());
-    std::fflush(stdout);
+    say("status %d: %s\n", pane, printable(text, false).c_str());
   }
   int questionsRefused = 0;
 };
@@ -111,9 +132,8 @@ class ConsoleDialogs : public AcquisitionDialogs, public GraphDialogs {
  public:
   explicit ConsoleDialogs(const std::array<int, kPortCount>& types) : types_(types) {}
   bool runStartProblem(StartProblemModel& model) override {
-    std::printf("question: %s [%s]\n", printable(model.question(), false).c_str(),
-                printable(model.caption(model.controlOf(StartProblemChoice::AbortStart)), false)
-                    .c_str());
+    say("question: %s [%s]\n", printable(model.question(), false).c_str(),
+        printable(model.caption(model.controlOf(StartProblemChoice::AbortStart)), false).c_str());
     model.click(model.controlOf(StartProblemChoice::AbortStart));
     return true;
   }
@@ -194,6 +214,7 @@ struct Options {
   std::optional<int32_t> rate;
   std::optional<Language> lang;
   std::optional<std::string> record;
+  bool overwrite = false;
   std::optional<long> samples;
   std::optional<long> seconds;
 };
@@ -266,6 +287,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--record") {
       if (!value(v)) return false;
       o.record = v;
+    } else if (a == "--overwrite") {
+      o.overwrite = true;
     } else if (a == "--samples" || a == "--seconds") {
       if (!value(v)) return false;
       if (!parseLong(v, 1, 1'000'000'000, n)) {
@@ -278,6 +301,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
       std::fprintf(stderr, "velquor-tool log: unknown argument \"%s\"\n", a.c_str());
       return false;
     }
+  }
+  if (o.overwrite && !o.record) {
+    std::fprintf(stderr, "velquor-tool log: --overwrite goes with --record FILE\n");
+    return false;
   }
   return true;
 }
@@ -304,7 +331,7 @@ std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
 #endif
 }
 
-// The loop that SIGINT and SIGTERM end.
+// The loop that SIGINT, SIGTERM and SIGHUP end (a closed terminal ends the run as Ctrl+C does).
 std::atomic<platform::HeadlessLoop*> signalLoop{nullptr};
 
 extern "C" void onTerminationSignal(int) {
@@ -320,10 +347,17 @@ class SignalScope {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &oldInt_);
     sigaction(SIGTERM, &action, &oldTerm_);
+    sigaction(SIGHUP, &action, &oldHup_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipe_);
   }
   ~SignalScope() {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
     signalLoop.store(nullptr);
   }
   SignalScope(const SignalScope&) = delete;
@@ -332,6 +366,8 @@ class SignalScope {
  private:
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
+  struct sigaction oldHup_ {};
+  struct sigaction oldPipe_ {};
 };
 
 // "12 s, 34 samples | 1:   1.234 V  | 2: ---"
@@ -352,8 +388,20 @@ void printProgress(long seconds, long samples, const Tables& tables, Language la
     const int n = formatValue(text, sizeof text, last->graphValue[g], graph, lang);
     line += printable(std::string(text, static_cast<std::size_t>(n)), true);
   }
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  say("%s\n", line.c_str());
+}
+
+// A recording that lost lines makes the run fail; stderr says how many. True when nothing was lost.
+bool reportRecordingLosses(const RecordingWriter& recorder, const std::string& path) {
+  const long lost = recorder.sampleLinesLost();
+  const long other = recorder.otherLinesLost();
+  if (lost == 0 && other == 0 && !recorder.syncFailed()) return true;
+  std::string text = "velquor-tool log: recording " + path + ": " + std::to_string(lost) + " of " +
+                     std::to_string(recorder.sampleLines()) + " sample lines lost";
+  if (other > 0) text += ", " + std::to_string(other) + " other lines lost";
+  if (recorder.syncFailed()) text += ", the system could not bring it all to the disk";
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return false;
 }
 
 int runLog(const std::vector<std::string>& rawArgs) {
@@ -391,6 +439,9 @@ int runLog(const std::vector<std::string>& rawArgs) {
 
   platform::MessageQueue queue;
   platform::HeadlessLoop loop(queue);
+  // From here on a signal ends the run through Stop; one during the Start makes the loop return
+  // at once.
+  SignalScope signals(loop);
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   AcquisitionState state;
   ConsoleUi ui;
@@ -423,12 +474,22 @@ int runLog(const std::vector<std::string>& rawArgs) {
   if (o.metersGiven) comMeter({tables, catalogue, dialogs, queue, &paths});
   for (int p = 0; p < kPortCount; ++p) {
     const int type = tables.ports[p].meterType;
-    std::printf("COM%d %s: %s\n", p + 1, paths.path(p).c_str(),
-                type > 0 && type < meter::Count ? kMeterKeys[type] : "-");
+    say("COM%d %s: %s\n", p + 1, paths.path(p).c_str(),
+        type > 0 && type < meter::Count ? kMeterKeys[type] : "-");
   }
   ui.setStatusText(1, rateStatusText(catalogue, settings.updateRateMs));
 
-  if (o.record && !saveOnFile(recorder, ui, *o.record)) return 1;
+  if (o.record) {
+    const platform::CreateMode mode =
+        o.overwrite ? platform::CreateMode::Replace : platform::CreateMode::New;
+    if (!saveOnFile(recorder, ui, *o.record, mode)) {
+      struct stat st {};
+      if (!o.overwrite && ::lstat(o.record->c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        std::fprintf(stderr, "velquor-tool log: %s exists; --overwrite replaces it\n",
+                     o.record->c_str());
+      return 1;
+    }
+  }
 
   acquisition.start();
   const StartResult started = measurement.start();
@@ -440,6 +501,7 @@ int runLog(const std::vector<std::string>& rawArgs) {
     queue.dispatchPending();
     acquisition.shutdown();
     endRecording(recorder, &ui, catalogue);
+    if (o.record) reportRecordingLosses(recorder, *o.record);
     return 1;
   }
 
@@ -457,16 +519,14 @@ int runLog(const std::vector<std::string>& rawArgs) {
     }
   });
 
-  {
-    SignalScope signals(loop);
-    loop.run();
-  }
+  loop.run();
 
   const bool acknowledged = measurement.stop();
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
   acquisition.shutdown();
   queue.shutdown();
   if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
+  if (o.record && !reportRecordingLosses(recorder, *o.record)) return 1;
   return 0;
 }
 
