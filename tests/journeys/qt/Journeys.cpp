@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -45,9 +46,7 @@ const std::set<int> kDialogCommands = {cmd::SaveOnFile,  cmd::ReadStart,    cmd:
 
 // Checks of faults not mended yet: the journey goes on without them and says why. An entry goes
 // with its fix.
-const std::map<std::string, std::string> kDisabled = {
-    {"live samples after playback", "Start after a playback keeps the chart on the recording"},
-};
+const std::map<std::string, std::string> kDisabled = {};
 
 class Base : public Journey {
  public:
@@ -79,18 +78,22 @@ class Base : public Journey {
              hold(open);
              escapeModal(returned);
            }
-           // A window of its own (the help): closed as the user would.
-           const bool closed = onUi([&before] {
-             bool any = false;
+           // A window of its own (the help): it must show its text; closed as the user would.
+           const std::string missing = onUi([&before] {
+             std::string text;
              for (QWidget* w : visibleWindows()) {
-               if (before.count(w) == 0) {
-                 w->close();
-                 any = true;
+               if (before.count(w) != 0) continue;
+               for (auto* browser : w->findChildren<QTextBrowser*>()) {
+                 const QString shown = browser->toPlainText();
+                 if (shown.contains(QStringLiteral("was not found")) ||
+                     shown.contains(QStringLiteral("nicht gefunden")))
+                   text = shown.toStdString();
                }
+               w->close();
              }
-             return any || true;
+             return text;
            });
-           expect(closed, "");
+           expect(missing.empty(), "the window shows: " + missing);
          });
   }
 
