@@ -41,6 +41,7 @@ function(vq_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE vq_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE VQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()

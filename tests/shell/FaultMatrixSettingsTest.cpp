@@ -461,8 +461,8 @@ TEST(StartWithATruncatedSetting, EveryLengthGivesAUsableStart) {
 // Inputs on which the fuzz targets failed, kept in tests/data/fuzz/<target>/ and cut into values
 // as the targets cut them.
 std::string fuzzFinding(const std::string& name) {
-  const std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind('/')) + "/../data/fuzz/" + name, std::ios::binary);
+  // The folder comes from the build: __FILE__ may be relative to wherever the compiler ran.
+  std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/fuzz/" + name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
