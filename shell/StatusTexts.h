@@ -15,6 +15,12 @@ inline constexpr int kStatusPaneCount = 4;
 // Pane widths at the frame's creation, in pixels; all four stretch.
 inline constexpr std::array<int, kStatusPaneCount> kStatusPaneWidths = {150, 60, 100, 80};
 
+// The stretch of pane 0 (the messages) that gives it `need` pixels of the panes' `space` where the
+// others can spare them, the others keeping their stretch and at least their `least` widths (pane
+// 0's own entry is not used). Never below pane 0's stretch at creation; when the others cannot
+// spare enough, large enough that pane 0 takes all they can.
+int messagePaneStretch(int space, int need, const std::array<int, kStatusPaneCount>& least);
+
 // Pane 1 at the frame's creation: "Updaterate : " and the period as "%6d", or row 14 followed by
 // ": max      " at 250 ms.
 std::string updateRateStartText(const Catalogue& catalogue, int32_t updateRateMs);

@@ -2,10 +2,14 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/PortPaths.h"
 #include "shell/qt/DialogSupport.h"
@@ -32,6 +36,24 @@ QComboBox* makePathField(const std::vector<platform::SerialDevice>& devices, con
   }
   field->setEditText(path);
   return field;
+}
+
+// Wide enough for the longest of its paths, which a box of the usual width shows only the end of.
+void fitToPaths(QComboBox& field) {
+  QStringList texts = {field.currentText(), field.lineEdit()->placeholderText()};
+  for (int i = 0; i < field.count(); ++i) texts << field.itemText(i);
+  const QFontMetrics metrics(field.lineEdit()->font());
+  int widest = 0;
+  for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+  // The line edit's own margins and the cursor, within the box's frame and arrow.
+  const QMargins margins = field.lineEdit()->textMargins();
+  const int contents = widest + margins.left() + margins.right() + 2 * metrics.averageCharWidth();
+  QStyleOptionComboBox option;
+  option.initFrom(&field);
+  option.editable = true;
+  const QSize box = field.style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                    QSize(contents, metrics.height()), &field);
+  field.setMinimumWidth(std::max(field.minimumSizeHint().width(), box.width()));
 }
 
 }  // namespace
@@ -61,6 +83,7 @@ ComMeterDialog::ComMeterDialog(ComMeterModel& model,
         QString::fromStdString(platform::PortPaths::defaultPath(port)));
     connect(path, &QComboBox::editTextChanged, this,
             [this, port](const QString& text) { model_.setDevicePath(port, text.toStdString()); });
+    fitToPaths(*path);
     paths_[port] = path;
     grid->addWidget(path, kPathRow, port);
   }

@@ -47,6 +47,28 @@ class StatusPane : public QLabel {
   int width_;
 };
 
+// The width a pane needs to show its line whole.
+int paneWidthFor(const QLabel& label, const QString& line) {
+  return label.fontMetrics().horizontalAdvance(line) + 2 * label.frameWidth() + 2 * label.margin() +
+         label.fontMetrics().averageCharWidth();
+}
+
+// Calls back once the layout has followed a resize of the watched widget.
+class AfterResize : public QObject {
+ public:
+  AfterResize(QWidget* watched, std::function<void()> then)
+      : QObject(watched), then_(std::move(then)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) QTimer::singleShot(0, this, then_);
+    return false;
+  }
+
+ private:
+  std::function<void()> then_;
+};
+
 int frameCommandOf(const QAction* action) {
   bool ok = false;
   const int id = action->data().toInt(&ok);
@@ -237,8 +259,30 @@ void CMainFrame::createStatusBar() {
   connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
     if (!message.isEmpty()) bar->clearMessage();
   });
+  messageStretch_ = kStatusPaneWidths[0];
+  new AfterResize(bar, [this] { fitMessagePane(); });
   parts_.qtUi.setStatusPanes(this);
   for (int pane = 0; pane < kStatusPaneCount; ++pane) app_.ui.setStatusText(pane, texts[pane]);
+}
+
+void CMainFrame::fitMessagePane() {
+  // Pane 0 takes from the others what its message needs, where they can spare it; its minimum
+  // stays 0, so a long message never makes the frame wider.
+  QLabel* message = panes_[0];
+  if (message == nullptr || !message->isVisible()) return;
+  int space = 0;
+  std::array<int, kStatusPaneCount> least{};
+  for (int pane = 0; pane < kStatusPaneCount; ++pane) {
+    space += panes_[pane]->width();
+    least[pane] = std::max(panes_[pane]->sizeHint().width(), panes_[pane]->minimumWidth());
+  }
+  const int stretch = messagePaneStretch(space, paneWidthFor(*message, message->text()), least);
+  if (stretch == messageStretch_) return;
+  messageStretch_ = stretch;
+  QStatusBar* bar = statusBar();
+  bar->removeWidget(message);
+  bar->insertWidget(0, message, stretch);
+  message->show();
 }
 
 void CMainFrame::createToolBar() {
@@ -457,10 +501,10 @@ void CMainFrame::showStatusText(int pane, const QString& text) {
   // The rate and the date are short and must stay whole however narrow the frame is; the width
   // only grows, so the changing digits of the date do not shift the panes at every sample.
   if (pane == 1 || pane == 3) {
-    const int needed = label->fontMetrics().horizontalAdvance(line) + 2 * label->frameWidth() +
-                       2 * label->margin() + label->fontMetrics().averageCharWidth();
+    const int needed = paneWidthFor(*label, line);
     if (needed > label->minimumWidth()) label->setMinimumWidth(needed);
   }
+  if (pane == 0) fitMessagePane();
   label->repaint();
 }
 

@@ -137,6 +137,7 @@ class CMainFrame : public QMainWindow,
  private:
   void createClient();
   void createStatusBar();
+  void fitMessagePane();
   void createToolBar();
   void createShortcuts();
   void applyPlacement();
@@ -167,6 +168,7 @@ class CMainFrame : public QMainWindow,
   QWidget* bigTextPane_ = nullptr;
   std::array<QLabel*, 4> panes_{};
   std::array<QString, 4> paneTexts_;
+  int messageStretch_ = 0;  // pane 0's stretch in the status bar
   QToolBar* toolBar_ = nullptr;
   std::map<int, QAction*> toolBarActions_;
   QTimer idleUpdate_;

@@ -157,5 +157,32 @@ TEST_F(AcquisitionDialogTest, ComMeterOffersTheDevicesFoundAndEditsEachPortsPath
   EXPECT_EQ(model.devicePath(0), "/dev/ttyS0");
 }
 
+// The demo's ports lie in a folder under /tmp: a box of the usual width showed only ".../COM1".
+TEST_F(AcquisitionDialogTest, ComMeterPathBoxesShowTheirWholePaths) {
+  ComMeterModel model(catalogue, tables);
+  for (int p = 0; p < kPortCount; ++p)
+    model.setDevicePath(p, "/tmp/velquor-demo-Xq3Zp0/COM" + std::to_string(p + 1));
+  const std::vector<platform::SerialDevice> devices = {
+      {"/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0",
+       "/dev/ttyUSB0"}};
+  ComMeterDialog dialog(model, devices);
+  dialog.show();
+  testing::processEvents();
+  const auto shownWhole = [](QLineEdit& edit) {
+    // QLineEdit keeps two pixels beside its text margins.
+    const QMargins m = edit.textMargins();
+    return edit.contentsRect().width() - m.left() - m.right() - 4 >=
+           edit.fontMetrics().horizontalAdvance(edit.text());
+  };
+  for (int p = 0; p < kPortCount; ++p) {
+    QComboBox* box = control<QComboBox>(dialog, QStringLiteral("path%1").arg(p));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(shownWhole(*box->lineEdit())) << box->currentText().toStdString();
+    box->setCurrentIndex(0);  // the longest choice
+    testing::processEvents();
+    EXPECT_TRUE(shownWhole(*box->lineEdit())) << box->currentText().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace vq

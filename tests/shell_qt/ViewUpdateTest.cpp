@@ -75,6 +75,41 @@ TEST(StatusPanes, RateAndDateStayWholeInANarrowFrameAndEveryPaneShowsItsTextAsTi
   run.close();
 }
 
+// The graphics mode's request was cut at "...Knöpfe dr" in a frame of the demo's width; pane 0
+// takes what it needs from the others' shares, without making the frame any wider.
+TEST(StatusPanes, TheMessagePaneShowsALongMessageWholeAndTheFrameKeepsItsMinimum) {
+  for (const char lang : {'D', 'E'}) {
+    TempProfile profile;
+    platform::QtProfileStore(profile.path()).write("Orbanel", "Daten", seeded(1000, lang));
+    AppRun run(profile.path());
+    ASSERT_TRUE(run.start());
+    run.app().context().ui.setStatusText(3, "18.12.2026 16:32:34");
+    for (const int width : {800, 1000, 760}) {
+      run.frame().resize(width, 500);
+      processEvents(std::chrono::milliseconds(50));
+      const int minimum = run.frame().minimumSizeHint().width();
+      const std::string message = run.app().context().catalogue.text(80);
+      run.app().context().ui.setStatusText(0, message);
+      processEvents(std::chrono::milliseconds(50));
+      const QList<QLabel*> panes =
+          run.frame().statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+      ASSERT_EQ(panes.size(), 4);
+      const QLabel* label = panes[0];
+      ASSERT_EQ(label->text().toStdString(), message);
+      EXPECT_GE(label->contentsRect().width(),
+                label->fontMetrics().horizontalAdvance(label->text()))
+          << lang << " at " << width;
+      EXPECT_EQ(run.frame().minimumSizeHint().width(), minimum) << lang << " at " << width;
+      EXPECT_EQ(run.frame().width(), width);
+      // A short message gives the other panes their shares back.
+      run.app().context().ui.setStatusText(0, "Stop");
+      processEvents(std::chrono::milliseconds(50));
+      EXPECT_LT(panes[0]->width(), panes[2]->width() * 2) << lang << " at " << width;
+    }
+    run.close();
+  }
+}
+
 TEST(StatusPanes, TheLanguageCommandSwapsTheMenuAndSetsThePanesEvenWhileRecording) {
   TempProfile profile;
   platform::QtProfileStore(profile.path()).write("Orbanel", "Daten", seeded(250, 'D'));
