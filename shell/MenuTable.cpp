@@ -159,6 +159,13 @@ std::span<const MenuBarPopup> menuBar(Language language) {
 
 int menuResource(Language language) { return language == Language::German ? 129 : 159; }
 
+std::string_view menuText(Language language, int id) {
+  for (const MenuBarPopup& popup : menuBar(language))
+    for (const MenuBarItem& item : popup.items)
+      if (id != 0 && item.id == id) return item.text;
+  return {};
+}
+
 std::span<const int> toolBarButtons() { return kToolBar; }
 
 std::span<const AcceleratorEntry> accelerators() { return kAccelerators; }

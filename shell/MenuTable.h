@@ -24,6 +24,9 @@ std::span<const MenuBarPopup> menuBar(Language language);
 // Resource number of the menu: 129 German, 159 English.
 int menuResource(Language language);
 
+// The text of the command's item in the language's menu bar; empty when the menus have none.
+std::string_view menuText(Language language, int id);
+
 // Tool bar buttons in order; 0 is a separator.
 std::span<const int> toolBarButtons();
 

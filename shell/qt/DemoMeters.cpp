@@ -14,11 +14,12 @@ namespace {
 // Values move slowly enough to follow at one sample a second and fast enough to see at 250 ms.
 // The GDM 705 streams frames back to back at line speed, as the real meter does: the graphics
 // mode's data check ends a read at a 100 ms gap and would mostly see the pauses of a paced stream.
+// Its sine's period therefore counts frames of about 27 ms: 8860 of them take four minutes.
 constexpr const char* kOptions[kPortCount] = {
     "metrix375:function=DC,wave=sine,value=1.5,amplitude=1.2,period=60",
     "metrix45:function=OH,wave=ramp,value=1000,amplitude=800,period=90",
     "vc506:function=AC,wave=noise,value=230,amplitude=3,seed=7",
-    "gdm705:function=TEMP,wave=sine,value=22,amplitude=4,period=240,interval_ms=0",
+    "gdm705:function=TEMP,wave=sine,value=22,amplitude=4,period=8860,interval_ms=0",
 };
 
 // The demo meters that run now. Nothing here has a destructor that exit() would run.

@@ -53,6 +53,19 @@ int paneWidthFor(const QLabel& label, const QString& line) {
          label.fontMetrics().averageCharWidth();
 }
 
+// A tool bar button's tip: its command's menu text without the mnemonic and the shortcut.
+QString toolTipOf(Language language, int id) {
+  const std::string_view item = menuText(language, id);
+  QString text = QString::fromUtf8(item.data(), qsizetype(item.size()));
+  if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0) text.truncate(tab);
+  QString tip;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;  // "&&" stands for "&"
+    tip += text[i];
+  }
+  return tip;
+}
+
 // Calls back once the layout has followed a resize of the watched widget.
 class AfterResize : public QObject {
  public:
@@ -298,7 +311,7 @@ void CMainFrame::createToolBar() {
       toolBar_->addSeparator();
       continue;
     }
-    // No text, so no tooltip: the buttons have none.
+    // No text beside the icon; the tip (set with the menus' language) names the command.
     QAction* action = toolBar_->addAction(QIcon(toolBarIcon(id)), QString());
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { executeCommand(id); });
@@ -344,6 +357,7 @@ void CMainFrame::setMenuLanguage(Language language) {
     updateMenu(menu);
   }
   setMenuBar(bar);  // deletes the previous bar
+  for (const auto& [id, action] : toolBarActions_) action->setToolTip(toolTipOf(language, id));
 }
 
 CommandState CMainFrame::commandState() const {

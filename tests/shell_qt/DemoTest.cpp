@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -16,6 +18,9 @@
 #include "core/RecordingWriter.h"
 #include "shell/qt/BigTextPane.h"
 #include "shell/qt/DemoMeters.h"
+#include "sim/FrameSource.h"
+#include "sim/MeterTraits.h"
+#include "sim/SimOptions.h"
 
 namespace vq::testing {
 namespace {
@@ -171,6 +176,29 @@ TEST(DemoDeathTest, ExitWhileTheMetersRunStopsThemBeforeTheStaticTablesGo) {
         std::exit(1);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// The GDM 705 streams at line speed, about 37 frames a second, and its sine's period counts
+// frames: 240 of them made the "slow sine" swing 8 degrees in 3 s.
+TEST(Demo, TheGdm705TemperatureIsASlowSine) {
+  SimOptions options;
+  std::string error;
+  ASSERT_TRUE(parseSimOptions(DemoMeters::meterOptions(3), options, error)) << error;
+  ASSERT_EQ(options.meterType, meter::Gdm705);
+  ASSERT_EQ(options.wave.shape, WaveShape::Sine);
+  const double frameMs =
+      std::max<double>(options.gdmIntervalMs(),
+                       static_cast<double>(FrameSource(options).transmissionAt(1).bytes.size()) *
+                           meterTraits(options.meterType)->byteMs);
+  const double periodS = options.wave.period * frameMs / 1000.0;
+  EXPECT_GE(periodS, 120.0);
+  // The steepest change within one second, over a whole period.
+  const auto perSecond = static_cast<uint64_t>(1000.0 / frameMs);
+  double steepest = 0;
+  for (uint64_t n = 0; n < static_cast<uint64_t>(options.wave.period); n += 7)
+    steepest = std::max(steepest,
+                        std::fabs(options.wave.valueAt(n + perSecond) - options.wave.valueAt(n)));
+  EXPECT_LT(steepest, 0.25) << "degrees per second; period " << periodS << " s";
 }
 
 }  // namespace

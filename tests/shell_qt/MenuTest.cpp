@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QWhatsThis>
 #include <fstream>
+#include <map>
 
 #include "ShellQtSupport.h"
 #include "core/Playback.h"
@@ -149,19 +150,44 @@ TEST_F(MenuTest, F1AndShiftF1BothOpenTheContextHelp) {
   }
 }
 
-TEST_F(MenuTest, TheToolBarHasItsButtonsInOrderWithSeparatorsAndNoTooltips) {
+TEST_F(MenuTest, TheToolBarHasItsButtonsInOrderWithSeparatorsAndTheirMenuTextsAsTips) {
   const std::vector<int> expected = {32826, 57602, 57601, 0,     32771, 32822, 32772, 0,
                                      32828, 32790, 32833, 32835, 0,     57607, 57667};
   std::vector<int> shown;
   for (QAction* a : run->frame().toolBar()->actions()) {
     shown.push_back(a->isSeparator() ? 0 : a->data().toInt());
     if (!a->isSeparator()) {
-      EXPECT_TRUE(a->toolTip().isEmpty()) << a->data().toInt();
       EXPECT_EQ(a->icon().pixmap(16, 15).size(), QSize(16, 15));
     }
   }
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(run->frame().toolBar()->iconSize(), QSize(16, 15));
+
+  // The tips follow the menus' language, without mnemonics and shortcuts.
+  const std::map<int, std::pair<const char*, const char*>> tips = {
+      {32826, {"Wiedergabe starten", "Read Start"}},
+      {57602, {"Schließen", "Close"}},
+      {57601, {"Daten speichern unter ...", "Save on File"}},
+      {32771, {"Start", "Start"}},
+      {32822, {"Start GDM705 Grafikmode", "Start GDM705 Graphics mode"}},
+      {32772, {"Stop", "Stop"}},
+      {57607, {"Drucken...", "Print..."}},
+      {57667, {"Hilfethemen", "Helpitems"}},
+  };
+  for (const Language language : {Language::German, Language::English, Language::German}) {
+    run->frame().setMenuLanguage(language);
+    for (QAction* a : run->frame().toolBar()->actions()) {
+      if (a->isSeparator()) continue;
+      const int id = a->data().toInt();
+      const QString tip = a->toolTip();
+      EXPECT_FALSE(tip.isEmpty()) << id;
+      EXPECT_FALSE(tip.contains(QLatin1Char('&')) || tip.contains(QLatin1Char('\t'))) << id;
+      const auto known = tips.find(id);
+      if (known == tips.end()) continue;
+      const char* want = language == Language::German ? known->second.first : known->second.second;
+      EXPECT_EQ(tip.toStdString(), want) << id;
+    }
+  }
 }
 
 // The states that decide the rules; the update rate is 1000 ms in all of them.
