@@ -68,6 +68,9 @@ TEST(ToolsOnAPathThatIsNoFile, LogRefusesAFifoAsItsProfileAtOnce) {
   ASSERT_FALSE(fifo.empty());
   const ToolRun run = tool({"log", "--profile", fifo, "--samples", "1"});
   EXPECT_EQ(run.status, 2) << "(124: it waited)";
+  if (run.out.find("built without Qt") != std::string::npos) {
+    GTEST_SKIP() << "this velquor-tool reads no profile files at all";
+  }
   EXPECT_EQ(run.out,
             "velquor-tool log: " + fifo + ": not a regular file but a named pipe (FIFO)\n");
 }
