@@ -52,12 +52,12 @@ TEST(ProfileOnTheCommandLine, AFifoIsNeitherWaitedOnNorReplacedAndIsNamed) {
     EXPECT_FALSE(watch.stop()) << "the start waited for a writer on the pipe";
     EXPECT_EQ(status,
               lang == Language::German
-                  ? "Einstellungen " + fifo +
-                        ": keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO). Start mit "
-                        "den Werten eines ersten Starts; dort wird nichts gespeichert."
-                  : "Settings " + fifo +
-                        ": not a regular file but a named pipe (FIFO). Started with first-start "
-                        "settings; nothing is saved there.");
+                  ? "Einstellungen nicht gelesen: keine gewöhnliche Datei, sondern eine "
+                    "benannte Pipe (FIFO): " +
+                        fifo +
+                        ". Start mit den Werten eines ersten Starts; dort wird nichts gespeichert."
+                  : "Settings not read: not a regular file but a named pipe (FIFO): " + fifo +
+                        ". Started with first-start settings; nothing is saved there.");
     EXPECT_TRUE(S_ISFIFO(modeOf(fifo))) << "the pipe was replaced";
   }
 }
@@ -67,9 +67,8 @@ TEST(ProfileOnTheCommandLine, ADeviceIsLeftADeviceAtTheEnd) {
   const std::string device = odd.nullDevice();
   if (device.empty()) GTEST_SKIP() << "mknod is not permitted here (not root)";
   const std::string status = startAndEnd(device, Language::English);
-  EXPECT_EQ(status, "Settings " + device +
-                        ": not a regular file but a device. Started with first-start settings; "
-                        "nothing is saved there.");
+  EXPECT_EQ(status, "Settings not read: not a regular file but a device: " + device +
+                        ". Started with first-start settings; nothing is saved there.");
   EXPECT_TRUE(S_ISCHR(modeOf(device))) << "the device was replaced by a regular file";
   EXPECT_NE(::access(odd.path("null.lock").c_str(), F_OK), 0) << "a lock file was left beside it";
 }
@@ -81,9 +80,9 @@ TEST(ProfileOnTheCommandLine, AGarbledFileIsNamedSavedAnewAndKept) {
     const std::string profile = odd.file("garbled.ini", garbage);
     ASSERT_EQ(::chmod(profile.c_str(), 0600), 0);
     const std::string status = startAndEnd(profile, Language::English);
-    EXPECT_EQ(status, "Settings " + profile +
-                          " are garbled. Started with first-start settings; at the end they are "
-                          "saved anew, the old file is kept as " +
+    EXPECT_EQ(status, "Settings garbled, not read: " + profile +
+                          ". Started with first-start settings; at the end they are saved anew, "
+                          "the old file is kept as " +
                           profile + ".garbled.");
     EXPECT_EQ(bytesOf(profile + ".garbled"), garbage);
     EXPECT_EQ(platform::QtProfileStore(profile).read("Orbanel", "Daten").substr(0, 2), "1E");
@@ -95,8 +94,8 @@ TEST(ProfileOnTheCommandLine, AMissingFileSaysWhereTheSettingsGoAndAGoodOneSaysN
   OddFiles odd;
   const std::string profile = odd.path("new.ini");
   EXPECT_EQ(startAndEnd(profile, Language::German),
-            "Noch keine gespeicherten Einstellungen in " + profile +
-                ": erster Start; sie werden am Ende dort gespeichert.");
+            "Noch keine gespeicherten Einstellungen: erster Start; sie werden am Ende in " +
+                profile + " gespeichert.");
   ASSERT_TRUE(S_ISREG(modeOf(profile)));
   AppRun again(profile);
   ASSERT_TRUE(again.start());
@@ -111,9 +110,8 @@ TEST(ProfileOnTheCommandLine, AnUnreadableFileIsNamedAndLeftAsItIs) {
   const std::string profile = odd.file("locked.ini", content);
   ASSERT_EQ(::chmod(profile.c_str(), 0200), 0);
   EXPECT_EQ(startAndEnd(profile, Language::English),
-            "Settings " + profile +
-                " cannot be read (Permission denied). Started with first-start settings; the "
-                "file is left as it is.");
+            "Settings not read: Permission denied: " + profile +
+                ". Started with first-start settings; the file is left as it is.");
   ASSERT_EQ(::chmod(profile.c_str(), 0600), 0);
   EXPECT_EQ(bytesOf(profile), content);
 }
