@@ -12,10 +12,13 @@ namespace {
 // Stop's and shutdown's waits look at flags that the graphics transfer sets without telling us,
 // so they look again at least this often.
 constexpr std::chrono::milliseconds kAckSlice{10};
+// "Output error\nPort : ", followed by the port number.
+constexpr int kRowOutputErrorPort = 111;
 
-void sendOutputError(platform::MessageBus& bus) {
+void sendOutputError(platform::MessageBus& bus, std::string text) {
   bus.send(platform::WindowId::ChartView,
-           platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError));
+           platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError,
+                                     std::move(text)));
 }
 
 }  // namespace
@@ -115,7 +118,10 @@ void Acquisition::closeConnections() {
 
 void Acquisition::beginRun() {
   language_.store(catalogue_.language());
-  for (int p = 0; p < kPortCount; ++p) runType_[p].store(tables_.ports[p].meterType);
+  for (int p = 0; p < kPortCount; ++p) {
+    runType_[p].store(tables_.ports[p].meterType);
+    excused_[p].store(false);
+  }
 }
 
 void Acquisition::startReader(int port) {
@@ -131,38 +137,43 @@ void Acquisition::timerTick() {
   // A timer that Stop could not kill must not keep writing to closed connections.
   if (!state_.measurementRunning.load()) return;
   language_.store(catalogue_.language());
-  bool monitorSignalled = false;
+  bool monitorDue = false;
   state_.lastPollTimeMs.store(nowMs());
   for (int p = 0; p < kPortCount; ++p) {
     PortRecord& port = tables_.ports[p];
     const int type = runType_[p].load();
-    if (type == meter::None || port.pollPending.load() || port.frameReady.load()) continue;
+    if (type == meter::None) continue;
+    reopenIfLost(p, type);
+    if (port.pollPending.load() || port.frameReady.load()) continue;
     port.answered.store(false);
+    // The monitor looks at a port whose poll failed as well: it reports it, and the cycles then
+    // complete without it.
+    monitorDue = true;
     if (type != meter::Gdm705) {
       if (!writePollByte(port, connection(p).get())) {
-        sendOutputError(bus_);
-        return;  // the next tick tries again
+        // The other meters are polled all the same; the next tick tries this one again.
+        sendOutputError(bus_, outputErrorText(p + 1));
+        continue;
       }
       port.pollPending.store(true);
     }
     port.pollEvent.set();
-    if (!monitorSignalled) {
-      state_.monitorEvent.set();
-      monitorSignalled = true;
-    }
   }
+  if (monitorDue) state_.monitorEvent.set();
 }
 
 bool Acquisition::pollAll() {
   language_.store(catalogue_.language());
+  bool written = true;
   for (int p = 0; p < kPortCount; ++p) {
     PortRecord& port = tables_.ports[p];
     const int type = runType_[p].load();
     if (type == meter::None || port.pollPending.load()) continue;
     if (type != meter::Gdm705) {
       if (!writePollByte(port, connection(p).get())) {
-        sendOutputError(bus_);
-        return false;
+        sendOutputError(bus_, outputErrorText(p + 1));
+        written = false;
+        continue;
       }
       port.pollPending.store(true);
     } else {
@@ -172,7 +183,19 @@ bool Acquisition::pollAll() {
     state_.lastPollTimeMs.store(nowMs());
   }
   state_.monitorEvent.set();
-  return true;
+  return written;
+}
+
+void Acquisition::reopenIfLost(int p, int type) {
+  if (!reopener_) return;
+  const std::shared_ptr<SerialPort> lost = connection(p);
+  if (!lost || lost->lostError() == 0) return;
+  std::shared_ptr<SerialPort> fresh = reopener_(p, type);
+  if (!fresh) return;
+  setConnection(p, std::move(fresh));
+  // The reader takes the new connection at its next read; a call of its inside the old one
+  // returns now.
+  lost->close();
 }
 
 void Acquisition::requestStop() {
@@ -229,6 +252,11 @@ int64_t Acquisition::nowMs() const {
 
 std::string Acquisition::inputErrorText(int portNumber) const {
   return std::string(Catalogue::text(language_.load(), 110)) + std::to_string(portNumber);
+}
+
+std::string Acquisition::outputErrorText(int portNumber) const {
+  return std::string(Catalogue::text(language_.load(), kRowOutputErrorPort)) +
+         std::to_string(portNumber);
 }
 
 }  // namespace vq

@@ -73,6 +73,11 @@ class Acquisition {
   // the threads are joined: it must end a send the monitor may be blocked in (the main frame
   // passes MessageQueue::shutdown, which the program end runs anyway).
   void setReleaseSenders(std::function<void()> release) { releaseSenders_ = std::move(release); }
+  // UI thread, while no measurement runs. Opens a port again for the run when its device has
+  // gone (SerialPort::lostError) and may be back; null while it is not. The poll timer's tick
+  // asks it for every port whose connection is lost.
+  using Reopener = std::function<std::shared_ptr<platform::SerialPort>(int port, int meterType)>;
+  void setReopener(Reopener reopener) { reopener_ = std::move(reopener); }
 
   // UI thread, once: starts RXWait for ports 0..3 (into PortRecord::readerThread) and Ueberretry.
   void start();
@@ -110,6 +115,9 @@ class Acquisition {
 
   // A reader has taken its run's start event and not yet acknowledged a stop.
   bool readerActive(int port) const { return readerActive_[port].load(); }
+  // The monitor has reported the port silent and it has not answered since: the cycles complete
+  // without it (its frame empty, so that its value is missing from the sample).
+  bool excused(int port) const { return excused_[port].load(); }
   // Cycles completed (UM_EVALUATE posted) since start(), for tools and tests.
   uint64_t cyclesCompleted() const { return cycles_.load(); }
 
@@ -130,6 +138,12 @@ class Acquisition {
   void notifyAck();
   int64_t nowMs() const;
   std::string inputErrorText(int portNumber) const;
+  std::string outputErrorText(int portNumber) const;
+  // UI thread: a port whose device has gone is opened again when it is back.
+  void reopenIfLost(int port, int type);
+  // Under cycleMutex_: true when every port with a meter has its frame ready or is excused; then
+  // the excused ones get an empty frame.
+  bool cycleCompleteLocked();
 
   Tables& tables_;
   AcquisitionState& state_;
@@ -137,6 +151,7 @@ class Acquisition {
   const Catalogue& catalogue_;
   GraphicsTransfer* graphics_ = nullptr;
   std::function<void()> releaseSenders_;
+  Reopener reopener_;
 
   bool started_ = false;
   bool shutDown_ = false;
@@ -150,6 +165,7 @@ class Acquisition {
   // Set by startReader, cleared by the reader once readerActive_ is set: a start given and not
   // yet taken.
   std::array<std::atomic<bool>, kPortCount> readerStarting_{};
+  std::array<std::atomic<bool>, kPortCount> excused_{};
   std::atomic<Language> language_{Language::English};
 
   std::mutex cycleMutex_;  // frameReady set + completeness check, among the readers

@@ -48,7 +48,7 @@ void Acquisition::readerMain(int p) {
       if (state_.terminateThreads.load()) break;
       continue;
     }
-    const std::shared_ptr<SerialPort> connection = this->connection(p);
+    std::shared_ptr<SerialPort> connection = this->connection(p);
     const int type = runType_[p].load();
     if (!connection || type == meter::None) {
       waitForStop(p);
@@ -74,8 +74,11 @@ void Acquisition::readerMain(int p) {
 
       ReadEnd end = ReadEnd::Frame;
       int failures = 0;
+      bool good = false;
       for (;;) {
-        const bool good = reader.read(type, *connection, state_.stopRequested);
+        // The poll timer may have opened the port again after its device had gone.
+        if (auto current = this->connection(p)) connection = std::move(current);
+        good = reader.read(type, *connection, state_.stopRequested);
         if (state_.terminateThreads.load()) {
           end = ReadEnd::Terminate;
           break;
@@ -106,19 +109,14 @@ void Acquisition::readerMain(int p) {
       bool completes = false;
       {
         std::lock_guard lock(cycleMutex_);
+        // A meter that answers again is waited for again.
+        if (good) excused_[p].store(false);
         // A frame not yet evaluated stays: the evaluation may be copying it right now.
         if (port.frameReady.load(std::memory_order_acquire)) continue;
         port.frame = reader.frame();
         port.answered.store(true);
         port.frameReady.store(true, std::memory_order_release);
-        completes = true;
-        for (int q = 0; q < kPortCount; ++q) {
-          if (runType_[q].load() != meter::None &&
-              !tables_.ports[q].frameReady.load(std::memory_order_acquire)) {
-            completes = false;
-            break;
-          }
-        }
+        completes = cycleCompleteLocked();
       }
       if (completes) completeCycle(p);
     }
@@ -154,6 +152,24 @@ void Acquisition::endReader(int p) {
   notifyAck();
 }
 
+bool Acquisition::cycleCompleteLocked() {
+  for (int q = 0; q < kPortCount; ++q) {
+    if (runType_[q].load() != meter::None && !excused_[q].load() &&
+        !tables_.ports[q].frameReady.load(std::memory_order_acquire))
+      return false;
+  }
+  // An excused port's reader writes its frame only under this mutex and only while its flag is
+  // clear, and the evaluation reads it only after the flag: the empty frame cannot meet either.
+  for (int q = 0; q < kPortCount; ++q) {
+    PortRecord& port = tables_.ports[q];
+    if (runType_[q].load() == meter::None || port.frameReady.load(std::memory_order_acquire))
+      continue;
+    port.frame.fill(0);
+    port.frameReady.store(true, std::memory_order_release);
+  }
+  return true;
+}
+
 void Acquisition::completeCycle(int) {
   const int32_t rate = state_.updateRateMs.load();
   const bool selfPaced = rate <= kSelfPacedRateMs;
@@ -178,7 +194,8 @@ void Acquisition::fastPoll() {
     if (type != meter::None && type != meter::Gdm705 && !port.frameReady.load()) {
       if (!writePollByte(port, connection(q).get()))
         bus_.post(platform::WindowId::ChartView,
-                  platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError));
+                  platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError,
+                                            outputErrorText(q + 1)));
       port.pollPending.store(true);
       port.pollEvent.set();
     } else if (type == meter::Gdm705 && !port.pollPending.load()) {
@@ -238,29 +255,51 @@ bool Acquisition::monitorCheck() {
 
 void Acquisition::monitorRepoll(int& failedChecks) {
   auto gone = [this] { return stopOrEnd() || !state_.measurementRunning.load(); };
-  int lastSilent = 0;
+  auto report = [this](int q, bool wait) {
+    // From here on the cycles complete without this port until it answers again.
+    excused_[q].store(true);
+    auto message = platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusBox,
+                                             inputErrorText(q + 1));
+    if (wait) {
+      bus_.send(platform::WindowId::ChartView, std::move(message));
+    } else {
+      bus_.post(platform::WindowId::ChartView, std::move(message));
+    }
+  };
+  std::array<bool, kPortCount> silent{};
+  bool anySilent = false;
   for (int q = 0; q < kPortCount && !gone(); ++q) {
     PortRecord& port = tables_.ports[q];
     const int type = runType_[q].load();
     if (type == meter::None || port.frameReady.load() || port.answered.load()) continue;
-    lastSilent = q + 1;
+    silent[q] = anySilent = true;
     if (type != meter::Gdm705) {
-      if (!writePollByte(port, connection(q).get()) && !gone())
-        bus_.post(platform::WindowId::ChartView,
-                  platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusBox,
-                                            inputErrorText(q + 1)));
+      if (!writePollByte(port, connection(q).get()) && !gone()) report(q, false);
       port.pollPending.store(true);
     }
     port.pollEvent.set();
   }
-  if (lastSilent == 0) {
+  if (!anySilent) {
     failedChecks = 0;
     return;
   }
-  if (++failedChecks >= 2 && !gone())
-    bus_.send(platform::WindowId::ChartView,
-              platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusBox,
-                                        inputErrorText(lastSilent)));
+  if (++failedChecks >= 2) {
+    // Every silent port is named, so that each one the cycles now go on without is reported.
+    for (int q = 0; q < kPortCount && !gone(); ++q)
+      if (silent[q]) report(q, true);
+  }
+  // The other readers may all be waiting with their frames: nobody else would complete the cycle.
+  bool completes = false;
+  {
+    std::lock_guard lock(cycleMutex_);
+    bool anyFrame = false;
+    for (int q = 0; q < kPortCount; ++q)
+      if (runType_[q].load() != meter::None && !excused_[q].load() &&
+          tables_.ports[q].frameReady.load(std::memory_order_acquire))
+        anyFrame = true;
+    completes = anyFrame && !gone() && cycleCompleteLocked();
+  }
+  if (completes) completeCycle(-1);
 }
 
 }  // namespace vq

@@ -1,10 +1,12 @@
 #include "acquisition/Connection.h"
 
+#include <cerrno>
 #include <thread>
 
 #include "acquisition/DetectProbes.h"
 #include "acquisition/PollByte.h"
 #include "platform/PosixSerialPort.h"
+#include "platform/SerialDevices.h"
 
 namespace vq {
 
@@ -41,10 +43,78 @@ std::string systemErrorDetail(Language language, int error) {
   return detail;
 }
 
+namespace {
+
+// Rows of the open failures that name the device.
+constexpr int kRowAccessGroup = 112;
+constexpr int kRowAccessNewLogin = 113;
+constexpr int kRowAccessOwnerOnly = 114;
+constexpr int kRowAccessOwnMode = 115;
+constexpr int kRowNotSerial = 116;
+
+std::string withToken(std::string text, const std::string& token, const std::string& value) {
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + value.size()))
+    text.replace(at, token.size(), value);
+  return text;
+}
+
+}  // namespace
+
+std::string openErrorDetail(Language language, const std::string& path, int error) {
+  int row = 0;
+  platform::DeviceAccess access;
+  if (error == EACCES || error == EPERM) {
+    access = platform::deviceAccess(path);
+    if (!access.known) return systemErrorDetail(language, error);
+    if (access.ownedByUser) {
+      row = kRowAccessOwnMode;
+    } else if (!access.groupMayReadWrite || access.groupIsRoot) {
+      row = kRowAccessOwnerOnly;
+    } else {
+      row = access.userListedInGroup && !access.userHasGroup ? kRowAccessNewLogin : kRowAccessGroup;
+    }
+  } else if (error == ENOTTY || error == EISDIR || error == EINVAL) {
+    // A directory, a plain file, /dev/zero: opening it as a terminal fails in one of these ways.
+    row = kRowNotSerial;
+  } else {
+    return systemErrorDetail(language, error);
+  }
+  std::string text = withToken(Catalogue::text(language, row), "{path}", path);
+  text = withToken(std::move(text), "{owner}", access.owner);
+  text = withToken(std::move(text), "{group}", access.group);
+  text = withToken(std::move(text), "{mode}", access.mode);
+  return std::to_string(error) + "\n" + text;
+}
+
 std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
                                 const std::string& detail) {
   return std::string(catalogue.text(connrow::PortWord)) + std::to_string(port + 1) + "\n" +
          catalogue.text(row) + detail;
+}
+
+std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port, int meterType) {
+  if (!opener || meterType == meter::None) return nullptr;
+  std::string error;
+  std::shared_ptr<SerialPort> connection = opener(port, error);
+  if (!connection) return nullptr;
+  const bool gdm = meterType == meter::Gdm705;
+  const platform::Timeouts& working = gdm ? platform::kGdm705Timeouts
+                                      : meterType == meter::Vc506
+                                          ? platform::kVc506WorkingTimeouts
+                                          : platform::kMetrixWorkingTimeouts;
+  if (!connection
+           ->configure(platform::lineSettingsFor(gdm ? LineVariant::StartGdm705
+                                                     : LineVariant::StartMetrixVc506))
+           .ok() ||
+      connection->setTimeouts(working) != 0) {
+    connection->close();
+    return nullptr;
+  }
+  // What waited on the line is of no poll of ours.
+  connection->drainInput();
+  if (meterType == meter::Vc506 || gdm) connection->watchEventChar();
+  return connection;
 }
 
 ConnectionSetup::ConnectionSetup(const Catalogue& catalogue, platform::Ui& ui, PortOpener opener)

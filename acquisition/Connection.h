@@ -47,9 +47,21 @@ int ofStep(platform::ConfigureStep step);
 // group). Any thread.
 std::string systemErrorDetail(Language language, int error);
 
+// What the message of a failed open shows after the catalogue row: as systemErrorDetail, but a
+// refused access names the device, its owner, group and mode and what would allow it, and a
+// path that is no terminal says that it is not a serial device. Any thread.
+std::string openErrorDetail(Language language, const std::string& path, int error);
+
 // "Port 3\n" + row + detail, in the catalogue's current language.
 std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
                                 const std::string& detail);
+
+// A connection opened again during a run, for a meter whose device went away and has come back:
+// the line settings and working time-outs of the Start variant, without the line check and
+// without a message; null when the device cannot be opened or configured yet. Any thread that
+// may open ports (the poll timer's, in a run).
+std::shared_ptr<platform::SerialPort> reopenConnection(const PortOpener& opener, int port,
+                                                       int meterType);
 
 class ConnectionSetup {
  public:

@@ -5,11 +5,13 @@
 namespace vq {
 
 PortOpener devicePortOpener(const platform::PortPaths& paths, const Catalogue& catalogue) {
-  return [&paths, &catalogue](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
-    platform::PortOpenResult r = platform::openPort(paths.path(port));
-    if (!r.port) error = systemErrorDetail(catalogue.language(), r.error);
-    return r.port;
-  };
+  return
+      [&paths, &catalogue](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+        const std::string path = paths.path(port);
+        platform::PortOpenResult r = platform::openPort(path);
+        if (!r.port) error = openErrorDetail(catalogue.language(), path, r.error);
+        return r.port;
+      };
 }
 
 }  // namespace vq

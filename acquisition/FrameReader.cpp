@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Decoder.h"
 #include "platform/LineVariants.h"
 
 namespace vq {
@@ -16,7 +17,7 @@ bool FrameReader::read(int meterType, SerialPort& port, const std::atomic<bool>&
     case meter::Metrix35:
     case meter::Metrix375:
     case meter::Metrix45:
-      return readMetrix(port, stopRequested);
+      return readMetrix(meterType, port, stopRequested);
     case meter::Vc506:
       return readVc506(port, stopRequested);
     case meter::Gdm705:
@@ -26,32 +27,47 @@ bool FrameReader::read(int meterType, SerialPort& port, const std::atomic<bool>&
   }
 }
 
-bool FrameReader::readMetrix(SerialPort& port, const std::atomic<bool>& stopRequested) {
-  const IoResult r = port.read(frame_.data(), kMetrixFrameLength);
+bool FrameReader::readMetrix(int meterType, SerialPort& port,
+                             const std::atomic<bool>& stopRequested) {
+  constexpr std::size_t kLength = kMetrixFrameLength;
+  std::fill(frame_.begin() + kLength, frame_.end(), uint8_t{0});
+  const IoResult first = port.read(frame_.data(), kLength);
+  std::size_t held = first.count;
+  const bool whole = first.status == IoStatus::Complete && held == kLength;
+  if (stopRequested.load()) {
+    std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(held), frame_.end(), uint8_t{0});
+    return whole;
+  }
+  // A frame is the 14 bytes that end with its CR, whatever its first byte (a Metrix 4 1/2 may
+  // send a blank function code). What lies up to a CR inside the bytes held belongs to something
+  // earlier; the bytes after it begin the frame. Without a CR, the newest 13 bytes may begin it.
+  // 14 bytes up to a CR that do not decode, with more bytes waiting behind them, are line noise
+  // that happened to hold a CR: the answer is still to come.
+  const auto complete = [&] {
+    if (held != kLength || frame_[kLength - 1] != platform::kCr) return false;
+    return decode(meterType, frame_, countRangeOf(meterType)).valid ||
+           port.bytesInInputQueue() == 0;
+  };
+  while (held > 0 && !complete()) {
+    std::size_t keep = held;
+    for (std::size_t i = held; i-- > 0;) {
+      if (frame_[i] == platform::kCr) {
+        keep = held - i - 1;
+        break;
+      }
+    }
+    if (keep == kLength) keep = kLength - 1;
+    std::memmove(frame_.data(), frame_.data() + (held - keep), keep);
+    held = keep;
+    // Byte by byte while no CR has been seen, so that the read never runs past the frame's end.
+    const std::size_t wanted = keep == kLength - 1 ? 1 : kLength - keep;
+    const IoResult more = port.read(frame_.data() + held, wanted);
+    held += more.count;
+    if (more.count == 0) break;
+  }
   // Nothing of an earlier frame may stand in for bytes that did not come.
-  std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(r.count), frame_.end(), uint8_t{0});
-  bool good = r.status == IoStatus::Complete && r.count == kMetrixFrameLength;
-  if (stopRequested.load() || r.count == 0) return good;
-  // Every Metrix frame begins with a letter; anything below 0x40 is the tail of an earlier frame.
-  while (frame_[0] < 0x40) {
-    std::memmove(frame_.data(), frame_.data() + 1, kMetrixFrameLength - 1);
-    const IoResult one = port.read(&frame_[kMetrixFrameLength - 1], 1);
-    if (one.count != 1) {
-      good = false;
-      break;
-    }
-  }
-  // A frame that begins with a letter but does not end with its CR is out of step (line noise
-  // with a letter in it, or the tail of a frame that began with one). Dropping bytes below 0x40
-  // would never bring it back: skip through the next CR so that the next read starts on a frame.
-  if (good && frame_[kMetrixFrameLength - 1] != platform::kCr) {
-    good = false;
-    for (;;) {
-      uint8_t byte = 0;
-      if (port.read(&byte, 1).count != 1 || byte == platform::kCr) break;
-    }
-  }
-  return good;
+  std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(held), frame_.end(), uint8_t{0});
+  return held == kLength && frame_[kLength - 1] == platform::kCr;
 }
 
 void FrameReader::dropAllButNewest(SerialPort& port) {

@@ -1,7 +1,8 @@
 #pragma once
 // One read of a meter's display frame, by meter type, as a reader thread does it after a poll:
-// - Metrix: 14 bytes; a frame that starts below 0x40 (shifted) is realigned byte by byte, and one
-//   that then does not end with its CR is out of step: the reader skips through the next CR.
+// - Metrix: the 14 bytes that end with a CR. Bytes before them (the tail of an earlier frame,
+//   line noise) are dropped, so stray bytes cost at most the frame they fall into; 14 bytes up to
+//   a CR that do not decode are passed over while more bytes wait behind them.
 // - VC 506: after the CR has come, the newest line of the waiting bytes (at most its last 30
 //   bytes); leading control bytes are dropped while more than 5 bytes remain; good when it ends
 //   with the CR. Older lines and bytes after the newest CR are dropped.
@@ -37,7 +38,8 @@ class FrameReader {
   const Frame& frame() const { return frame_; }
 
  private:
-  bool readMetrix(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+  bool readMetrix(int meterType, platform::SerialPort& port,
+                  const std::atomic<bool>& stopRequested);
   bool readVc506(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   bool readGdm705(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   // Reads and drops what waits before the newest scratch_.size() bytes.

@@ -93,6 +93,10 @@ bool Measurement::openConnections() {
   ctx_.acquisition.beginRun();
   ConnectionSetup setup(ctx_.catalogue, ctx_.ui, ctx_.opener);
   setup.setLineCheckPause(ctx_.lineCheckPause);
+  // A meter whose device goes away during the run is opened again once it is back.
+  ctx_.acquisition.setReopener([opener = ctx_.opener](int port, int meterType) {
+    return reopenConnection(opener, port, meterType);
+  });
   for (int p = 0; p < kPortCount; ++p) {
     const int type = ctx_.tables.ports[p].meterType;
     if (type == meter::None) continue;

@@ -134,6 +134,31 @@ constexpr const char* kRows[kCatalogueRows][2] = {
     /* 108 */ {"", ""},
     /* 109 */ {"", ""},
     /* 110 */ {"Inputfehler\nPort : ", "Inputerror\nPort : "},
+    /* 111 */ {"Ausgabefehler\nPort : ", "Output error\nPort : "},
+    // 112 to 116: why a device could not be opened; {path}, {owner}, {group} and {mode} are
+    // filled in.
+    /* 112 */ {"Kein Zugriff auf {path} (Besitzer {owner}, Gruppe {group}, {mode}). Den Benutzer "
+               "in die Gruppe \"{group}\" aufnehmen (sudo adduser $USER {group}) und neu "
+               "anmelden.",
+               "No access to {path} (owner {owner}, group {group}, {mode}). Add the user to the "
+               "group \"{group}\" (sudo adduser $USER {group}), then log in again."},
+    /* 113 */ {"Kein Zugriff auf {path} (Besitzer {owner}, Gruppe {group}, {mode}). Der Benutzer "
+               "wurde nach dieser Anmeldung in die Gruppe \"{group}\" aufgenommen: neu anmelden.",
+               "No access to {path} (owner {owner}, group {group}, {mode}). The user was added to "
+               "the group \"{group}\" after this login: log in again."},
+    /* 114 */ {"Kein Zugriff auf {path} (Besitzer {owner}, Gruppe {group}, {mode}): nur {owner} "
+               "darf es benutzen. Einer Gruppe des Benutzers Lesen und Schreiben erlauben (eine "
+               "udev-Regel mit GROUP=\"dialout\", MODE=\"0660\"; sofort: sudo chgrp dialout "
+               "{path} und sudo chmod 660 {path}) und den Benutzer in diese Gruppe aufnehmen.",
+               "No access to {path} (owner {owner}, group {group}, {mode}): only {owner} may use "
+               "it. Let a group of the user read and write it (a udev rule with "
+               "GROUP=\"dialout\", MODE=\"0660\"; at once: sudo chgrp dialout {path} and sudo "
+               "chmod 660 {path}), then add the user to that group."},
+    /* 115 */ {"Kein Zugriff auf {path} (Besitzer {owner}, Gruppe {group}, {mode}): seine Rechte "
+               "verbieten sogar dem Besitzer Lesen und Schreiben. Erlauben: chmod u+rw {path}",
+               "No access to {path} (owner {owner}, group {group}, {mode}): its mode forbids even "
+               "its owner to read and write it. Allow it: chmod u+rw {path}"},
+    /* 116 */ {"{path} ist keine serielle Schnittstelle.", "{path} is not a serial device."},
 };
 // clang-format on
 

@@ -1,12 +1,12 @@
 #pragma once
-// The bilingual message catalogue: 111 texts per language, addressed by row. Texts are UTF-8 and
+// The bilingual message catalogue: 117 texts per language, addressed by row. Texts are UTF-8 and
 // are looked up at the moment they are shown, so a switch never rewrites what is already on screen.
 
 #include "platform/Language.h"
 
 namespace vq {
 
-inline constexpr int kCatalogueRows = 111;
+inline constexpr int kCatalogueRows = 117;
 
 class Catalogue {
  public:

@@ -82,7 +82,13 @@ ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform:
       showDateTime();
       return drawSample(canvas);
     case 1:
-      errorBox(kRowOutputError);
+      // The acquisition names the port whose poll could not be written.
+      if (text.empty()) {
+        errorBox(kRowOutputError);
+      } else {
+        ui_.setStatusText(0, text);
+        ui_.messageBox(text, kCaption, platform::Buttons::Ok);
+      }
       return {};
     case 2:
       errorBox(kRowInputError);

@@ -279,11 +279,19 @@ int PosixSerialPort::pullAvailable() {
       }
       continue;
     }
-    if (n == 0) return EIO;
+    if (n == 0) return noteFailure(EIO);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    return errno;
+    return noteFailure(errno);
   }
+}
+
+int PosixSerialPort::noteFailure(int error) {
+  if (error == EIO || error == ENXIO || error == ENODEV) {
+    int none = 0;
+    lost_.compare_exchange_strong(none, error);
+  }
+  return error;
 }
 
 std::size_t PosixSerialPort::takeInput(uint8_t* buffer, std::size_t count) {
@@ -433,7 +441,7 @@ IoResult PosixSerialPort::write(const uint8_t* data, std::size_t count) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      return result(IoStatus::Failed, done, errno);
+      return result(IoStatus::Failed, done, noteFailure(errno));
     }
     if (passed(deadline)) return result(IoStatus::TimedOut, done);
     int error = 0;

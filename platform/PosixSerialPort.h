@@ -53,6 +53,7 @@ class PosixSerialPort final : public SerialPort {
   int clearBreak() override;
   int setDtr(bool on) override;
   int setRts(bool on) override;
+  int lostError() const override { return lost_.load(); }
   void interrupt() override;
   void close() override;
 
@@ -70,6 +71,8 @@ class PosixSerialPort final : public SerialPort {
   IoResult readWaitingForFirstByte(uint8_t* buffer, std::size_t count, Clock::time_point start,
                                    uint32_t limitMs);
   int setModemLine(int line, bool on);
+  // Returns `error`; remembers it when it says that the device has gone.
+  int noteFailure(int error);
 
   int fd_;
   int wakeFd_;
@@ -81,6 +84,7 @@ class PosixSerialPort final : public SerialPort {
   int active_ = 0;
   bool closing_ = false;
   std::atomic<bool> interrupted_{false};
+  std::atomic<int> lost_{0};
 
   std::mutex settingsMutex_;
   Timeouts timeouts_;

@@ -1,6 +1,12 @@
 #include "platform/SerialDevices.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -77,6 +83,85 @@ std::vector<SerialDevice> listSerialDevices(const std::string& devDir,
 
 std::vector<SerialDevice> listSerialDevices() {
   return listSerialDevices("/dev", "/sys/class/tty");
+}
+
+namespace {
+
+std::string modeText(mode_t mode) {
+  char type = '-';
+  if (S_ISCHR(mode)) type = 'c';
+  if (S_ISBLK(mode)) type = 'b';
+  if (S_ISDIR(mode)) type = 'd';
+  if (S_ISFIFO(mode)) type = 'p';
+  if (S_ISSOCK(mode)) type = 's';
+  std::string text(1, type);
+  const char letters[] = "rwx";
+  for (int bit = 8; bit >= 0; --bit) text += (mode & (1u << bit)) ? letters[(8 - bit) % 3] : '-';
+  return text;
+}
+
+}  // namespace
+
+DeviceAccess deviceAccess(const std::string& path) {
+  DeviceAccess a;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return a;
+  a.known = true;
+  a.mode = modeText(st.st_mode);
+  a.ownedByUser = st.st_uid == geteuid();
+  a.groupMayReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  a.groupIsRoot = st.st_gid == 0;
+
+  // The reentrant lookups, with buffers that grow as the databases need.
+  std::vector<char> buffer(4096);
+  std::string userName;
+  for (;;) {
+    passwd pw{};
+    passwd* found = nullptr;
+    const int rc = getpwuid_r(st.st_uid, &pw, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    a.owner = found != nullptr ? found->pw_name : std::to_string(st.st_uid);
+    break;
+  }
+  for (;;) {
+    passwd pw{};
+    passwd* found = nullptr;
+    const int rc = getpwuid_r(geteuid(), &pw, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (found != nullptr) userName = found->pw_name;
+    break;
+  }
+  for (;;) {
+    group gr{};
+    group* found = nullptr;
+    const int rc = getgrgid_r(st.st_gid, &gr, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    a.group = found != nullptr ? found->gr_name : std::to_string(st.st_gid);
+    if (found != nullptr && !userName.empty()) {
+      for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
+        if (userName == *member) a.userListedInGroup = true;
+    }
+    break;
+  }
+
+  a.userHasGroup = getegid() == st.st_gid;
+  const int count = getgroups(0, nullptr);
+  if (count > 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i)
+      if (groups[static_cast<std::size_t>(i)] == st.st_gid) a.userHasGroup = true;
+  }
+  return a;
 }
 
 }  // namespace vq::platform

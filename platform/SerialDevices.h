@@ -21,4 +21,19 @@ std::vector<SerialDevice> listSerialDevices();
 // The same under other roots, for tests.
 std::vector<SerialDevice> listSerialDevices(const std::string& devDir, const std::string& sysTtyDir);
 
+// Who may use a device, as far as the file's owner, group and mode tell: for saying why an open
+// was refused and what would allow it. Looks at the path only (the link's target for a link).
+struct DeviceAccess {
+  bool known = false;  // the path could be looked at; nothing else is set otherwise
+  std::string owner;   // user name, or the number when the user database has none
+  std::string group;
+  std::string mode;                // as ls shows it: "crw-rw----"
+  bool ownedByUser = false;        // the program's effective user owns it
+  bool groupMayReadWrite = false;  // the group has read and write permission
+  bool groupIsRoot = false;        // group id 0
+  bool userHasGroup = false;       // the program runs with that group now
+  bool userListedInGroup = false;  // the group database lists the user in it: a new login has it
+};
+DeviceAccess deviceAccess(const std::string& path);
+
 }  // namespace vq::platform

@@ -152,6 +152,11 @@ class SerialPort {
   virtual int setDtr(bool on) = 0;
   virtual int setRts(bool on) = 0;
 
+  // The errno of the first read or write that found the device gone (EIO, ENXIO or ENODEV: an
+  // unplugged adapter, a hung-up terminal); 0 while none has. Such a connection never works
+  // again; the device, once back, needs a new open. Any thread.
+  virtual int lostError() const { return 0; }
+
   virtual void interrupt() = 0;
   virtual void close() = 0;
 };

@@ -82,7 +82,8 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   ASSERT_TRUE(unplugged.reappear());
   ASSERT_EQ(unplugged.path(), paths.path(1));
   const int atReplug = sampleCount();
-  ASSERT_TRUE(runUntil([&] { return sampleCount() >= atReplug + 4; }, 30));
+  ASSERT_TRUE(
+      runUntil([&] { return sampleCount() >= atReplug + 4 && samples().back().portValid[1]; }, 30));
   EXPECT_TRUE(measurement.stop());
   EXPECT_EQ(ui.statusText(2), "No File        ");
 
@@ -104,7 +105,7 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
       EXPECT_FLOAT_EQ(s.portValue[1], v1);
     }
   }
-  EXPECT_FALSE(live.back().portValid[1]) << "the run kept the connection of the unplugged meter";
+  EXPECT_TRUE(live.back().portValid[1]) << "the meter back at its path is read again in the run";
 
   // The recording plays back whole: one sample per evaluation, with the ring's times and values.
   const PlayedBack played = playBack(file);
@@ -127,8 +128,8 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
       }
     }
   }
-  EXPECT_GE(withPort2, 2);
-  EXPECT_FALSE(played.samples.back().portValid[1]);
+  EXPECT_GE(withPort2, 3);
+  EXPECT_TRUE(played.samples.back().portValid[1]);
 
   // The next Start finds the meter again at its path and all three ports sample.
   windows.chart.clear();
@@ -146,9 +147,10 @@ struct LineFaultCase {
   const char* name;
   const char* options;
   bool everyFrameGood;  // false: frames may be lost, but no wrong value may get through
-  // The port is reported ("Inputerror\nPort : 1") and the cycles stop until the meter sends
-  // clean frames again, which it then does.
+  // The port is reported ("Inputerror\nPort : 1"), once: the cycles then go on without it until
+  // the meter sends clean frames again, which it then does.
   bool reported;
+  int32_t rateMs = 1000;
 };
 
 class FaultMatrixLine : public LiveFixture, public ::testing::WithParamInterface<LineFaultCase> {};
@@ -160,6 +162,7 @@ TEST_P(FaultMatrixLine, NoWrongValueReachesTheRingAndStopIsPrompt) {
   addMeter(1, "metrix35:value=0.5");
   const float expected = readingOfFrame(sim.options(), 1).value();
   const float other = readingOfFrame(sims[1]->options(), 1).value();
+  rate = c.rateMs;
   ASSERT_EQ(measurement.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes()[0].text);
   const auto good = [&] {
@@ -168,7 +171,7 @@ TEST_P(FaultMatrixLine, NoWrongValueReachesTheRingAndStopIsPrompt) {
     return n;
   };
   if (c.reported) {
-    ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 2; }, 30));
+    ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
     SimOptions clean = sim.options();
     clean.garbage = 0;
     clean.splitAt = 0;
@@ -219,13 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
         LineFaultCase{"MetrixEveryThirdFrameSplitBySecond",
                       "metrix35:value=2.5,split=6,split_ms=1000,split_every=3", false, false},
         LineFaultCase{"MetrixEveryFrameSplitBySecond",
-                      "metrix375:value=1.75,split=6,split_ms=1000,split_every=2", false, true},
+                      "metrix375:value=1.75,split=6,split_ms=1000,split_every=2", false, false},
         LineFaultCase{"Vc506SplitByTwoSeconds", "vc506:value=6.25,split=5,split_ms=2000,split_every=2",
                       true, false},
         LineFaultCase{"Gdm705SplitBySecond", "gdm705:value=7.5,split=12,split_ms=1000,split_every=2",
                       true, false},
         LineFaultCase{"MetrixSplitByFiveSeconds", "metrix35:value=8.5,split=6,split_ms=5000,split_every=2",
-                      false, true}),
+                      false, true},
+        // Frames that begin below 0x40, and a stray letter or CR before every frame: the 14
+        // bytes that end with the CR are the frame.
+        LineFaultCase{"MetrixFourAndAHalfWithABlankFunctionCode",
+                      "metrix45:function=blank,value=1.5,fast=1", true, false, 250},
+        LineFaultCase{"MetrixStrayLetterBeforeEveryFrame",
+                      "metrix35:value=1.5,garbage=1,garbage_byte=88,fast=1", true, false, 250},
+        LineFaultCase{"MetrixStrayCrBeforeEveryFrame",
+                      "metrix45:value=-2.5,garbage=1,garbage_byte=13,fast=1", true, false, 250}),
     [](const ::testing::TestParamInfo<LineFaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,6 +53,7 @@ std::string repeated(const std::string& s, int times) {
 }
 
 const std::string kMetrix = "DC -1.234  V \r";  // 14 bytes
+const std::string kMetrixBlank = "   1.5000 V  \r";
 const std::string kVc = "DC  1.234  V\r";
 const std::string kVcOld = "DC  9.876  V\r";
 const std::string kGdmBody = "AA0012340V  DC  0001    ";  // 24 bytes
@@ -65,9 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MetrixWhole", meter::Metrix35, {kMetrix}, true, kMetrix, ""},
         // Two bytes of the previous frame's tail come first: shifted out one by one.
         ReadCase{"MetrixShifted", meter::Metrix375, {"\r " + kMetrix}, true, kMetrix, ""},
-        // Noise with a letter in front: out of step, the reader skips to the next frame.
-        ReadCase{"MetrixOutOfStepSkipsToTheNextCr", meter::Metrix35, {"V\r" + kMetrix, kMetrix},
-                 false, "", kMetrix},
+        // Noise with a letter in front, up to a CR: the frame after it is read, the next stays.
+        ReadCase{"MetrixNoiseUpToACrIsDropped", meter::Metrix35, {"V\r" + kMetrix, kMetrix},
+                 true, kMetrix, kMetrix},
+        // A blank function code (a Metrix 4 1/2) begins below 0x40 and is a frame all the same.
+        ReadCase{"MetrixBlankFunctionCode", meter::Metrix45, {kMetrixBlank + kMetrixBlank}, true,
+                 kMetrixBlank, kMetrixBlank},
+        // Stray bytes before the frame, a letter among them, cost nothing.
+        ReadCase{"MetrixStrayBytesBeforeTheFrame", meter::Metrix35, {"X" + kMetrix}, true,
+                 kMetrix, ""},
+        ReadCase{"MetrixStrayBytesWithACrBeforeTheFrame", meter::Metrix45,
+                 {"\rX" + kMetrixBlank, kMetrix}, true, kMetrixBlank, kMetrix},
+        // A frame cut short at its start ends with a CR too soon: it is lost, nothing else.
+        ReadCase{"MetrixFrameCutAtItsStart", meter::Metrix35, {kMetrix.substr(3), kMetrix}, true,
+                 kMetrix, ""},
         ReadCase{"MetrixShiftedThenSilent", meter::Metrix45, {" 1" + kMetrix.substr(0, 12)},
                  false, "", ""},
         ReadCase{"MetrixShort", meter::Metrix35, {kMetrix.substr(0, 9)}, false, kMetrix.substr(0, 9),

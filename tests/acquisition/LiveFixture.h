@@ -37,6 +37,7 @@ class TempDir {
     for (const std::string& f : files_) unlink(f.c_str());
     if (!path_.empty()) rmdir(path_.c_str());
   }
+  const std::string& path() const { return path_; }
   std::string file(const std::string& name) {
     files_.push_back(path_ + "/" + name);
     return files_.back();
@@ -140,12 +141,14 @@ struct LiveFixture : ::testing::Test {
     acquisition.closeConnections();
   }
 
-  // A simulated meter on `port`; the meter assignment gives it a graph of its own.
-  SimulatedMeter& addMeter(int port, const std::string& options) {
-    sims[port] = std::make_unique<SimulatedMeter>(simOptions(options));
+  // A simulated meter on `port`; the meter assignment gives it a graph of its own. With a `link`,
+  // the port's path is that link, which stays when the meter is unplugged and plugged in again.
+  SimulatedMeter& addMeter(int port, const std::string& options, const std::string& link = {}) {
+    sims[port] = link.empty() ? std::make_unique<SimulatedMeter>(simOptions(options))
+                              : std::make_unique<SimulatedMeter>(simOptions(options), link);
     std::string error;
     EXPECT_TRUE(sims[port]->start(error)) << error;
-    paths.setPath(port, sims[port]->path());
+    paths.setPath(port, link.empty() ? sims[port]->path() : link);
     std::array<int, kPortCount> types{};
     for (int p = 0; p < kPortCount; ++p)
       types[p] = sims[p] ? sims[p]->options().meterType : meter::None;

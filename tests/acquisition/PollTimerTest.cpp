@@ -55,21 +55,28 @@ TEST_F(PollTimerTest, PortsWithAReadUnderwayOrAFrameWaitingAreSkipped) {
   EXPECT_FALSE(tables.ports[3].pollEvent.isSet());
 }
 
-TEST_F(PollTimerTest, SevenFailedWritesEndTheTickWithAnOutputError) {
+TEST_F(PollTimerTest, SevenFailedWritesGiveAnOutputErrorNamingThePortAndTheOthersArePolled) {
   runWith({{0, meter::Metrix35}, {1, meter::Metrix35}, {2, meter::Metrix35}});
-  fakes[1]->failWrites(7);
+  fakes[0]->failWrites(7);
   acquisition.timerTick();
-  EXPECT_EQ(fakes[0]->written(), "D");
-  EXPECT_FALSE(tables.ports[1].writeOk);
-  EXPECT_FALSE(tables.ports[1].pollPending);
-  EXPECT_EQ(fakes[2]->written(), "");  // not polled in this tick
+  EXPECT_FALSE(tables.ports[0].writeOk);
+  EXPECT_FALSE(tables.ports[0].pollPending);
+  EXPECT_FALSE(tables.ports[0].pollEvent.isSet());
+  for (int p : {1, 2}) {
+    EXPECT_EQ(fakes[p]->written(), "D") << p;
+    EXPECT_TRUE(tables.ports[p].pollPending) << p;
+  }
+  // The monitor is told: it reports a port that stays so, and the cycles then go on without it.
+  EXPECT_TRUE(state.monitorEvent.isSet());
   const auto sent = bus.sent(WindowId::ChartView);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].wParam, viewupdate::OutputError);
+  EXPECT_EQ(sent[0].text, "Output error\nPort : 1");
 
+  tables.ports[1].pollPending = false;
+  tables.ports[2].pollPending = false;
   acquisition.timerTick();  // the next tick tries again
-  EXPECT_EQ(fakes[1]->written(), "D");
-  EXPECT_EQ(fakes[2]->written(), "D");
+  EXPECT_EQ(fakes[0]->written(), "D");
 }
 
 TEST_F(PollTimerTest, ATickAfterTheMeasurementEndedTouchesNothing) {

@@ -160,7 +160,9 @@ class ConsoleChart : public platform::MessageHandler {
       case viewupdate::RateMarker:
       case viewupdate::Redraw:
         break;
-      case viewupdate::OutputError: report(catalogue_.text(40)); break;
+      case viewupdate::OutputError:
+        report(m.text.empty() ? catalogue_.text(40) : m.text);
+        break;
       case viewupdate::InputError: report(catalogue_.text(41)); break;
       case viewupdate::WriteError: report(catalogue_.text(42)); break;
       case viewupdate::StatusText: ui_.setStatusText(0, m.text); break;
