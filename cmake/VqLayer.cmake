@@ -42,6 +42,8 @@ function(vq_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE vq_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # The ctest names are the test names: every parameter has a name of its own (a name generator),
+  # so the printed value (for a struct, its bytes) is not appended to it.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "${ARG_ENV}")
 endfunction()

@@ -82,6 +82,8 @@ struct DeviceCase {
   const char* message;
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
 class FaultMatrixDevice : public LiveFixture, public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(FaultMatrixDevice, StartNamesThePortAndTheCauseAndLeavesNothingOpen) {

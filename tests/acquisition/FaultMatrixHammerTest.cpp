@@ -223,6 +223,8 @@ struct HammerCase {
   Action action;
 };
 
+void PrintTo(const HammerCase& c, std::ostream* os) { *os << c.name; }
+
 int iterations() {
   const char* text = std::getenv("VQ_HAMMER_ITERATIONS");
   const int n = text != nullptr ? std::atoi(text) : 0;

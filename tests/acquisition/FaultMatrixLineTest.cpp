@@ -153,6 +153,8 @@ struct LineFaultCase {
   int32_t rateMs = 1000;
 };
 
+void PrintTo(const LineFaultCase& c, std::ostream* os) { *os << c.name; }
+
 class FaultMatrixLine : public LiveFixture, public ::testing::WithParamInterface<LineFaultCase> {};
 
 // Rows: floods of bytes, and frames split by pauses longer than the read time-outs.

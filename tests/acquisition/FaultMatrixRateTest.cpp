@@ -20,6 +20,8 @@ struct RateCase {
   int samples;  // taken soon after Start (which polls at once)
 };
 
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
 class FaultMatrixRate : public LiveFixture, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(FaultMatrixRate, StartRunsOrSaysNoTimerInitAndLeavesNothingBehind) {

@@ -27,6 +27,8 @@ struct ReadCase {
   std::string left;   // what must still be waiting afterwards
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class FrameReaderCases : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(FrameReaderCases, ReadsTheFrameAMeterSent) {

@@ -49,6 +49,8 @@ struct MeterCase {
   int32_t rateMs;
 };
 
+void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
+
 class EveryMeterType : public LiveFixture, public ::testing::WithParamInterface<MeterCase> {};
 
 TEST_P(EveryMeterType, ValuesReachTheRingAndTheRecording) {

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "tests/PrintLanguage.h"
 #include "tests/acquisition/LiveFixture.h"
 
 namespace vq {
@@ -86,6 +87,8 @@ struct SilentCase {
   const char* text;
 };
 
+void PrintTo(const SilentCase& c, std::ostream* os) { PrintTo(c.lang, os); }
+
 class SilentMeter : public LiveFixture, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentMeter, IsReportedWithItsPortAndRecoversWhenItAnswersAgain) {
@@ -108,13 +111,19 @@ TEST_P(SilentMeter, IsReportedWithItsPortAndRecoversWhenItAnswersAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Live, SilentMeter,
                          ::testing::Values(SilentCase{Language::English, "Inputerror\nPort : 3"},
-                                           SilentCase{Language::German, "Inputfehler\nPort : 3"}));
+                                           SilentCase{Language::German, "Inputfehler\nPort : 3"}),
+                         [](const auto& info) {
+                           return std::string(info.param.lang == Language::German ? "German"
+                                                                                  : "English");
+                         });
 
 struct GarbageCase {
   const char* name;
   const char* options;
   bool everyFrameGood;  // false: garbage may spoil frames, but no wrong value may get through
 };
+
+void PrintTo(const GarbageCase& c, std::ostream* os) { *os << c.name; }
 
 class LineFaults : public LiveFixture, public ::testing::WithParamInterface<GarbageCase> {};
 

@@ -11,6 +11,7 @@
 #include "EvaluationFakes.h"
 #include "core/Evaluation.h"
 #include "platform/MessageQueue.h"
+#include "tests/PrintLanguage.h"
 
 namespace {
 
@@ -81,7 +82,11 @@ class EvaluationAllocation : public ::testing::TestWithParam<Language> {};
 
 // German matters: its "Invalid Value" text is longer than a short string.
 INSTANTIATE_TEST_SUITE_P(BothLanguages, EvaluationAllocation,
-                         ::testing::Values(Language::German, Language::English));
+                         ::testing::Values(Language::German, Language::English),
+                         [](const auto& info) {
+                           return std::string(info.param == Language::German ? "German"
+                                                                             : "English");
+                         });
 
 TEST_P(EvaluationAllocation, SteadyRunsAllocateNothing) {
   Tables tables;

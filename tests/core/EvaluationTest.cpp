@@ -200,6 +200,8 @@ struct ModeCase {
   bool invalidated;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class ModeTracking : public EvaluationTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ModeTracking, ChangeNeedsTwoConsecutiveFrames) {

@@ -27,6 +27,8 @@ struct AdjustCase {
   std::vector<int32_t> expectCounts;
 };
 
+void PrintTo(const AdjustCase& c, std::ostream* os) { *os << c.name; }
+
 class Adjust4000 : public ::testing::TestWithParam<AdjustCase> {};
 
 TEST_P(Adjust4000, SetsFlagAndDoublesOnlyTwoThousandsAndTwentyThousands) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "core/GraphDialogModel.h"
 
 namespace vq {
@@ -205,7 +207,33 @@ struct EditCase {
   float value;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.text));
+}
+
 class GraphDialogEditText : public ::testing::TestWithParam<EditCase> {};
+
+// The edit text as a test name: "-3e2" is Minus3e2, "" is Empty.
+std::string textName(const char* text) {
+  std::string name;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)))
+      name += *c;
+    else if (*c == '.')
+      name += "Point";
+    else if (*c == ',')
+      name += "Comma";
+    else if (*c == '-')
+      name += "Minus";
+    else if (*c == '+')
+      name += "Plus";
+    else if (*c == ' ')
+      name += "Blank";
+    else
+      name += "X";
+  }
+  return name.empty() ? "Empty" : name;
+}
 
 TEST_P(GraphDialogEditText, NumbersAreTakenOthersRefusedAtOk) {
   const EditCase& c = GetParam();
@@ -230,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, GraphDialogEditText,
                                            EditCase{"", false, 0}, EditCase{"-", false, 0},
                                            EditCase{"1,5", false, 0},  // a comma in English
                                            EditCase{"2x", false, 0}, EditCase{"1e39", false, 0},
-                                           EditCase{"nan", false, 0}));
+                                           EditCase{"nan", false, 0}),
+                         [](const auto& info) { return textName(info.param.text); });
 
 TEST(GraphDialogEdit, FixingTheTextClearsTheError) {
   GraphDialogModel m = newModel();

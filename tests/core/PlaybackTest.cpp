@@ -16,6 +16,7 @@
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
 #include "platform/testing/ScriptedUi.h"
+#include "tests/PrintLanguage.h"
 
 namespace vq {
 namespace {
@@ -280,7 +281,8 @@ TEST_P(Screens, PageForwardAndBackFromTheNineTenthsMark) {
   EXPECT_EQ(p.playback.visitedScreens(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EntriesPerLine, Screens, ::testing::Values(1, 4));
+INSTANTIATE_TEST_SUITE_P(EntriesPerLine, Screens, ::testing::Values(1, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "PerLine"; });
 
 TEST(Playback, FileShorterThanTheMarkIsOneScreenWithoutReadNext) {
   Player p;

@@ -13,6 +13,7 @@
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
 #include "platform/testing/ScriptedUi.h"
+#include "tests/PrintLanguage.h"
 
 namespace vq {
 namespace {
@@ -84,6 +85,8 @@ struct LineCase {
   Language lang;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { PrintTo(c.lang, os); }
 
 class RecordingLines : public ::testing::TestWithParam<LineCase> {};
 

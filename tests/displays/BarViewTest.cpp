@@ -52,6 +52,10 @@ struct FontCase {
   int graphs;
 };
 
+void PrintTo(const FontCase& c, std::ostream* os) {
+  *os << c.width << 'x' << c.height << " with " << c.graphs << " graphs";
+}
+
 class BarFontTest : public BarViewTest, public ::testing::WithParamInterface<FontCase> {};
 
 // The font is the largest one whose lines fit the graphs plus one and whose four value texts fit
@@ -81,7 +85,12 @@ TEST_P(BarFontTest, ChoosesTheLargestHeightThatFits) {
 INSTANTIATE_TEST_SUITE_P(Windows, BarFontTest,
                          ::testing::Values(FontCase{400, 300, 2}, FontCase{390, 300, 2},
                                            FontCase{800, 200, 3}, FontCase{2000, 1500, 1},
-                                           FontCase{20, 20, 1}));
+                                           FontCase{20, 20, 1}),
+                         [](const auto& info) {
+                           return "W" + std::to_string(info.param.width) + "H" +
+                                  std::to_string(info.param.height) + "Graphs" +
+                                  std::to_string(info.param.graphs);
+                         });
 
 TEST_F(BarViewTest, TwoGraphsGetRowsOfASeventhWithBarsTwoRowsHigh) {
   addGraph(0, 0);
@@ -117,6 +126,8 @@ struct BarCase {
   float barScale;
   double u;  // counts the bar reaches
 };
+
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class BarLengthTest : public BarViewTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -184,6 +195,10 @@ struct ScaleCase {
   std::vector<std::string> labels;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << (c.uses4000 ? "4000 counts" : "2000 counts");
+}
+
 class BarScaleTest : public BarViewTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(BarScaleTest, MarksAcrossTheWidthWithCentredLabels) {
@@ -214,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(FullScale, BarScaleTest,
                                                      {"-2,0", "-1,0", " 0,0", " 1,0", " 2,0"}},
                                            ScaleCase{true,
                                                      {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0",
-                                                      " 1,0", " 2,0", " 3,0", " 4,0"}}));
+                                                      " 1,0", " 2,0", " 3,0", " 4,0"}}),
+                         [](const auto& info) {
+                           return std::string(info.param.uses4000 ? "Counts4000" : "Counts2000");
+                         });
 
 TEST_F(BarViewTest, UpdateErasesTheOldBarsOfGraphsWithANewValueOnly) {
   addGraph(0, 0);
@@ -285,6 +303,8 @@ struct CommandCase {
   bool automatic;  // barAutoScale afterwards
   bool redraw;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class BarCommandTest : public BarViewTest, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -78,6 +78,8 @@ struct GridCase {
   std::vector<std::pair<int32_t, std::string>> rows;  // y and label of each grid line
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
 class ValueGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(ValueGrid, LinesAndLabelsOnBothSides) {

@@ -178,6 +178,8 @@ struct AutoScaleCase {
   float scale;
 };
 
+void PrintTo(const AutoScaleCase& c, std::ostream* os) { *os << c.name; }
+
 class ChartAutoScale : public ::testing::TestWithParam<AutoScaleCase> {};
 
 TEST_P(ChartAutoScale, LargestValidValueChoosesTheDecade) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/PrintLanguage.h"
 #include "tests/displays/ChartFixture.h"
 
 namespace vq::chart_test {
@@ -219,6 +220,12 @@ struct SubCodeCase {
   ViewAction action;
 };
 
+void PrintTo(const SubCodeCase& c, std::ostream* os) {
+  *os << "subcode " << c.subCode << ' ';
+  PrintTo(c.lang, os);
+  if (!c.text.empty()) *os << " text " << ::testing::PrintToString(c.text);
+}
+
 class ChartSubCode : public ::testing::TestWithParam<SubCodeCase> {};
 
 TEST_P(ChartSubCode, StatusTextsMessageBoxesAndRedraw) {
@@ -273,7 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SubCodeCase{255, "", E, "", "01/15/03 10:00:00", "", {1, true}},
                       SubCodeCase{5, "", E, "Unknown error", "", "", {1, false}},
                       SubCodeCase{9, "", D, "Unbekannter Fehler 1", "", "", {1, false}},
-                      SubCodeCase{254, "", E, "Unknown error", "", "", {1, false}}));
+                      SubCodeCase{254, "", E, "Unknown error", "", "", {1, false}}),
+    [](const auto& info) {
+      return "SubCode" + std::to_string(info.param.subCode) +
+             (info.param.lang == Language::German ? "German" : "English") + "_" +
+             std::to_string(info.index);
+    });
 
 }  // namespace
 }  // namespace vq::chart_test

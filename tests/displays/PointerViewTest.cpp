@@ -40,6 +40,8 @@ struct SizeCase {
   int32_t fontHeight;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << 'x' << c.height; }
+
 class PointerSizeTest : public PointerViewTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(PointerSizeTest, DivisionsAndFontFollowTheDiagonal) {
@@ -56,12 +58,20 @@ INSTANTIATE_TEST_SUITE_P(Windows, PointerSizeTest,
                                            SizeCase{120, 100, 2, 80},    // d = 3
                                            SizeCase{150, 150, 2, 60},    // d = 4
                                            SizeCase{600, 500, 8, 30},    // d = 15
-                                           SizeCase{480, 400, 8, 40}));  // d = 12
+                                           SizeCase{480, 400, 8, 40}),
+                         [](const auto& info) {
+                           return "W" + std::to_string(info.param.width) + "H" +
+                                  std::to_string(info.param.height);
+                         });  // d = 12
 
 struct ScaleCase {
   bool uses4000;
   std::vector<std::string> labels;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << (c.uses4000 ? "4000 counts" : "2000 counts");
+}
 
 class PointerScaleTest : public PointerViewTest, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -101,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
     FullScale, PointerScaleTest,
     ::testing::Values(
         ScaleCase{false, {"-2,0", "-1,5", "-1,0", "-0,5", " 0,0", " 0,5", " 1,0", " 1,5", " 2,0"}},
-        ScaleCase{true, {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0", " 1,0", " 2,0", " 3,0", " 4,0"}}));
+        ScaleCase{true, {"-4,0", "-3,0", "-2,0", "-1,0", " 0,0", " 1,0", " 2,0", " 3,0", " 4,0"}}),
+    [](const auto& info) {
+      return std::string(info.param.uses4000 ? "Counts4000" : "Counts2000");
+    });
 
 struct NeedleCase {
   const char* name;
@@ -110,6 +123,8 @@ struct NeedleCase {
   bool uses4000;
   Point tip;
 };
+
+void PrintTo(const NeedleCase& c, std::ostream* os) { *os << c.name; }
 
 class NeedleTest : public PointerViewTest, public ::testing::WithParamInterface<NeedleCase> {};
 
@@ -195,6 +210,8 @@ struct TextRowCase {
   int32_t y;
 };
 
+void PrintTo(const TextRowCase& c, std::ostream* os) { *os << c.width << 'x' << c.height; }
+
 class ValueTextTest : public PointerViewTest, public ::testing::WithParamInterface<TextRowCase> {};
 
 TEST_P(ValueTextTest, ValueTextsSideBySideAlongTheBottom) {
@@ -226,9 +243,13 @@ TEST_P(ValueTextTest, ValueTextsSideBySideAlongTheBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FontHeights, ValueTextTest,
-                         ::testing::Values(TextRowCase{400, 300, 950},    // font 50
-                                           TextRowCase{150, 150, 940},    // font 60
-                                           TextRowCase{100, 100, 920}));  // font 80
+                         ::testing::Values(TextRowCase{400, 300, 950},  // font 50
+                                           TextRowCase{150, 150, 940},  // font 60
+                                           TextRowCase{100, 100, 920}),
+                         [](const auto& info) {
+                           return "W" + std::to_string(info.param.width) + "H" +
+                                  std::to_string(info.param.height);
+                         });  // font 80
 
 TEST_F(PointerViewTest, AutomaticCopiesTheAutoScaleAtOnce) {
   GraphRecord& graph = addGraph(0, 0);

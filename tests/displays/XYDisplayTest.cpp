@@ -103,6 +103,8 @@ struct PointCase {
   Point at;
 };
 
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
+
 class ConvToPointTest : public XYDisplayTest, public ::testing::WithParamInterface<PointCase> {};
 
 // Fixed scales of 1 and 2000 counts: kx = 233 / 2000, ky = 180 / 2000.
@@ -251,6 +253,8 @@ struct CommandCase {
   float scale;
   bool automatic;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class XYCommandTest : public XYDisplayTest, public ::testing::WithParamInterface<CommandCase> {};
 

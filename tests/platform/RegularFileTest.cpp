@@ -21,6 +21,8 @@ struct OpenCase {
   int flags;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class RegularFileOnAFifo : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(RegularFileOnAFifo, IsRefusedAtOnceAndNamedAsAPipe) {

@@ -155,6 +155,8 @@ struct DatenFieldCase {
   bool (*check)(const AppSettings&, const std::array<int8_t, kPortCount>&);
 };
 
+void PrintTo(const DatenFieldCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsDatenField : public ::testing::TestWithParam<DatenFieldCase> {};
 
 TEST_P(SettingsDatenField, ReadsAsTheLayoutSays) {
@@ -230,6 +232,8 @@ struct BoxCase {
   WindowBox stored;
   WindowBox expected;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsFensterBox : public ::testing::TestWithParam<BoxCase> {};
 

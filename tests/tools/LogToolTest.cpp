@@ -182,6 +182,8 @@ struct LogCase {
   const char* rate;
 };
 
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
 class LogTool : public ::testing::TestWithParam<LogCase> {};
 
 // Ramps, so that every sample's value tells which frame it came from.
