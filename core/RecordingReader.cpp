@@ -1,5 +1,6 @@
 #include "core/RecordingReader.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -57,35 +58,78 @@ float toFloat(double v) {
   return static_cast<float>(v);
 }
 
-// The shape the writer gives every value, "-d.dddde+ddd", converted exactly as strtod and a
-// conversion to float would: the mantissa digits and the power of ten are exact doubles, so one
-// IEEE multiplication or division rounds the exact quotient once. Anything else is left to the
-// general parser (false).
-bool fastFloat(const char* t, std::size_t length, char separator, float& value) {
+// Eight (or four) bytes as one little-endian word; the byte order makes the masks below read as
+// the text does, first byte lowest.
+uint64_t load8(const char* p) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+uint32_t load4(const char* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+// True when every byte of `word` that `mask` selects (0xFF) is an ASCII digit: its high half is
+// 3 and adding 6 does not carry it past 9.
+template <typename Word>
+bool digitsAt(Word word, Word mask) {
+  const Word high = mask & static_cast<Word>(0xF0F0F0F0F0F0F0F0ULL);
+  const Word threes = mask & static_cast<Word>(0x3030303030303030ULL);
+  const Word sixes = mask & static_cast<Word>(0x0606060606060606ULL);
+  return (word & high) == threes && (((word & mask) + sixes) & high) == threes;
+}
+
+// A number of the shape the writer gives every value: its five mantissa digits as an integer,
+// the power of ten that scales them, and its sign.
+struct Shaped {
+  int32_t mantissa = 0;
+  int32_t power = 0;
+  bool negative = false;
+};
+
+// The shape "-d.dddde+ddd", the whole text (length bytes at t) checked in a few word compares.
+// Anything else is left to the general parser (false).
+[[gnu::always_inline]] inline bool numberShape(const char* t, std::size_t length, char separator,
+                                               Shaped& shaped) {
+  const bool negative = t[0] == '-';
+  const char* p = t + (negative ? 1 : 0);
+  if (length != (negative ? 12u : 11u)) return false;
+  const uint64_t head = load8(p);      // d.dddde+
+  const uint32_t tail = load4(p + 7);  // +ddd
+  const unsigned char sign = static_cast<unsigned char>(tail);
+  if (!digitsAt<uint64_t>(head, 0x0000FFFFFFFF00FFULL) || !digitsAt<uint32_t>(tail, 0xFFFFFF00u) ||
+      static_cast<unsigned char>(head >> 8) != static_cast<unsigned char>(separator) ||
+      static_cast<unsigned char>(head >> 48) != 'e' || (sign != '+' && sign != '-')) {
+    return false;
+  }
+  const int32_t exponent = (p[8] - '0') * 100 + (p[9] - '0') * 10 + (p[10] - '0');
+  shaped.power = (sign == '-' ? -exponent : exponent) - 4;
+  shaped.mantissa = (p[0] - '0') * 10000 + (p[2] - '0') * 1000 + (p[3] - '0') * 100 +
+                    (p[4] - '0') * 10 + (p[5] - '0');
+  shaped.negative = negative;
+  return shaped.power >= -22 && shaped.power <= 22;
+}
+
+// A shaped number converted exactly as strtod and a conversion to float would: the mantissa and
+// the power of ten are exact doubles, so one IEEE multiplication or division rounds the exact
+// quotient once.
+float shapedValue(const Shaped& n) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const bool negative = t[0] == '-';
-  const char* p = t + (negative ? 1 : 0);
-  if (length != (negative ? 12u : 11u) || !isDigit(p[0]) || p[1] != separator || p[6] != 'e' ||
-      (p[7] != '+' && p[7] != '-')) {
-    return false;
-  }
-  int32_t mantissa = p[0] - '0';
-  for (int i = 2; i < 6; ++i) {
-    if (!isDigit(p[i])) return false;
-    mantissa = mantissa * 10 + (p[i] - '0');
-  }
-  int32_t exponent = 0;
-  for (int i = 8; i < 11; ++i) {
-    if (!isDigit(p[i])) return false;
-    exponent = exponent * 10 + (p[i] - '0');
-  }
-  const int32_t k = (p[7] == '-' ? -exponent : exponent) - 4;
-  if (k < -22 || k > 22) return false;
-  double v = k >= 0 ? mantissa * kPowers[k] : mantissa / kPowers[-k];
-  if (negative) v = -v;
-  value = toFloat(v);
+  double v = n.power >= 0 ? n.mantissa * kPowers[n.power] : n.mantissa / kPowers[-n.power];
+  if (n.negative) v = -v;
+  return toFloat(v);
+}
+
+bool fastFloat(const char* t, std::size_t length, char separator, float& value) {
+  Shaped shaped;
+  if (!numberShape(t, length, separator, shaped)) return false;
+  value = shapedValue(shaped);
   return true;
 }
 
@@ -352,12 +396,16 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
   const unsigned char* const begin = buffer_ + position_;
   const unsigned char* const end = buffer_ + fill_;
   const unsigned char* p = begin;
-  if (end - p < 23) return false;
-  if (p[0] != ' ' || !digitAt(p + 1) || !digitAt(p + 2) || p[3] != '/' || !digitAt(p + 4) ||
-      !digitAt(p + 5) || p[6] != '/' || !digitAt(p + 7) || !digitAt(p + 8) || p[9] != ' ' ||
-      !digitAt(p + 10) || !digitAt(p + 11) || p[12] != ':' || !digitAt(p + 13) ||
-      !digitAt(p + 14) || p[15] != ':' || !digitAt(p + 16) || !digitAt(p + 17) || p[18] != ' ' ||
-      !digitAt(p + 21)) {
+  if (end - p < 24) return false;
+  // " MM/DD/YY HH:MM:SS " in three words: the digits, then the blanks, slashes and colons.
+  const char* const text = reinterpret_cast<const char*>(p);
+  const uint64_t dateWord = load8(text), clockWord = load8(text + 8), restWord = load8(text + 16);
+  if (!digitsAt<uint64_t>(dateWord, 0xFF00FFFF00FFFF00ULL) ||
+      !digitsAt<uint64_t>(clockWord, 0x00FFFF00FFFF00FFULL) ||
+      !digitsAt<uint64_t>(restWord, 0x0000FF000000FFFFULL) ||
+      (dateWord & 0x00FF0000FF0000FFULL) != 0x002F00002F000020ULL ||
+      (clockWord & 0xFF0000FF0000FF00ULL) != 0x3A00003A00002000ULL ||
+      (restWord & 0x0000000000FF0000ULL) != 0x0000000000200000ULL) {
     return false;
   }
   const int32_t date[3] = {twoDigits(p + 1), twoDigits(p + 4), twoDigits(p + 7)};
@@ -365,8 +413,10 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
   int32_t millis = p[21] - '0';
   if (digitAt(p + 20)) {
     millis += (p[20] - '0') * 10;
-    if (digitAt(p + 19)) millis += (p[19] - '0') * 100;
-    else if (p[19] != ' ') return false;
+    if (digitAt(p + 19))
+      millis += (p[19] - '0') * 100;
+    else if (p[19] != ' ')
+      return false;
   } else if (p[20] != ' ' || p[19] != ' ') {
     return false;
   }
@@ -390,19 +440,22 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
     const int port = p[1] - '0';
     const unsigned char* const number = p + 3;
     const std::size_t length = number[0] == '-' ? 12 : 11;
-    float v = 0.0f;
+    Shaped shaped;
     if (number[length] != ' ' ||
-        !fastFloat(reinterpret_cast<const char*>(number), length, separator, v)) {
+        !numberShape(reinterpret_cast<const char*>(number), length, separator, shaped)) {
       return false;
     }
     const unsigned char* unit = number + length + 1;
-    int blanks = 0;
-    while (blanks < 3 && unit[blanks] == ' ') ++blanks;
-    for (int i = blanks; i < 4; ++i) {
-      if (unit[i] == ' ' || isLineEnd(unit[i])) return false;
+    // Right-aligned in four places: blanks, if any, only before the unit's first character, and
+    // never a line end. Flags per place, without a branch per byte.
+    unsigned blanks = 0, lineEnds = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+      blanks |= static_cast<unsigned>(unit[i] == ' ') << i;
+      lineEnds |= static_cast<unsigned>(isLineEnd(unit[i])) << i;
     }
+    if ((lineEnds | (blanks & (blanks + 1)) | (blanks & 8)) != 0) return false;
     if (unit[4] != ' ' && unit[4] != '\n') return false;
-    value[port - 1] = v;
+    if (sampleValues_) value[port - 1] = shapedValue(shaped);
     valid[port - 1] = true;
     p = unit + 4;
     if (entry + 1 == kPortCount) ++p;  // the token way stops after the last unit's terminator
@@ -412,7 +465,7 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
   storeTime(date, clock, millis, line.time);
   for (int port = 0; port < kPortCount; ++port) {
     line.valid[port] = valid[port];
-    if (valid[port]) line.value[port] = value[port];
+    if (valid[port] && sampleValues_) line.value[port] = value[port];
   }
   for (const unsigned char* q = p; q > begin;) {
     if (const unsigned char c = *--q; c >= 'A' && c <= 'Z') {

@@ -73,6 +73,10 @@ class RecordingReader {
   void setLanguage(Language lang) { lang_ = lang; }
   // Off: every M line is read token by token (the tests compare both ways).
   void setInPlaceSamples(bool on) { inPlaceSamples_ = on; }
+  // Off: an M line read in place leaves line.value as it was, for a pass that needs only which
+  // ports have values (converting the numbers is most of the reading). The results, the times,
+  // the valid flags and the reader's state are those of reading with values.
+  void setSampleValues(bool on) { sampleValues_ = on; }
 
   // Starts reading at `offset` with an empty buffer, no push-back and the end not yet met.
   void restart(int64_t offset);
@@ -137,6 +141,7 @@ class RecordingReader {
   platform::File* file_ = nullptr;
   Language lang_ = Language::English;
   bool inPlaceSamples_ = true;
+  bool sampleValues_ = true;
   unsigned char buffer_[kReadBufferSize] = {};
   int fill_ = 0;
   int position_ = 0;

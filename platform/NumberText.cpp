@@ -150,6 +150,63 @@ bool isFloat(double value, float& f) {
   return static_cast<double>(f) == value;
 }
 
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The %g text of `precision` (at most 8) digits, each part stored as a fixed eight bytes, which
+// the room of a conversion always holds, then counted; no loop and no call per digit.
+char* putShortGeneral(char* out, bool negative, uint64_t digits, int precision, int exponent,
+                      char separator) {
+  // The eight characters are put together in a register (pairs from a table) and stored once:
+  // storing them piecemeal and loading them as a word would stall the load.
+  const auto n = static_cast<uint32_t>(digits);  // below 10^8
+  const uint32_t high = n / 10000, low = n % 10000;
+  const auto pair = [](uint32_t i) {
+    uint16_t v = 0;
+    std::memcpy(&v, kPairs + 2 * i, 2);
+    return uint64_t{v};
+  };
+  static_assert(std::endian::native == std::endian::little, "the word holds the text in order");
+  const uint64_t chars =
+      pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+  char text[24];
+  std::memcpy(text, &chars, sizeof chars);
+  std::memset(text + 8, '0', sizeof text - 8);
+  const char* const d = text + 8 - precision;
+  // The trailing zeros, which %g drops, are the zero characters at the end of the eight: the
+  // word's leading zero bytes once '0' is taken from each. digits >= 10^(precision-1), so the
+  // first digit is never a zero.
+  const uint64_t word = chars ^ 0x3030303030303030ULL;
+  const int used = precision - std::countl_zero(word) / 8;
+  *out = '-';
+  out += negative ? 1 : 0;
+  if (exponent < -4 || exponent >= precision) {
+    out[0] = d[0];
+    out[1] = separator;
+    std::memcpy(out + 2, d + 1, 8);
+    out += used > 1 ? used + 1 : 1;
+    *out++ = 'e';
+    return putExponentDigits(out, exponent);
+  }
+  if (exponent >= 0) {
+    const int whole = exponent + 1;
+    std::memcpy(out, d, 8);
+    out += whole;
+    if (used <= whole) return out;
+    out[0] = separator;
+    std::memcpy(out + 1, d + whole, 8);
+    return out + 1 + (used - whole);
+  }
+  out[0] = '0';
+  out[1] = separator;
+  std::memcpy(out + 2, "000", 3);
+  out += 2 + (-exponent - 1);
+  std::memcpy(out, d, 8);
+  return out + used;
+}
+
 }  // namespace
 
 char* putExponent(char* out, double value, int width, int precision, Language lang) {
@@ -183,6 +240,11 @@ char* putGeneral(char* out, double value, int precision, Language lang) {
   float f = 0;
   uint64_t digits = 0;
   int exponent = 0;
+  if (precision >= 1 && precision <= 8 && isFloat(value, f) &&
+      floatDigits(f, precision, digits, exponent)) {
+    return putShortGeneral(out, std::signbit(f), digits, precision, exponent,
+                           lang == Language::German ? ',' : '.');
+  }
   if (precision >= 1 && precision <= 17 && isFloat(value, f) &&
       floatDigits(f, precision, digits, exponent)) {
     const char separator = lang == Language::German ? ',' : '.';
@@ -232,10 +294,17 @@ char* putInt(char* out, int64_t value, int width, bool zeroPad) {
   char* d = digits + sizeof digits;
   // Negated as unsigned, so that the most negative value does not overflow.
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    *--d = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {  // two digits a step, from a table
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * magnitude, 2);
+  } else {
+    *--d = static_cast<char>('0' + magnitude);
+  }
   const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - d);
   const std::size_t length = count + (value < 0 ? 1 : 0);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;

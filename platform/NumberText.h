@@ -3,7 +3,8 @@
 // playback listings), each giving exactly the bytes formatText gives for the same directive and
 // language: the language's decimal separator and three-digit exponents. They write without a
 // terminating NUL and return the end of what they wrote; the caller provides the room
-// (kNumberTextRoom plus the field width for one conversion). Thread-safe, allocation-free.
+// (kNumberTextRoom plus the field width for one conversion), and they may store scratch bytes in
+// that room past the end they return. Thread-safe, allocation-free.
 
 #include <cstddef>
 #include <cstdint>

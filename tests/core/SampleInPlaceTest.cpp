@@ -16,9 +16,9 @@
 namespace vq {
 namespace {
 
-// Everything a pass over the file sees: per line its letter and result, the values and the
-// offset after it.
-std::string trace(const std::string& content, Language lang, bool inPlace) {
+// Everything a pass over the file sees: per line its letter and result, the values (or, read
+// without values, only which ports have one) and the offset after it.
+std::string trace(const std::string& content, Language lang, bool inPlace, bool values = true) {
   platform::MemoryFileSystem files;
   files.setContent("f", content);
   auto file = files.openForReading("f").file;
@@ -26,6 +26,7 @@ std::string trace(const std::string& content, Language lang, bool inPlace) {
   reader.attach(file.get());
   reader.setLanguage(lang);
   reader.setInPlaceSamples(inPlace);
+  reader.setSampleValues(values);
   reader.restart(0);
   std::string out;
   for (int lines = 0; lines < 100000; ++lines) {
@@ -43,8 +44,10 @@ std::string trace(const std::string& content, Language lang, bool inPlace) {
                                line.time.year, line.time.month, line.time.day, line.time.hour,
                                line.time.minute, line.time.second, line.time.millis);
     for (int p = 0; p < kPortCount; ++p) {
-      if (line.valid[p])
+      if (line.valid[p] && values)
         out += platform::formatString(Language::English, " %d=%.9g", p + 1, double(line.value[p]));
+      else if (line.valid[p])
+        out += platform::formatString(Language::English, " %d", p + 1);
     }
     out += platform::formatString(Language::English, " @%lld\n",
                                   static_cast<long long>(reader.charCount()));
@@ -104,12 +107,16 @@ TEST(SampleInPlace, GivesWhatTheTokenWayGivesForGoodAndDamagedLines) {
     for (Language readAs : {Language::English, Language::German}) {
       const std::string tokenWay = trace(content, readAs, false);
       ASSERT_EQ(trace(content, readAs, true), tokenWay);
+      // A pass that needs only which ports have values sees the same lines, ports and offsets.
+      ASSERT_EQ(trace(content, readAs, true, false), trace(content, readAs, false, false));
       // Every cut of the file's end, near the buffer's end and elsewhere.
       for (std::size_t cut : {std::size_t{kReadBufferSize} - 1, std::size_t{kReadBufferSize},
                               std::size_t{kReadBufferSize} + 17, content.size() - 1,
                               content.size() - 5, content.size() - 40}) {
         const std::string part = content.substr(0, cut);
         ASSERT_EQ(trace(part, readAs, true), trace(part, readAs, false)) << "cut at " << cut;
+        ASSERT_EQ(trace(part, readAs, true, false), trace(part, readAs, false, false))
+            << "cut at " << cut << ", without values";
       }
     }
   }
@@ -133,7 +140,11 @@ TEST(SampleInPlace, GivesWhatTheTokenWayGivesAtOddLineEnds) {
   for (const char* odd : lines) {
     const std::string content = std::string("U 01/15/03 10:00:00   0   250\n") + odd +
                                 "M 01/15/03 10:00:02   0 3 3.0000e+000    A\nK 1\n";
-    EXPECT_EQ(trace(content, Language::English, true), trace(content, Language::English, false)) << odd;
+    EXPECT_EQ(trace(content, Language::English, true), trace(content, Language::English, false))
+        << odd;
+    EXPECT_EQ(trace(content, Language::English, true, false),
+              trace(content, Language::English, false, false))
+        << odd << " without values";
   }
 }
 

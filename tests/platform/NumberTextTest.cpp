@@ -94,7 +94,7 @@ TEST(NumberText, ExponentAndGeneralFormsMatchFormatTextInBothLanguages) {
         ASSERT_EQ(std::string(expected, n), std::string(got, end))
             << "%" << width << "." << precision << "e of " << v;
       }
-      for (int precision : {1, 2, 5, 7, 9, 17}) {
+      for (int precision : {1, 2, 3, 5, 7, 8, 9, 17}) {
         char expected[128];
         const int n = formatText(expected, sizeof expected, lang, "%.*g", precision, v);
         char got[128];

@@ -120,6 +120,39 @@ char* isoTime(const RecordedTime& t, char* out) {
   return putInt(out, t.millis, 3, true);
 }
 
+// isoTime with the text up to the seconds kept from the row before: samples come many to a
+// second, and the date arithmetic is the dearest part of a row's time stamp.
+class TimeText {
+ public:
+  char* put(const RecordedTime& t, char* out) {
+    if (!known_ || t.second != last_.second || t.minute != last_.minute || t.hour != last_.hour ||
+        t.day != last_.day || t.month != last_.month || t.year != last_.year) {
+      last_ = t;
+      last_.millis = 0;
+      known_ = true;
+      char* end = isoTime(last_, text_);
+      length_ = end ? static_cast<std::size_t>(end - text_) - 3 : 0;  // without the "000"
+      valid_ = end != nullptr;
+    }
+    if (!valid_) return nullptr;
+    std::memcpy(out, text_, length_);
+    out += length_;
+    const int32_t ms = t.millis;  // 0..999 in a usable line
+    if (ms < 0 || ms > 999) return platform::putInt(out, ms, 3, true);
+    out[0] = static_cast<char>('0' + ms / 100);
+    out[1] = static_cast<char>('0' + ms / 10 % 10);
+    out[2] = static_cast<char>('0' + ms % 10);
+    return out + 3;
+  }
+
+ private:
+  RecordedTime last_;
+  bool known_ = false;
+  bool valid_ = false;
+  char text_[64] = {};
+  std::size_t length_ = 0;
+};
+
 int runCsv(const std::vector<std::string>& args) {
   std::optional<std::string> path;
   std::optional<Language> given;
@@ -167,9 +200,11 @@ int runCsv(const std::vector<std::string>& args) {
   std::array<bool, kPortCount> portUsed{};
   std::array<GraphRecord, kGraphCount> graphs{};
   int32_t series = 0;
+  reader.setSampleValues(false);  // the values themselves are needed only for the rows
   readRecording(reader, graphs, series, [&](const SampleLine& line) {
     for (int p = 0; p < kPortCount; ++p) portUsed[p] = portUsed[p] || line.valid[p];
   });
+  reader.setSampleValues(true);
   std::array<GraphRecord, kGraphCount> defined = graphs;
 
   std::string header = "time" + std::string(1, sep) + "series";
@@ -189,10 +224,11 @@ int runCsv(const std::vector<std::string>& args) {
   graphs = std::array<GraphRecord, kGraphCount>{};
   series = 0;
   OutputBlock out;
+  TimeText times;
   readRecording(reader, graphs, series, [&](const SampleLine& line) {
     // The longest row: a time stamp of an out-of-range year, the series and twelve numbers.
     char* const rowStart = out.room(64 + 24 + 12 * (platform::kNumberTextRoom + 1) + 1);
-    char* p = isoTime(line.time, rowStart);
+    char* p = times.put(line.time, rowStart);
     if (!p) return;
     SampleRecord record{};
     record.kind = entry::Sample;
