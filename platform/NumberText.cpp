@@ -55,6 +55,20 @@ struct Powers {
   }
 };
 constexpr Powers kPowers;
+// Powers of ten as doubles, 10^-46 to 10^40, each within a few units in the last place: every
+// float's decade lies in that span.
+struct Decades {
+  static constexpr int kLowest = -46;
+  double value[87];
+  constexpr Decades() : value() {
+    double up = 1;
+    for (int i = 0; i <= 40; ++i, up *= 10) value[i - kLowest] = up;
+    double down = 1;
+    for (int i = 0; i >= kLowest; --i, down /= 10) value[i - kLowest] = down;
+  }
+  double at(int exponent) const { return value[exponent - kLowest]; }
+};
+constexpr Decades kDecades;
 constexpr u128 kLimit = u128{1} << 126;  // numerator and denominator stay below, so 2 * rest fits
 
 // The `precision` significant digits of a float's exact binary value, rounded to nearest with
@@ -68,9 +82,12 @@ bool floatDigits(float value, int precision, uint64_t& digits, int& exponent) {
   const uint64_t m = biased == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
   const int e = biased == 0 ? -149 : biased - 150;
   if (m == 0) return false;
-  // floor(log10) of the value from its highest bit; may be one too low, corrected below.
+  // floor(log10) of the value: from its highest bit, which may give one too low, then one up
+  // where the value reaches the next power of ten. The loop below corrects any guess, so the
+  // powers need not be exact; a right first guess only spares a second round.
   const int highBit = e + 63 - std::countl_zero(m);
   int x = (highBit * 78913) >> 18;  // floor(highBit * log10(2)), for negative values too
+  x += std::fabs(static_cast<double>(value)) >= kDecades.at(x + 1) ? 1 : 0;
   const u128 low = kPowers.value[precision - 1];
   const u128 high = kPowers.value[precision];
   for (int attempt = 0; attempt < 3; ++attempt) {
