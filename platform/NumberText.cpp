@@ -172,12 +172,14 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+void store8(char* out, uint64_t word) { std::memcpy(out, &word, sizeof word); }
+
 // The %g text of `precision` (at most 8) digits, each part stored as a fixed eight bytes, which
-// the room of a conversion always holds, then counted; no loop and no call per digit.
+// the room of a conversion always holds, then counted; no loop and no call per digit. The digits
+// stay in a register: storing them and loading them at another offset would stall the load.
 char* putShortGeneral(char* out, bool negative, uint64_t digits, int precision, int exponent,
                       char separator) {
-  // The eight characters are put together in a register (pairs from a table) and stored once:
-  // storing them piecemeal and loading them as a word would stall the load.
+  static_assert(std::endian::native == std::endian::little, "a word holds text in memory order");
   const auto n = static_cast<uint32_t>(digits);  // below 10^8
   const uint32_t high = n / 10000, low = n % 10000;
   const auto pair = [](uint32_t i) {
@@ -185,42 +187,37 @@ char* putShortGeneral(char* out, bool negative, uint64_t digits, int precision, 
     std::memcpy(&v, kPairs + 2 * i, 2);
     return uint64_t{v};
   };
-  static_assert(std::endian::native == std::endian::little, "the word holds the text in order");
-  const uint64_t chars =
+  // Eight digits with leading zeros, first digit in the lowest byte.
+  const uint64_t eight =
       pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
-  char text[24];
-  std::memcpy(text, &chars, sizeof chars);
-  std::memset(text + 8, '0', sizeof text - 8);
-  const char* const d = text + 8 - precision;
-  // The trailing zeros, which %g drops, are the zero characters at the end of the eight: the
-  // word's leading zero bytes once '0' is taken from each. digits >= 10^(precision-1), so the
-  // first digit is never a zero.
-  const uint64_t word = chars ^ 0x3030303030303030ULL;
-  const int used = precision - std::countl_zero(word) / 8;
+  // The trailing zeros, which %g drops, are the word's leading zero bytes once '0' is taken from
+  // each. digits >= 10^(precision-1), so the first digit is never a zero.
+  const int used = precision - std::countl_zero(eight ^ 0x3030303030303030ULL) / 8;
+  const uint64_t d = precision == 8 ? eight : eight >> (64 - 8 * precision);  // from the first
   *out = '-';
   out += negative ? 1 : 0;
   if (exponent < -4 || exponent >= precision) {
-    out[0] = d[0];
+    out[0] = static_cast<char>(d);
     out[1] = separator;
-    std::memcpy(out + 2, d + 1, 8);
+    store8(out + 2, d >> 8);
     out += used > 1 ? used + 1 : 1;
     *out++ = 'e';
     return putExponentDigits(out, exponent);
   }
   if (exponent >= 0) {
     const int whole = exponent + 1;
-    std::memcpy(out, d, 8);
+    store8(out, d);
     out += whole;
     if (used <= whole) return out;
     out[0] = separator;
-    std::memcpy(out + 1, d + whole, 8);
+    store8(out + 1, d >> (8 * whole));  // whole < used <= 8
     return out + 1 + (used - whole);
   }
   out[0] = '0';
   out[1] = separator;
   std::memcpy(out + 2, "000", 3);
   out += 2 + (-exponent - 1);
-  std::memcpy(out, d, 8);
+  store8(out, d);
   return out + used;
 }
 
