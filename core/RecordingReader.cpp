@@ -91,6 +91,11 @@ struct Shaped {
   bool negative = false;
 };
 
+// The high bit of each byte of `word` that is zero, exactly (no carry between the bytes).
+uint32_t zeroBytes(uint32_t word) {
+  return ~(((word & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | word) & 0x80808080u;
+}
+
 // The shape "-d.dddde+ddd", the whole text (length bytes at t) checked in a few word compares.
 // Anything else is left to the general parser (false).
 [[gnu::always_inline]] inline bool numberShape(const char* t, std::size_t length, char separator,
@@ -447,13 +452,11 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
     }
     const unsigned char* unit = number + length + 1;
     // Right-aligned in four places: blanks, if any, only before the unit's first character, and
-    // never a line end. Flags per place, without a branch per byte.
-    unsigned blanks = 0, lineEnds = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-      blanks |= static_cast<unsigned>(unit[i] == ' ') << i;
-      lineEnds |= static_cast<unsigned>(isLineEnd(unit[i])) << i;
-    }
-    if ((lineEnds | (blanks & (blanks + 1)) | (blanks & 8)) != 0) return false;
+    // never a line end; checked on the four bytes as one word.
+    const uint32_t places = load4(reinterpret_cast<const char*>(unit));
+    const uint32_t blanks = zeroBytes(places ^ 0x20202020u);
+    const uint32_t lineEnds = zeroBytes(places ^ 0x0A0A0A0Au) | zeroBytes(places ^ 0x0D0D0D0Du);
+    if ((lineEnds | ((blanks >> 8) & ~blanks) | (blanks & 0x80000000u)) != 0) return false;
     if (unit[4] != ' ' && unit[4] != '\n') return false;
     if (sampleValues_) value[port - 1] = shapedValue(shaped);
     valid[port - 1] = true;
