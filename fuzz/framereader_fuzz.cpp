@@ -98,7 +98,8 @@ bool zeroFrom(const vq::Frame& f, std::size_t from) {
 void checkGoodFrame(int type, const vq::Frame& f, const uint8_t* line, std::size_t upTo) {
   using vq::platform::kCr;
   if (type <= vq::meter::Metrix45) {
-    require(f[0] >= 0x40 && f[vq::kMetrixFrameLength - 1] == kCr);
+    // Any first byte: a Metrix 4 1/2 may send a blank function code.
+    require(f[vq::kMetrixFrameLength - 1] == kCr);
     require(zeroFrom(f, vq::kMetrixFrameLength));
     require(cameIn(line, upTo, f.data(), vq::kMetrixFrameLength));
   } else if (type == vq::meter::Vc506) {
