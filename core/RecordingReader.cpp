@@ -128,7 +128,7 @@ float shapedValue(const Shaped& n) {
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double v = n.power >= 0 ? n.mantissa * kPowers[n.power] : n.mantissa / kPowers[-n.power];
   if (n.negative) v = -v;
-  return toFloat(v);
+  return static_cast<float>(v);  // |v| < 10^27, well inside the float range
 }
 
 bool fastFloat(const char* t, std::size_t length, char separator, float& value) {
