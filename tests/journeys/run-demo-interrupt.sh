@@ -29,7 +29,10 @@ poll() {
 }
 displayLine() { grep -o 'virtual screen :[0-9]*' "$tmp/$how/out" >/dev/null 2>&1; }
 frameShown() { DISPLAY=$display xdotool search --onlyvisible --name '^Velquor$' >/dev/null 2>&1; }
-screenGone() { [ ! -e "/tmp/.X11-unix/X${display#:}" ]; }
+# The script's own X server, by process: its display number may be taken by another test's
+# server as soon as it is free, so the socket tells nothing.
+xvfbOfScript() { pgrep -x Xvfb -P "$pid" | head -n1; }
+screenGone() { ! kill -0 "$xvfb" 2>/dev/null; }
 
 # A profile past its first start: no language dialog, and no "Fenster" until velquor saves.
 daten='1E2345   250   1.0 10    5000  256  768  176  528  409  300    1    1    0    0    0    0'
@@ -43,6 +46,8 @@ for how in ctrl-c sigterm; do
   poll 100 displayLine || fail "the script named no virtual screen"
   display=$(grep -o 'virtual screen :[0-9]*' "$tmp/$how/out" | head -n1 | sed 's/.*screen //')
   poll 200 frameShown || fail "velquor's main window did not appear on $display"
+  xvfb=$(xvfbOfScript)
+  [ -n "$xvfb" ] || fail "the script's Xvfb was not found among its children"
   if [ "$how" = ctrl-c ]; then kill -INT -- "-$pid"; else kill -TERM "$pid"; fi
   wait "$pid"
   rc=$?
