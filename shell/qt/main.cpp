@@ -121,14 +121,8 @@ int main(int argc, char** argv) {
     if (qtHandler) qtHandler(m.type, context, m.text);
   }
 
-  QCoreApplication::setApplicationName(QStringLiteral("velquor"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(VQ_VERSION));
-  QCoreApplication::setOrganizationName(QStringLiteral("Orbanel"));
-  QApplication::setWindowIcon(vq::programIcon());
-  std::vector<std::string> args;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toLocal8Bit().toStdString());
-  vq::CommandLine line = vq::parseCommandLine(args);
+  vq::identifyProgram();
+  vq::CommandLine line = vq::parseCommandLine(vq::applicationArguments());
   if (line.outcome == vq::CommandLine::Outcome::Exit) {
     std::fputs(line.message.c_str(), stdout);
     return 0;
