@@ -123,17 +123,6 @@ TEST_F(BarWidgetTest, ResizeMessageLaysOutAgainAndRedrawsWhole) {
   EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_AUTOSCALE)), 0);
 }
 
-struct LabelCase {
-  const char* name;
-  bool uses4000;
-  Language language;
-  int width, height;
-};
-void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
-std::string labelCaseName(const ::testing::TestParamInfo<LabelCase>& info) {
-  return info.param.name;
-}
-
 class BarLabelTest : public BarWidgetTest, public ::testing::WithParamInterface<LabelCase> {};
 
 // The end marks lie on the window's edges: their labels ("-4.0" and "4.0") must not be cut.
@@ -141,14 +130,7 @@ TEST_P(BarLabelTest, EveryScaleLabelIsWholeInsideTheWindow) {
   f.tables.uses4000Counts = GetParam().uses4000;
   f.catalogue.applyLanguage(GetParam().language);
   widget.resize(GetParam().width, GetParam().height);
-  widget.invalidate();
-  const QImage shown = widget.image().copy();
-  RecordingCanvas recorded;
-  recorded.setMetric(realMetric);
-  widget.view().draw(recorded, widget.clientRect());
-  text_ink::expectAllTextsWhole(shown, recorded, [](const platform::testing::CanvasCall& call) {
-    return call.state.textColour == kBlack;  // the scale's labels
-  });
+  expectScaleLabelsWhole(widget, kBlack);  // the scale's labels are black
 }
 
 INSTANTIATE_TEST_SUITE_P(

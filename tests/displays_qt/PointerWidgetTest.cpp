@@ -123,17 +123,6 @@ TEST_F(PointerWidgetTest, TheMenuChoiceSetsThePointerScale) {
   EXPECT_TRUE(widget.redrawPending());
 }
 
-struct LabelCase {
-  const char* name;
-  bool uses4000;
-  Language language;
-  int width, height;
-};
-void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
-std::string labelCaseName(const ::testing::TestParamInfo<LabelCase>& info) {
-  return info.param.name;
-}
-
 class PointerLabelTest : public PointerWidgetTest,
                          public ::testing::WithParamInterface<LabelCase> {};
 
@@ -145,14 +134,7 @@ TEST_P(PointerLabelTest, EveryScaleLabelIsWholeInsideTheWindowAndClearOfItsNeigh
   widget.resize(GetParam().width, GetParam().height);
   widget.handleMessage(
       platform::makeMessage(platform::UM_VIEW_RESIZE, GetParam().width, GetParam().height));
-  widget.invalidate();
-  const QImage shown = widget.image().copy();
-  RecordingCanvas recorded;
-  recorded.setMetric(realMetric);
-  widget.view().draw(recorded, widget.clientRect());
-  text_ink::expectAllTextsWhole(shown, recorded, [](const platform::testing::CanvasCall& call) {
-    return call.state.textColour == kBlack;  // the scale's labels
-  });
+  expectScaleLabelsWhole(widget, kBlack);  // the scale's labels are black
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,11 +15,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "displays/qt/MenuData.h"
 #include "platform/Canvas.h"
+#include "platform/Language.h"
 #include "platform/qt/QtCanvas.h"
 #include "tests/displays_qt/TextInk.h"
 
@@ -64,6 +66,32 @@ inline QRect changedArea(const QImage& before, const QImage& after) {
 
 // What QtCanvas measures, for a recording canvas that is to lay out as the widget does.
 using text_ink::realMetric;
+
+// A window of the scale-label checks: the counts, the language and the size.
+struct LabelCase {
+  const char* name;
+  bool uses4000;
+  Language language;
+  int width, height;
+};
+inline void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
+inline std::string labelCaseName(const ::testing::TestParamInfo<LabelCase>& info) {
+  return info.param.name;
+}
+
+// Every text the widget's view draws in `labelColour` (its scale's labels) is wholly in the
+// widget's picture after a full redraw.
+template <class Widget, class Colour>
+void expectScaleLabelsWhole(Widget& widget, Colour labelColour) {
+  widget.invalidate();
+  const QImage shown = widget.image().copy();
+  platform::testing::RecordingCanvas recorded;
+  recorded.setMetric(realMetric);
+  widget.view().draw(recorded, widget.clientRect());
+  text_ink::expectAllTextsWhole(shown, recorded, [&](const platform::testing::CanvasCall& call) {
+    return call.state.textColour == labelColour;
+  });
+}
 
 // The action of a command identifier anywhere in a menu and its sub-menus.
 inline QAction* findCommand(QMenu& menu, int id) {
