@@ -27,8 +27,8 @@ struct AcquisitionState {
   // steps cannot stretch the fast-rate pacing.
   std::atomic<int64_t> lastPollTimeMs{0};
   std::atomic<int32_t> updateRateMs{1000};
-  int timerId = 0;                          // UI thread only; 1 while the poll timer runs
-  platform::AutoResetEvent monitorEvent;    // "OrbanelUeberwachung": a poll was sent
+  int timerId = 0;                        // UI thread only; 1 while the poll timer runs
+  platform::AutoResetEvent monitorEvent;  // "OrbanelUeberwachung": a poll was sent
 };
 
 }  // namespace vq

@@ -27,11 +27,16 @@ constexpr int kLineCheckBytes = 16;
 
 int connrow::ofStep(ConfigureStep step) {
   switch (step) {
-    case ConfigureStep::LineOptions: return LineOptions;
-    case ConfigureStep::QueueSizes: return QueueSizes;
-    case ConfigureStep::ModemLines: return Open;
-    case ConfigureStep::Timeouts: return Timeouts;
-    case ConfigureStep::None: break;
+    case ConfigureStep::LineOptions:
+      return LineOptions;
+    case ConfigureStep::QueueSizes:
+      return QueueSizes;
+    case ConfigureStep::ModemLines:
+      return Open;
+    case ConfigureStep::Timeouts:
+      return Timeouts;
+    case ConfigureStep::None:
+      break;
   }
   return Open;
 }
@@ -131,8 +136,7 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
 
   bool ready;
   if (meterType == meter::Gdm705) {
-    ready = configure(port, *connection, LineVariant::StartGdm705) &&
-            dataCheck(port, *connection);
+    ready = configure(port, *connection, LineVariant::StartGdm705) && dataCheck(port, *connection);
   } else {
     const platform::Timeouts& working = meterType == meter::Vc506
                                             ? platform::kVc506WorkingTimeouts
@@ -162,8 +166,7 @@ bool ConnectionSetup::dataCheck(int port, SerialPort& connection) {
     uint8_t buffer[kGdm705CheckBytes];
     const IoResult r = connection.read(buffer, sizeof buffer);
     if (r.count >= kGdm705CheckMinimum) return true;
-    if (ask(port, connrow::NoAnswer, r.error, Buttons::RetryCancel) != Answer::Retry)
-      return false;
+    if (ask(port, connrow::NoAnswer, r.error, Buttons::RetryCancel) != Answer::Retry) return false;
   }
 }
 

@@ -91,9 +91,7 @@ void Detector::join() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool Detector::stopping() const {
-  return cancelled_.load() || ctx_.state.terminateThreads.load();
-}
+bool Detector::stopping() const { return cancelled_.load() || ctx_.state.terminateThreads.load(); }
 
 void Detector::postStatus(const std::string& text) {
   ctx_.bus.post(platform::WindowId::ChartView,

@@ -27,9 +27,13 @@ inline constexpr int kMetrixProbeMinimum = 5;
 inline constexpr int kMetrixProbeMaximum = 16;
 
 // A byte that a 1200-baud meter's answer may hold: 0x0A..0x0D or 0x20..0x7A.
-constexpr bool isAnswerByte(uint8_t b) { return (b >= 0x0A && b <= 0x0D) || (b >= 0x20 && b <= 0x7A); }
+constexpr bool isAnswerByte(uint8_t b) {
+  return (b >= 0x0A && b <= 0x0D) || (b >= 0x20 && b <= 0x7A);
+}
 // A byte of a GDM 705 frame stream: STX, ETX or 0x20..0x7A.
-constexpr bool isGdm705DataByte(uint8_t b) { return b == 0x02 || b == 0x03 || (b >= 0x20 && b <= 0x7A); }
+constexpr bool isGdm705DataByte(uint8_t b) {
+  return b == 0x02 || b == 0x03 || (b >= 0x20 && b <= 0x7A);
+}
 
 // The 1200-baud probe: writes the poll byte and counts the answer bytes read one at a time, up to
 // a CR, a byte that does not count, a read without a byte or the 16th counted byte. Found when at

@@ -96,7 +96,8 @@ bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopReque
   const bool cr = end > 0;
   if (!cr) end = count;
   std::size_t begin = cr ? end - 1 : end;
-  while (begin > 0 && scratch_[begin - 1] != platform::kCr && end - begin < kVc506ReadLimit) --begin;
+  while (begin > 0 && scratch_[begin - 1] != platform::kCr && end - begin < kVc506ReadLimit)
+    --begin;
 
   while (begin < end && scratch_[begin] < 0x20 && end - begin > 5) ++begin;
   const std::size_t length = end - begin;

@@ -57,9 +57,9 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
       line->configure(platform::lineSettingsFor(platform::LineVariant::Graphics));
   if (!configured.ok()) {
     line->close();
-    reportFailure(ctx, connectionErrorText(
-                           ctx.catalogue, port, connrow::ofStep(configured.failedStep),
-                           systemErrorDetail(ctx.catalogue.language(), configured.error)));
+    reportFailure(
+        ctx, connectionErrorText(ctx.catalogue, port, connrow::ofStep(configured.failedStep),
+                                 systemErrorDetail(ctx.catalogue.language(), configured.error)));
     return GraphicsStartResult::Failed;
   }
 

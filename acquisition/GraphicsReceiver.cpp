@@ -76,8 +76,8 @@ void GraphicsReceiver::run(int port) {
     if (line) r = line->read(assembler->target(), assembler->wanted());
     if (state_.terminateThreads) continue;
     if (state_.stopRequested) continue;
-    const bool failed = r.status == platform::IoStatus::Failed ||
-                        r.status == platform::IoStatus::Interrupted;
+    const bool failed =
+        r.status == platform::IoStatus::Failed || r.status == platform::IoStatus::Interrupted;
     if (assembler->received(r.count)) {
       deliver(buildGraphicsScreen(assembler->block()));
     } else if (failed && r.count == 0) {

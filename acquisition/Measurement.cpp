@@ -34,9 +34,7 @@ platform::Message redraw() {
 bool Measurement::canStart() const {
   return !ctx_.state.measurementRunning.load() && !ctx_.state.detectionRunning.load();
 }
-bool Measurement::canStop() const {
-  return ctx_.state.measurementRunning.load() || ctx_.playing();
-}
+bool Measurement::canStop() const { return ctx_.state.measurementRunning.load() || ctx_.playing(); }
 bool Measurement::canClearDisplay() const { return !ctx_.state.measurementRunning.load(); }
 bool Measurement::canRestart() const { return ctx_.state.measurementRunning.load(); }
 
@@ -204,8 +202,8 @@ bool Measurement::runStartProblem(StartProblemForm form, int number, StartProble
 }
 
 void Measurement::modifyGraph(int slot) {
-  const GraphCommandContext graphCtx{ctx_.tables, ctx_.catalogue, ctx_.ui, ctx_.bus,
-                                     ctx_.graphDialogs, false};
+  const GraphCommandContext graphCtx{ctx_.tables, ctx_.catalogue,    ctx_.ui,
+                                     ctx_.bus,    ctx_.graphDialogs, false};
   graphChange(graphCtx, slot);
 }
 

@@ -18,10 +18,10 @@
 namespace vq {
 
 enum class StartResult {
-  Running,     // the measurement runs
-  Detecting,   // no graph was defined: the detection was started (it posts UM_START)
-  Aborted,     // the user ended it in StartProblemDialog
-  Failed,      // a connection or the timer failed; everything opened is closed again
+  Running,    // the measurement runs
+  Detecting,  // no graph was defined: the detection was started (it posts UM_START)
+  Aborted,    // the user ended it in StartProblemDialog
+  Failed,     // a connection or the timer failed; everything opened is closed again
 };
 
 class Measurement {

@@ -52,7 +52,7 @@ struct MeasurementContext {
   bool* chartHeld = nullptr;                 // the chart view's held state, cleared by Start
   std::function<bool()> playbackActive{};    // empty: never
   std::function<void()> endPlayback{};
-  std::function<bool()> xyDisplayOpen{};     // empty: never open
+  std::function<bool()> xyDisplayOpen{};  // empty: never open
   std::chrono::milliseconds lineCheckPause{300};
 
   bool playing() const { return playbackActive && playbackActive(); }

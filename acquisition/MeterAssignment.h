@@ -20,7 +20,7 @@ struct MeterAssignmentContext {
   Tables& tables;
   const Catalogue& catalogue;
   AcquisitionDialogs& dialogs;
-  platform::MessageBus& bus;  // UM_VIEW_UPDATE 255 is sent to WindowId::ChartView
+  platform::MessageBus& bus;             // UM_VIEW_UPDATE 255 is sent to WindowId::ChartView
   platform::PortPaths* paths = nullptr;  // shown and edited in the dialog when given
 };
 
@@ -36,6 +36,7 @@ void assignMeterType(PortRecord& port, int meterType);
 
 // The flow after OK with the chosen types (MeterType codes; anything outside 0..5 counts as 0).
 // Returns the number of graphs created.
-int applyMeterTypes(Tables& tables, platform::MessageBus& bus, const std::array<int, kPortCount>& types);
+int applyMeterTypes(Tables& tables, platform::MessageBus& bus,
+                    const std::array<int, kPortCount>& types);
 
 }  // namespace vq

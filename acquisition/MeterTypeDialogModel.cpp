@@ -1,7 +1,7 @@
 #include "acquisition/MeterTypeDialogModel.h"
 
-#include "core/TextPattern.h"
 #include "core/Catalogue.h"
+#include "core/TextPattern.h"
 
 namespace vq {
 

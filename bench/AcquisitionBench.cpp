@@ -76,9 +76,12 @@ class StampingBus : public platform::MessageBus {
 
 std::string frameFor(int type) {
   switch (type) {
-    case meter::Vc506: return "DC  1.234  V\r";
-    case meter::Gdm705: return std::string("\x02") + "AA0012340V  DC  0001    " + "\x03";
-    default: return "DC -1.234  V \r";
+    case meter::Vc506:
+      return "DC  1.234  V\r";
+    case meter::Gdm705:
+      return std::string("\x02") + "AA0012340V  DC  0001    " + "\x03";
+    default:
+      return "DC -1.234  V \r";
   }
 }
 
@@ -252,8 +255,8 @@ double cpuSeconds() {
 }
 
 void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
-  MeterProcess meters({"metrix35:value=1.234", "metrix45:value=-2.5", "vc506:value=0.42",
-                       "gdm705:value=3.3"});
+  MeterProcess meters(
+      {"metrix35:value=1.234", "metrix45:value=-2.5", "vc506:value=0.42", "gdm705:value=3.3"});
   if (meters.paths().size() != 4) {
     state.SkipWithError("the simulated meters did not start");
     return;
@@ -279,9 +282,19 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
 
   Acquisition acquisition(tables, acq, queue, catalogue);
   acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
-  MeasurementContext ctx{tables,    acq,      acquisition, catalogue, ui,
-                         queue,     platform::systemClock(), *pollTimer, rate,
-                         timeAxis,  dialogs,  dialogs,     devicePortOpener(paths, catalogue)};
+  MeasurementContext ctx{tables,
+                         acq,
+                         acquisition,
+                         catalogue,
+                         ui,
+                         queue,
+                         platform::systemClock(),
+                         *pollTimer,
+                         rate,
+                         timeAxis,
+                         dialogs,
+                         dialogs,
+                         devicePortOpener(paths, catalogue)};
   UpdateRate updateRate(ctx);
   Measurement measurement(ctx, updateRate);
   acquisition.start();

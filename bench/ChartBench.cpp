@@ -166,7 +166,8 @@ void BM_ChartAutoScale(benchmark::State& state) {
   const double copies = double(state.iterations() / 100);
   if (copies > 0) {
     state.counters["copy_ms"] = 1000.0 * copySeconds / copies;
-    state.counters["copy_ratio"] = (scaleSeconds / double(state.iterations())) / (copySeconds / copies);
+    state.counters["copy_ratio"] =
+        (scaleSeconds / double(state.iterations())) / (copySeconds / copies);
   }
   const auto r0 = std::chrono::steady_clock::now();
   c.tables.ring.contentsChanged();

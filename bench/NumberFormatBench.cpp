@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/SampleLineText.h"
-
 #include "platform/NumberFormat.h"
 
 namespace {
@@ -78,11 +77,13 @@ void BM_SampleLine(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(line);
     const auto t1 = std::chrono::steady_clock::now();
-    const int f = std::snprintf(
-        floor, sizeof floor, "M %02d/%02d/%02d %02d:%02d:%02d %3d %1d %8.4e %4s %1d %8.4e %4s %1d %8.4e %4s %1d %8.4e %4s\n",
-        local.month, local.day, local.year % 100, local.hour, local.minute, local.second, 250, 1,
-        double(readings[0].value()), "mV", 2, double(readings[1].value()), "V", 3,
-        double(readings[2].value()), "KOHM", 4, double(readings[3].value()), "A");
+    const int f = std::snprintf(floor, sizeof floor,
+                                "M %02d/%02d/%02d %02d:%02d:%02d %3d %1d %8.4e %4s %1d %8.4e %4s "
+                                "%1d %8.4e %4s %1d %8.4e %4s\n",
+                                local.month, local.day, local.year % 100, local.hour, local.minute,
+                                local.second, 250, 1, double(readings[0].value()), "mV", 2,
+                                double(readings[1].value()), "V", 3, double(readings[2].value()),
+                                "KOHM", 4, double(readings[3].value()), "A");
     benchmark::DoNotOptimize(f);
     benchmark::DoNotOptimize(floor);
     const auto t2 = std::chrono::steady_clock::now();

@@ -65,10 +65,20 @@ Reading decodeMetrix3(const Frame& f, int32_t countRange) {
 
   if (f[0] == 'L' && f[1] == 'O') {
     switch (f[5]) {
-      case 'L': r.valid = true; r.mantissa = 0; break;
-      case 'H': r.valid = true; r.mantissa = countRange; break;
-      case 'M': r.valid = true; r.mantissa = countRange / 2; break;
-      default: break;
+      case 'L':
+        r.valid = true;
+        r.mantissa = 0;
+        break;
+      case 'H':
+        r.valid = true;
+        r.mantissa = countRange;
+        break;
+      case 'M':
+        r.valid = true;
+        r.mantissa = countRange / 2;
+        break;
+      default:
+        break;
     }
     return r;
   }
@@ -110,9 +120,18 @@ Reading decodeMetrix45(const Frame& f, int32_t countRange) {
   if (f[10] == ' ') {
     if (f[3] == 'R') return r;
     bool special = false;
-    if (f[5] == 'L') { special = true; r.mantissa = 0; }
-    if (f[5] == 'H') { special = true; r.mantissa = countRange; }
-    if (f[3] == 'F') { special = true; r.mantissa = countRange / 2; }
+    if (f[5] == 'L') {
+      special = true;
+      r.mantissa = 0;
+    }
+    if (f[5] == 'H') {
+      special = true;
+      r.mantissa = countRange;
+    }
+    if (f[3] == 'F') {
+      special = true;
+      r.mantissa = countRange / 2;
+    }
     if (special) {
       r.valid = true;
       r.exponent = -4;
@@ -134,13 +153,26 @@ Reading decodeMetrix45(const Frame& f, int32_t countRange) {
   r.exponent = s.exponent;
 
   switch (f[9]) {
-    case 'M': r.exponent += 6; break;
-    case 'k': r.exponent += 3; break;
-    case 'm': r.exponent -= 3; break;
-    case 'u': r.exponent -= 6; break;
-    case 'n': r.exponent -= 9; break;
-    case 'p': r.exponent -= 12; break;
-    default: break;
+    case 'M':
+      r.exponent += 6;
+      break;
+    case 'k':
+      r.exponent += 3;
+      break;
+    case 'm':
+      r.exponent -= 3;
+      break;
+    case 'u':
+      r.exponent -= 6;
+      break;
+    case 'n':
+      r.exponent -= 9;
+      break;
+    case 'p':
+      r.exponent -= 12;
+      break;
+    default:
+      break;
   }
   r.valid = true;
   return r;
@@ -202,7 +234,8 @@ Reading decodeVc506(const Frame& f) {
     char letter;
     int32_t shift;
   };
-  static constexpr Prefix kPrefixes[] = {{'M', 6}, {'K', 3}, {'k', 3}, {'m', -3}, {'u', -6}, {'n', -9}};
+  static constexpr Prefix kPrefixes[] = {{'M', 6},  {'K', 3},  {'k', 3},
+                                         {'m', -3}, {'u', -6}, {'n', -9}};
   for (const Prefix& x : kPrefixes) {
     if (at(f, p) == static_cast<uint8_t>(x.letter)) {
       r.exponent += x.shift;
@@ -238,13 +271,24 @@ Reading decodeGdm705(const Frame& f) {
   r.exponent = scan.exponent;
 
   switch (at(f, s + 6)) {
-    case 'M': r.exponent += 6; break;
+    case 'M':
+      r.exponent += 6;
+      break;
     case 'K':
-    case 'k': r.exponent += 3; break;
-    case 'm': r.exponent -= 3; break;
-    case 'u': r.exponent -= 6; break;
-    case 'n': r.exponent -= 9; break;
-    default: break;
+    case 'k':
+      r.exponent += 3;
+      break;
+    case 'm':
+      r.exponent -= 3;
+      break;
+    case 'u':
+      r.exponent -= 6;
+      break;
+    case 'n':
+      r.exponent -= 9;
+      break;
+    default:
+      break;
   }
   setUnitChar(r, at(f, s + 7));
   r.unitLetter = r.unitText[0];
@@ -256,11 +300,16 @@ Reading decodeGdm705(const Frame& f) {
 Reading decode(int meterType, const Frame& frame, int32_t countRange) {
   switch (meterType) {
     case meter::Metrix35:
-    case meter::Metrix375: return decodeMetrix3(frame, countRange);
-    case meter::Metrix45: return decodeMetrix45(frame, countRange);
-    case meter::Vc506: return decodeVc506(frame);
-    case meter::Gdm705: return decodeGdm705(frame);
-    default: return Reading{};
+    case meter::Metrix375:
+      return decodeMetrix3(frame, countRange);
+    case meter::Metrix45:
+      return decodeMetrix45(frame, countRange);
+    case meter::Vc506:
+      return decodeVc506(frame);
+    case meter::Gdm705:
+      return decodeGdm705(frame);
+    default:
+      return Reading{};
   }
 }
 

@@ -7,7 +7,8 @@ int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) !
 
 // The clock's local time shows the recorded time (both normalised, read as UTC, compared).
 bool showsRecorded(const LocalTime& local, int32_t recordedAsUtc) {
-  const RecordedTime back{local.year, local.month, local.day, local.hour, local.minute, local.second, 0};
+  const RecordedTime back{local.year,   local.month,  local.day, local.hour,
+                          local.minute, local.second, 0};
   int32_t s = 0;
   return recordedSeconds(back, 0, s) && s == recordedAsUtc;
 }
@@ -31,14 +32,16 @@ bool LocalTimeConverter::toSeconds(const RecordedTime& time, int32_t& seconds) {
     keptWest_ = standardMinutesWest_;
     for (const int32_t west : {standardMinutesWest_, standardMinutesWest_ - 60}) {
       int32_t candidate = 0;
-      if (recordedSeconds(time, west, candidate) && showsRecorded(clock_.toLocal(candidate), asUtc)) {
+      if (recordedSeconds(time, west, candidate) &&
+          showsRecorded(clock_.toLocal(candidate), asUtc)) {
         keptWest_ = west;
         break;
       }
     }
   }
   const int64_t s = int64_t{asUtc} + int64_t{keptWest_} * 60;
-  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max()) return false;
+  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max())
+    return false;
   seconds = static_cast<int32_t>(s);
   return true;
 }

@@ -28,7 +28,8 @@ class LocalTimeConverter {
  private:
   platform::Clock& clock_;
   int32_t standardMinutesWest_ = 0;
-  int64_t keptHour_ = std::numeric_limits<int64_t>::min();  // the recorded hour (seconds / 3600 read as UTC) of keptWest_
+  int64_t keptHour_ = std::numeric_limits<int64_t>::min();  // the recorded hour (seconds / 3600
+                                                            // read as UTC) of keptWest_
   int32_t keptWest_ = 0;
 };
 

@@ -28,7 +28,8 @@ bool closeRecording(RecordingWriter& writer, platform::Ui& ui, const Catalogue& 
 
 void endRecording(RecordingWriter& writer, platform::Ui* ui, const Catalogue& catalogue) {
   if (!writer.isRecording()) return;
-  if (!writer.close()) writer.close();  // the system has released the file; this only ends the state
+  if (!writer.close())
+    writer.close();  // the system has released the file; this only ends the state
   if (ui) ui->setStatusText(2, catalogue.text(kRowNoFile));
 }
 

@@ -43,7 +43,8 @@ bool SampleRing::allocate(int32_t slots) {
   }
   // Our own block is value-initialised already; a replacement hook's need not be.
   if (allocator_ != &allocateBlock) std::fill(block_, block_ + capacity_, SampleRecord{});
-  blockLargest_.assign(static_cast<std::size_t>((capacity_ + kSummaryBlock - 1) / kSummaryBlock), {});
+  blockLargest_.assign(static_cast<std::size_t>((capacity_ + kSummaryBlock - 1) / kSummaryBlock),
+                       {});
   blockStale_.assign(blockLargest_.size(), 0);
   summaryStale_ = true;
   return true;

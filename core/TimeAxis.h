@@ -17,13 +17,31 @@ struct TimeAxis {
   }
   void setFromInterval(int32_t intervalMs) {
     switch (intervalMs) {
-      case 1000: minorGridMinutes = 1; majorGridMinutes = 2; break;
-      case 2000: minorGridMinutes = 2; majorGridMinutes = 5; break;
+      case 1000:
+        minorGridMinutes = 1;
+        majorGridMinutes = 2;
+        break;
+      case 2000:
+        minorGridMinutes = 2;
+        majorGridMinutes = 5;
+        break;
       case 5000:
-      case 10000: minorGridMinutes = 5; majorGridMinutes = 10; break;
-      case 20000: minorGridMinutes = 10; majorGridMinutes = 30; break;
-      case 60000: minorGridMinutes = 20; majorGridMinutes = 60; break;
-      default: minorGridMinutes = 1; majorGridMinutes = 1; break;  // 10, 250, 500 and others
+      case 10000:
+        minorGridMinutes = 5;
+        majorGridMinutes = 10;
+        break;
+      case 20000:
+        minorGridMinutes = 10;
+        majorGridMinutes = 30;
+        break;
+      case 60000:
+        minorGridMinutes = 20;
+        majorGridMinutes = 60;
+        break;
+      default:
+        minorGridMinutes = 1;
+        majorGridMinutes = 1;
+        break;  // 10, 250, 500 and others
     }
   }
 };

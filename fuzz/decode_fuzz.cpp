@@ -17,8 +17,8 @@ void require(bool ok) {
 
 bool same(const vq::Reading& a, const vq::Reading& b) {
   return a.valid == b.valid && a.mantissa == b.mantissa && a.exponent == b.exponent &&
-         std::memcmp(a.unitText, b.unitText, sizeof a.unitText) == 0 && a.unitLetter == b.unitLetter &&
-         a.modeLetter == b.modeLetter;
+         std::memcmp(a.unitText, b.unitText, sizeof a.unitText) == 0 &&
+         a.unitLetter == b.unitLetter && a.modeLetter == b.modeLetter;
 }
 
 }  // namespace

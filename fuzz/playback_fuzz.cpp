@@ -62,7 +62,8 @@ class BytesFileSystem : public vq::platform::FileSystem {
 
 class PaneUi : public vq::platform::Ui {
  public:
-  vq::platform::Answer messageBox(const std::string&, const std::string&, vq::platform::Buttons) override {
+  vq::platform::Answer messageBox(const std::string&, const std::string&,
+                                  vq::platform::Buttons) override {
     require(false);  // playback asks nothing
     return vq::platform::Answer::Cancel;
   }
@@ -71,7 +72,9 @@ class PaneUi : public vq::platform::Ui {
     pane0 = text;
   }
   std::string statusText(int) const override { return pane0; }
-  std::optional<std::string> fileDialog(const vq::platform::FileDialogRequest&) override { return {}; }
+  std::optional<std::string> fileDialog(const vq::platform::FileDialogRequest&) override {
+    return {};
+  }
   std::string pane0;
 };
 
@@ -113,7 +116,8 @@ void checkTables(const vq::Tables& tables, const vq::Playback& playback) {
     for (int32_t o : g.operation) require(o >= vq::op::None && o <= vq::op::Div);
     for (int32_t o : g.correctionOp) require(o >= vq::op::None && o <= vq::op::Div);
   }
-  for (const vq::PortRecord& p : tables.ports) require(p.meterType >= 0 && p.meterType < vq::meter::Count);
+  for (const vq::PortRecord& p : tables.ports)
+    require(p.meterType >= 0 && p.meterType < vq::meter::Count);
   require(playback.screenNo() >= 0);
 }
 
@@ -146,8 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Up to seven paging commands: bit set "Read next", clear "Read before".
   const int commands = (data[1] >> 4) & 7;
   for (int i = 0; i < commands; ++i) {
-    if (data[1] & (1 << i)) playback.readNext();
-    else playback.readBefore();
+    if (data[1] & (1 << i))
+      playback.readNext();
+    else
+      playback.readBefore();
     playback.loadScreen();
     checkTables(tables, playback);
   }

@@ -33,19 +33,18 @@ enum class LineVariant {
 constexpr LineSettings lineSettingsFor(LineVariant variant) {
   switch (variant) {
     case LineVariant::StartMetrixVc506:
-      return {kProfile1200, true, true, kCr, 100, 100, ModemLineAction::ClearRts,
+      return {kProfile1200,      true, true, kCr, 100, 100, ModemLineAction::ClearRts,
               kLineCheckTimeouts};
     case LineVariant::StartGdm705:
-      return {kProfile9600, false, false, kEtx, 100, 100, ModemLineAction::SetRts,
-              kGdm705Timeouts};
+      return {kProfile9600, false, false, kEtx, 100, 100, ModemLineAction::SetRts, kGdm705Timeouts};
     case LineVariant::Detect1200:
-      return {kProfile1200, true, true, kCr, 100, 100, ModemLineAction::ClearRts,
+      return {kProfile1200,       true, true, kCr, 100, 100, ModemLineAction::ClearRts,
               kDetect1200Timeouts};
     case LineVariant::DetectGdm705:
-      return {kProfile9600, true, true, kEtx, 100, 100, ModemLineAction::SetRts,
+      return {kProfile9600,         true, true, kEtx, 100, 100, ModemLineAction::SetRts,
               kDetectGdm705Timeouts};
     case LineVariant::Graphics:
-      return {kProfile9600, false, false, kStx, 2048, 2048, ModemLineAction::SetRts,
+      return {kProfile9600,     false, false, kStx, 2048, 2048, ModemLineAction::SetRts,
               kGraphicsTimeouts};
   }
   return {};

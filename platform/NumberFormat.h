@@ -26,7 +26,8 @@ int formatText(char* out, std::size_t size, Language lang, const char* format, .
 int formatTextV(char* out, std::size_t size, Language lang, const char* format, std::va_list args);
 
 // Convenience for code outside the hot paths.
-std::string formatString(Language lang, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string formatString(Language lang, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Like sscanf on a NUL-terminated input: returns the number of assigned conversions, or -1 (EOF)
 // when the input ends before the first conversion. Supported: %d %i %u %x %ld %lld %hd %hhd,

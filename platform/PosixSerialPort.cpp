@@ -46,17 +46,38 @@ void setNoFlowControl(termios& t) {
 bool setBaud(termios& t, uint32_t baud) {
   speed_t speed;
   switch (baud) {
-    case 300: speed = B300; break;
-    case 600: speed = B600; break;
-    case 1200: speed = B1200; break;
-    case 2400: speed = B2400; break;
-    case 4800: speed = B4800; break;
-    case 9600: speed = B9600; break;
-    case 19200: speed = B19200; break;
-    case 38400: speed = B38400; break;
-    case 57600: speed = B57600; break;
-    case 115200: speed = B115200; break;
-    default: return false;
+    case 300:
+      speed = B300;
+      break;
+    case 600:
+      speed = B600;
+      break;
+    case 1200:
+      speed = B1200;
+      break;
+    case 2400:
+      speed = B2400;
+      break;
+    case 4800:
+      speed = B4800;
+      break;
+    case 9600:
+      speed = B9600;
+      break;
+    case 19200:
+      speed = B19200;
+      break;
+    case 38400:
+      speed = B38400;
+      break;
+    case 57600:
+      speed = B57600;
+      break;
+    case 115200:
+      speed = B115200;
+      break;
+    default:
+      return false;
   }
   return cfsetispeed(&t, speed) == 0 && cfsetospeed(&t, speed) == 0;
 }
@@ -64,11 +85,20 @@ bool setBaud(termios& t, uint32_t baud) {
 bool setDataBits(termios& t, int bits) {
   tcflag_t size;
   switch (bits) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return false;
+    case 5:
+      size = CS5;
+      break;
+    case 6:
+      size = CS6;
+      break;
+    case 7:
+      size = CS7;
+      break;
+    case 8:
+      size = CS8;
+      break;
+    default:
+      return false;
   }
   t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | size;
   return true;
@@ -175,7 +205,9 @@ int applyTermios(int fd, const termios& wanted) {
   return 0;
 }
 
-IoResult result(IoStatus status, std::size_t count, int error = 0) { return {status, count, error}; }
+IoResult result(IoStatus status, std::size_t count, int error = 0) {
+  return {status, count, error};
+}
 
 }  // namespace
 
@@ -242,8 +274,7 @@ void PosixSerialPort::close() {
   wakeFd_ = -1;
 }
 
-PosixSerialPort::Wake PosixSerialPort::waitFor(short events, const Deadline& deadline,
-                                               int& error) {
+PosixSerialPort::Wake PosixSerialPort::waitFor(short events, const Deadline& deadline, int& error) {
   pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
   const int rc = ::poll(fds, 2, pollTimeoutMs(deadline));
   if (rc < 0) {
@@ -360,10 +391,14 @@ IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {
     }
     if (passed(deadline)) return result(IoStatus::TimedOut, got);
     switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted: return result(IoStatus::Interrupted, got);
-      case Wake::Failed: return result(IoStatus::Failed, got, error);
-      case Wake::TimedOut: continue;
-      case Wake::Ready: break;
+      case Wake::Interrupted:
+        return result(IoStatus::Interrupted, got);
+      case Wake::Failed:
+        return result(IoStatus::Failed, got, error);
+      case Wake::TimedOut:
+        continue;
+      case Wake::Ready:
+        break;
     }
     error = pullAvailable();
     const std::size_t more = takeInput(buffer + got, count - got);
@@ -383,10 +418,14 @@ IoResult PosixSerialPort::readWaitingForFirstByte(uint8_t* buffer, std::size_t c
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
     int error = 0;
     switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted: return result(IoStatus::Interrupted, 0);
-      case Wake::Failed: return result(IoStatus::Failed, 0, error);
-      case Wake::TimedOut: continue;
-      case Wake::Ready: break;
+      case Wake::Interrupted:
+        return result(IoStatus::Interrupted, 0);
+      case Wake::Failed:
+        return result(IoStatus::Failed, 0, error);
+      case Wake::TimedOut:
+        continue;
+      case Wake::Ready:
+        break;
     }
     error = pullAvailable();
     const std::size_t got = takeInput(buffer, count);
@@ -410,10 +449,13 @@ IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
     if (error != 0) return result(IoStatus::Failed, 0, error);
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
     switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted: return result(IoStatus::Interrupted, 0);
-      case Wake::Failed: return result(IoStatus::Failed, 0, error);
+      case Wake::Interrupted:
+        return result(IoStatus::Interrupted, 0);
+      case Wake::Failed:
+        return result(IoStatus::Failed, 0, error);
       case Wake::TimedOut:
-      case Wake::Ready: break;
+      case Wake::Ready:
+        break;
     }
   }
 }
@@ -446,10 +488,13 @@ IoResult PosixSerialPort::write(const uint8_t* data, std::size_t count) {
     if (passed(deadline)) return result(IoStatus::TimedOut, done);
     int error = 0;
     switch (waitFor(POLLOUT, deadline, error)) {
-      case Wake::Interrupted: return result(IoStatus::Interrupted, done);
-      case Wake::Failed: return result(IoStatus::Failed, done, error);
+      case Wake::Interrupted:
+        return result(IoStatus::Interrupted, done);
+      case Wake::Failed:
+        return result(IoStatus::Failed, done, error);
       case Wake::TimedOut:
-      case Wake::Ready: break;
+      case Wake::Ready:
+        break;
     }
   }
   return result(IoStatus::Complete, done);

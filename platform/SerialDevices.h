@@ -19,7 +19,8 @@ struct SerialDevice {
 std::vector<SerialDevice> listSerialDevices();
 
 // The same under other roots, for tests.
-std::vector<SerialDevice> listSerialDevices(const std::string& devDir, const std::string& sysTtyDir);
+std::vector<SerialDevice> listSerialDevices(const std::string& devDir,
+                                            const std::string& sysTtyDir);
 
 // Who may use a device, as far as the file's owner, group and mode tell: for saying why an open
 // was refused and what would allow it. Looks at the path only (the link's target for a link).

@@ -2,14 +2,14 @@
 # Installs the Debian packages that are missing, and only those.
 # Usage: scripts/install-deps.sh [--tests] [--package]
 #   (none)     what building and running velquor needs (and Xvfb for a machine without a display)
-#   --tests    also the test, benchmark and fuzzing tools (GoogleTest, Benchmark, clang, and a
+#   --tests    also the test, benchmark and fuzzing tools (GoogleTest, Benchmark, clang, clang-format, and a
 #              window manager and xdotool for the journeys)
 #   --package  also what building and checking the Debian package needs (dpkg-shlibdeps, lintian,
 #              the desktop entry and metainfo validators)
 set -euo pipefail
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl1-mesa-dev fonts-liberation xvfb xauth)
 # openbox, xdotool and xprop (x11-utils): the journeys under Xvfb.
-tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev openbox xdotool x11-utils)
+tests=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev openbox xdotool x11-utils)
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 pkgs=("${build[@]}")
 for arg in "$@"; do

@@ -25,15 +25,15 @@ struct SetupFixture : ::testing::Test {
   SetupFixture() { catalogue.applyLanguage(Language::English); }
 
   std::shared_ptr<platform::SerialPort> setUp(int port, int type) {
-    ConnectionSetup setup(catalogue, ui,
-                          [this](int p, std::string& error) -> std::shared_ptr<platform::SerialPort> {
-                            opened.push_back(p);
-                            if (!openError.empty()) {
-                              error = openError;
-                              return nullptr;
-                            }
-                            return fake;
-                          });
+    ConnectionSetup setup(
+        catalogue, ui, [this](int p, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+          opened.push_back(p);
+          if (!openError.empty()) {
+            error = openError;
+            return nullptr;
+          }
+          return fake;
+        });
     setup.setLineCheckPause(std::chrono::milliseconds(0));
     return setup.setUp(port, type);
   }
@@ -52,9 +52,9 @@ TEST_F(SetupFixture, PortThatCannotBeOpenedIsReportedWithItsNumberAndCode) {
     openError = "16";
     EXPECT_EQ(setUp(2, meter::Metrix35), nullptr);
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
-    EXPECT_EQ(ui.messageBoxes()[0].text,
-              lang == Language::English ? "Port 3\nNo Creation of Port\nError number : 16"
-                                        : "Port 3\nFehler beim Erzeugen vom Port Nr : 16");
+    EXPECT_EQ(ui.messageBoxes()[0].text, lang == Language::English
+                                             ? "Port 3\nNo Creation of Port\nError number : 16"
+                                             : "Port 3\nFehler beim Erzeugen vom Port Nr : 16");
     EXPECT_EQ(ui.messageBoxes()[0].buttons, Buttons::Ok);
   }
 }
@@ -72,7 +72,8 @@ struct StepCase {
 TEST_F(SetupFixture, FailingConfigureStepShowsItsRowAndClosesThePort) {
   const StepCase cases[] = {
       {ConfigureStep::LineOptions, "Port 1\nNo Settings of Port\nError Nr : 22"},
-      {ConfigureStep::QueueSizes, "Port 1\nNo Settings of Cache\nParameter for Port\nError number : 22"},
+      {ConfigureStep::QueueSizes,
+       "Port 1\nNo Settings of Cache\nParameter for Port\nError number : 22"},
       {ConfigureStep::ModemLines, "Port 1\nNo Creation of Port\nError number : 22"},
       {ConfigureStep::Timeouts, "Port 1\nNo Setting of Timing\nParameter for Port\nError Nr : 22"},
   };
@@ -93,7 +94,8 @@ TEST_F(SetupFixture, MetrixLineCheckPollsAndSwitchesToTheWorkingTimeouts) {
   EXPECT_TRUE(ui.messageBoxes().empty());
   EXPECT_EQ(fake->written(), "D");
   ASSERT_EQ(fake->configured().size(), 1u);
-  EXPECT_EQ(fake->configured()[0], platform::lineSettingsFor(platform::LineVariant::StartMetrixVc506));
+  EXPECT_EQ(fake->configured()[0],
+            platform::lineSettingsFor(platform::LineVariant::StartMetrixVc506));
   const std::vector<platform::Timeouts> expected = {platform::kLineCheckTimeouts,
                                                     platform::kMetrixWorkingTimeouts};
   EXPECT_EQ(fake->timeoutsSet(), expected);
@@ -112,7 +114,8 @@ TEST_F(SetupFixture, SilentMeterAsksRetryOrCancel) {
   ui.queueAnswer(Answer::Cancel);
   EXPECT_EQ(setUp(3, meter::Metrix35), nullptr);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui.messageBoxes()[0].text, "Port 4\nNo Input from DMM\nConnection Problem\nError Nr : 0");
+  EXPECT_EQ(ui.messageBoxes()[0].text,
+            "Port 4\nNo Input from DMM\nConnection Problem\nError Nr : 0");
   EXPECT_EQ(ui.messageBoxes()[0].buttons, Buttons::RetryCancel);
   EXPECT_TRUE(fake->closed());
 }
@@ -130,10 +133,9 @@ TEST_F(SetupFixture, RetryAfterTheMeterIsSwitchedOnContinues) {
   SwitchOnUi switchOn;
   switchOn.port = fake.get();
   switchOn.queueAnswer(Answer::Retry);
-  ConnectionSetup setup(catalogue, switchOn,
-                        [&](int, std::string&) -> std::shared_ptr<platform::SerialPort> {
-                          return fake;
-                        });
+  ConnectionSetup setup(
+      catalogue, switchOn,
+      [&](int, std::string&) -> std::shared_ptr<platform::SerialPort> { return fake; });
   setup.setLineCheckPause(std::chrono::milliseconds(0));
   ASSERT_NE(setup.setUp(0, meter::Metrix375), nullptr);
   EXPECT_EQ(fake->written(), "DD");  // the check was repeated
@@ -176,7 +178,10 @@ TEST_F(SetupFixture, Gdm705DataCheckNeedsEightBytesAndOffersRetry) {
     int drainsSeen = 0;
     int drainInput() override {
       const int r = FakeSerialPort::drainInput();
-      feed(++drainsSeen == 1 ? "\x02" "AA0" : "\x02" "AA0012340V  DC  0001    \x03");
+      feed(++drainsSeen == 1 ? "\x02"
+                               "AA0"
+                             : "\x02"
+                               "AA0012340V  DC  0001    \x03");
       return r;
     }
   };
@@ -184,7 +189,8 @@ TEST_F(SetupFixture, Gdm705DataCheckNeedsEightBytesAndOffersRetry) {
   fake = gdm;
   ASSERT_NE(setUp(2, meter::Gdm705), nullptr);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui.messageBoxes()[0].text, "Port 3\nNo Input from DMM\nConnection Problem\nError Nr : 0");
+  EXPECT_EQ(ui.messageBoxes()[0].text,
+            "Port 3\nNo Input from DMM\nConnection Problem\nError Nr : 0");
   EXPECT_EQ(gdm->drainsSeen, 2);
   EXPECT_EQ(fake->written(), "");  // a GDM 705 is never polled
   EXPECT_EQ(fake->configured()[0], platform::lineSettingsFor(platform::LineVariant::StartGdm705));

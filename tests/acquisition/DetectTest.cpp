@@ -185,10 +185,9 @@ TEST_F(DetectTest, EveryMeterTypeIsFoundWithItsGraphAndTheFourThousandCountAdjus
 
   detect(DetectionKind::Full);
 
-  EXPECT_EQ(statusTexts(),
-            (std::vector<std::string>{"Trying COM1 Metrix", "Trying COM2 Metrix",
-                                      "Trying COM3 Metrix", "Trying COM3 GDM705",
-                                      "Trying COM4 Metrix", "Test finished"}));
+  EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Trying COM1 Metrix", "Trying COM2 Metrix",
+                                                     "Trying COM3 Metrix", "Trying COM3 GDM705",
+                                                     "Trying COM4 Metrix", "Test finished"}));
   EXPECT_EQ(detectUi.asked(), (std::vector<int>{1, 2, 4}));
   const int8_t types[] = {meter::Metrix375, meter::Vc506, meter::Gdm705, meter::Metrix45};
   // The Metrix 4 1/2's 20000 counts are doubled because the other meters carry the 4000 mark.
@@ -254,8 +253,8 @@ TEST_F(DetectTest, GdmOnlyDetectionProbesForTheGdmAloneAndStartsTheGraphicsMode)
 
   detect(DetectionKind::Gdm705Only, Language::German);
 
-  EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Teste COM1 GDM705", "Teste COM3 GDM705",
-                                                     "Test beendet"}));
+  EXPECT_EQ(statusTexts(),
+            (std::vector<std::string>{"Teste COM1 GDM705", "Teste COM3 GDM705", "Test beendet"}));
   EXPECT_TRUE(detectUi.asked().empty());
   EXPECT_EQ(tables.ports[0].meterType, meter::Metrix35);
   EXPECT_EQ(tables.ports[2].meterType, meter::Gdm705);
@@ -322,10 +321,10 @@ TEST_P(DetectGraphTest, GraphOfTheFoundMeter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectGraphTest,
-    ::testing::Values(GraphCase{"LowestFreeSlotAndColour", {0, 2}, meter::Metrix35, 1, 2},
-                      GraphCase{"FourThousandMarkDoublesOtherGraphs", {0}, meter::Vc506, 1, 1},
-                      GraphCase{"NoFreeSlotEndsSilently", {0, 1, 2, 3, 4, 5, 6, 7},
-                                meter::Metrix35, -1, 0}),
+    ::testing::Values(
+        GraphCase{"LowestFreeSlotAndColour", {0, 2}, meter::Metrix35, 1, 2},
+        GraphCase{"FourThousandMarkDoublesOtherGraphs", {0}, meter::Vc506, 1, 1},
+        GraphCase{"NoFreeSlotEndsSilently", {0, 1, 2, 3, 4, 5, 6, 7}, meter::Metrix35, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DetectTest, CancelEndsADetectionWhoseReadWouldNeverReturn) {

@@ -50,10 +50,10 @@ bool eventually(Condition condition, int timeoutMs = 10000) {
 }
 
 struct LineBehaviour {
-  uint32_t meterBaud = 0;       // 0: the bytes always pass
-  uint32_t timeDivisor = 1;     // read total multiplier and constant divided by this
-  bool hangReads = false;       // every read waits until interrupt() or close()
-  bool holdFirstRead = false;   // the first read waits for release() and then brings nothing
+  uint32_t meterBaud = 0;      // 0: the bytes always pass
+  uint32_t timeDivisor = 1;    // read total multiplier and constant divided by this
+  bool hangReads = false;      // every read waits until interrupt() or close()
+  bool holdFirstRead = false;  // the first read waits for release() and then brings nothing
   std::optional<platform::ConfigureResult> configureFailure;
 };
 
@@ -196,28 +196,28 @@ class Bench {
   // port without a meter is never handed to the device opener, so that no device of the machine
   // is touched.
   PortOpener opener(uint32_t timeDivisor = 4) {
-    return [this, timeDivisor](int port,
-                               std::string& error) -> std::shared_ptr<platform::SerialPort> {
-      LineBehaviour line;
-      bool present = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        opened_.push_back(port);
-        line = behaviour_[port];
-        present = meters_.count(port) != 0;
-      }
-      if (!present) {
-        error = systemErrorDetail(Language::English, ENOENT);
-        return nullptr;
-      }
-      std::shared_ptr<platform::SerialPort> inner = device_(port, error);
-      if (!inner) return nullptr;
-      if (line.timeDivisor == 1) line.timeDivisor = timeDivisor;
-      auto wrapped = std::make_shared<TestLine>(std::move(inner), line);
-      std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back(wrapped);
-      return wrapped;
-    };
+    return
+        [this, timeDivisor](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+          LineBehaviour line;
+          bool present = false;
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            opened_.push_back(port);
+            line = behaviour_[port];
+            present = meters_.count(port) != 0;
+          }
+          if (!present) {
+            error = systemErrorDetail(Language::English, ENOENT);
+            return nullptr;
+          }
+          std::shared_ptr<platform::SerialPort> inner = device_(port, error);
+          if (!inner) return nullptr;
+          if (line.timeDivisor == 1) line.timeDivisor = timeDivisor;
+          auto wrapped = std::make_shared<TestLine>(std::move(inner), line);
+          std::lock_guard<std::mutex> lock(mutex_);
+          lines_.push_back(wrapped);
+          return wrapped;
+        };
   }
 
   std::vector<int> opened() const {

@@ -122,7 +122,8 @@ TEST_P(FaultMatrixDevice, StartNamesThePortAndTheCauseAndLeavesNothingOpen) {
   EXPECT_EQ(measurement.start(), StartResult::Failed);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
   EXPECT_EQ(ui.messageBoxes()[0].text, withPath(c.message, paths.path(2)));
-  EXPECT_EQ(ui.statusText(0), c.lang == Language::German ? "Fehlerabbruch" : "Error detected abort");
+  EXPECT_EQ(ui.statusText(0),
+            c.lang == Language::German ? "Fehlerabbruch" : "Error detected abort");
   EXPECT_FALSE(state.measurementRunning);
   for (int p = 0; p < kPortCount; ++p) {
     EXPECT_EQ(acquisition.connection(p), nullptr) << p;

@@ -161,11 +161,19 @@ struct Program {
   RecordingWriter recorder{tables, catalogue, platform::systemClock(), platform::posixFileSystem(),
                            rate};
   LiveWindows windows;
-  MeasurementContext ctx{tables,    state,        acquisition,
-                         catalogue, ui,           queue,
-                         platform::systemClock(), *pollTimer,
-                         rate,      timeAxis,     dialogs,
-                         graphDialogs, devicePortOpener(paths, catalogue)};
+  MeasurementContext ctx{tables,
+                         state,
+                         acquisition,
+                         catalogue,
+                         ui,
+                         queue,
+                         platform::systemClock(),
+                         *pollTimer,
+                         rate,
+                         timeAxis,
+                         dialogs,
+                         graphDialogs,
+                         devicePortOpener(paths, catalogue)};
   UpdateRate updateRate{ctx};
   Measurement measurement{ctx, updateRate};
 };
@@ -234,8 +242,9 @@ int iterations() {
 class FaultMatrixHammer : public ::testing::TestWithParam<HammerCase> {
  protected:
   void SetUp() override {
-    const char* options[kPortCount] = {"metrix35:value=1.111,fast=1", "metrix45:value=2.2222,fast=1",
-                                       "vc506:value=3.33,fast=1", "gdm705:value=4.444,fast=1"};
+    const char* options[kPortCount] = {"metrix35:value=1.111,fast=1",
+                                       "metrix45:value=2.2222,fast=1", "vc506:value=3.33,fast=1",
+                                       "gdm705:value=4.444,fast=1"};
     for (int p = 0; p < kPortCount; ++p) {
       sims[p] = std::make_unique<SimulatedMeter>(simOptions(options[p]));
       std::string error;
@@ -324,7 +333,8 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
     if (i % 20 == 19) {
       // The measurement still takes samples after all that.
       const int before = now.windows.evaluations;
-      ASSERT_TRUE(now.runUntil([&] { return now.windows.evaluations > before; }, milliseconds(10000)))
+      ASSERT_TRUE(
+          now.runUntil([&] { return now.windows.evaluations > before; }, milliseconds(10000)))
           << "no sample after iteration " << i << ": " << now.describe();
       expectOwnValues(now.tables);
     } else {
@@ -352,14 +362,15 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
   EXPECT_GE(samplesSeen, n / 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FaultMatrixHammer,
-    ::testing::Values(HammerCase{"StopAndStart", Action::StopAndStart},
-                      HammerCase{"Restart", Action::Restart},
-                      HammerCase{"RateChanges", Action::RateChange},
-                      HammerCase{"ProgramEnd", Action::ProgramEnd},
-                      HammerCase{"AllMixed", Action::Mixed}),
-    [](const ::testing::TestParamInfo<HammerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrixHammer,
+                         ::testing::Values(HammerCase{"StopAndStart", Action::StopAndStart},
+                                           HammerCase{"Restart", Action::Restart},
+                                           HammerCase{"RateChanges", Action::RateChange},
+                                           HammerCase{"ProgramEnd", Action::ProgramEnd},
+                                           HammerCase{"AllMixed", Action::Mixed}),
+                         [](const ::testing::TestParamInfo<HammerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vq

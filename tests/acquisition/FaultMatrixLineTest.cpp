@@ -225,12 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "metrix35:value=2.5,split=6,split_ms=1000,split_every=3", false, false},
         LineFaultCase{"MetrixEveryFrameSplitBySecond",
                       "metrix375:value=1.75,split=6,split_ms=1000,split_every=2", false, false},
-        LineFaultCase{"Vc506SplitByTwoSeconds", "vc506:value=6.25,split=5,split_ms=2000,split_every=2",
-                      true, false},
-        LineFaultCase{"Gdm705SplitBySecond", "gdm705:value=7.5,split=12,split_ms=1000,split_every=2",
-                      true, false},
-        LineFaultCase{"MetrixSplitByFiveSeconds", "metrix35:value=8.5,split=6,split_ms=5000,split_every=2",
-                      false, true},
+        LineFaultCase{"Vc506SplitByTwoSeconds",
+                      "vc506:value=6.25,split=5,split_ms=2000,split_every=2", true, false},
+        LineFaultCase{"Gdm705SplitBySecond",
+                      "gdm705:value=7.5,split=12,split_ms=1000,split_every=2", true, false},
+        LineFaultCase{"MetrixSplitByFiveSeconds",
+                      "metrix35:value=8.5,split=6,split_ms=5000,split_every=2", false, true},
         // Frames that begin below 0x40, and a stray letter or CR before every frame: the 14
         // bytes that end with the CR are the frame.
         LineFaultCase{"MetrixFourAndAHalfWithABlankFunctionCode",
@@ -239,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "metrix35:value=1.5,garbage=1,garbage_byte=88,fast=1", true, false, 250},
         LineFaultCase{"MetrixStrayCrBeforeEveryFrame",
                       "metrix45:value=-2.5,garbage=1,garbage_byte=13,fast=1", true, false, 250}),
-    [](const ::testing::TestParamInfo<LineFaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineFaultCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace vq

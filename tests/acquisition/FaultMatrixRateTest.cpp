@@ -61,12 +61,14 @@ TEST_P(FaultMatrixRate, StartRunsOrSaysNoTimerInitAndLeavesNothingBehind) {
   EXPECT_TRUE(measurement.stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FaultMatrixRate,
-    ::testing::Values(RateCase{"Negative", -9999, false, 0}, RateCase{"Zero", 0, false, 0},
-                      RateCase{"SevenMilliseconds", 7, true, 10},
-                      RateCase{"AboveTheSlowest", 99999, true, 1}),
-    [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrixRate,
+                         ::testing::Values(RateCase{"Negative", -9999, false, 0},
+                                           RateCase{"Zero", 0, false, 0},
+                                           RateCase{"SevenMilliseconds", 7, true, 10},
+                                           RateCase{"AboveTheSlowest", 99999, true, 1}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vq

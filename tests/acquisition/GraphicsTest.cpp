@@ -60,7 +60,11 @@ ScreenImage sparseImage() {
 std::string block(const ScreenImage& image) { return buildGdm705ScreenBlock(image); }
 
 // A GDM 705 measurement frame as it streams between screens.
-std::string frame() { return "\x02" "AA  1.234 VD            " "\x03"; }
+std::string frame() {
+  return "\x02"
+         "AA  1.234 VD            "
+         "\x03";
+}
 
 // Feeds the assembler as the line would: the bytes of a burst follow each other closely, so a
 // read is only cut short where its burst ends (the gap before the next burst).
@@ -116,14 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyCase{"StartWithinTheLast26BytesOfTheSearchRead",
                      {std::string(90, 'x') + block(kChecker)},
                      {kChecker}},
-        AssemblyCase{"StxAsTheLastOfTheSearchRead",
-                     {std::string(103, 'x') + block(kChecker)},
-                     {kChecker}},
+        AssemblyCase{
+            "StxAsTheLastOfTheSearchRead", {std::string(103, 'x') + block(kChecker)}, {kChecker}},
         AssemblyCase{"StxAsTheLastButNoZAfterIt",
                      {std::string(103, 'x') + "\x02Q" + block(kChecker)},
                      {kChecker}},
-        AssemblyCase{"ShortBlockIsDropped", {block(kRamp).substr(0, 1000), block(kChecker)},
-                     {kChecker}},
+        AssemblyCase{
+            "ShortBlockIsDropped", {block(kRamp).substr(0, 1000), block(kChecker)}, {kChecker}},
         AssemblyCase{"BlockSplitByAGapIsDropped",
                      {block(kChecker).substr(0, 500), block(kChecker).substr(500), block(kRamp)},
                      {kRamp}},
@@ -133,9 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenImageTest, BuildUndoesTheMetersByteOrder) {
-  for (const ScreenImage& image :
-       {kRamp, kChecker, screenPattern(ScreenPattern::Blank), screenPattern(ScreenPattern::Full),
-        pseudoRandomImage()}) {
+  for (const ScreenImage& image : {kRamp, kChecker, screenPattern(ScreenPattern::Blank),
+                                   screenPattern(ScreenPattern::Full), pseudoRandomImage()}) {
     const std::string b = block(image);
     EXPECT_TRUE(buildGraphicsScreen(reinterpret_cast<const uint8_t*>(b.data())) == image);
   }
@@ -209,13 +211,13 @@ class GraphicsTest : public ::testing::Test {
 
   GraphicsStartResult start() {
     EXPECT_TRUE(bench.started());
-    return startGraphicsMode(GraphicsStartContext{
-        tables, state, catalogue, ui, launcher, recorder, bench.opener(),
-        [this] { ++playbacksEnded; },
-        [this](int port, std::shared_ptr<platform::SerialPort> line) {
-          acquisition.setConnection(port, std::move(line));
-          acquisition.startReader(port);
-        }});
+    return startGraphicsMode(
+        GraphicsStartContext{tables, state, catalogue, ui, launcher, recorder, bench.opener(),
+                             [this] { ++playbacksEnded; },
+                             [this](int port, std::shared_ptr<platform::SerialPort> line) {
+                               acquisition.setConnection(port, std::move(line));
+                               acquisition.startReader(port);
+                             }});
   }
 
   // The reader half of Stop; true when the reader acknowledged in time.
@@ -248,8 +250,9 @@ class GraphicsTest : public ::testing::Test {
   Bench bench;
   int playbacksEnded = 0;
   Acquisition acquisition{tables, state, bus, catalogue};
-  GraphicsReceiver receiver{tables, state, screen, recorder, bus,
-                            [this](int port) { return acquisition.connection(port); }};
+  GraphicsReceiver receiver{tables, state,
+                            screen, recorder,
+                            bus,    [this](int port) { return acquisition.connection(port); }};
   CountingTransfer transfers{receiver};
 };
 
@@ -359,16 +362,15 @@ TEST_P(GraphicsNoDataTest, AsksWhetherToStartAnyway) {
     EXPECT_EQ(acquisition.connection(0), nullptr);
   }
   EXPECT_EQ(bench.lastLine()->closed(), !started);
-  EXPECT_EQ(ui.statusText(0), started ? "Press MIN/MAX or Storage F3 Buttom to transfer data"
-                                      : "Start measure");
+  EXPECT_EQ(ui.statusText(0),
+            started ? "Press MIN/MAX or Storage F3 Buttom to transfer data" : "Start measure");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GraphicsNoDataTest,
-                         ::testing::Values(NoDataCase{"Ok", Answer::Ok,
-                                                      GraphicsStartResult::Started},
-                                           NoDataCase{"Cancel", Answer::Cancel,
-                                                      GraphicsStartResult::Cancelled}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GraphicsNoDataTest,
+    ::testing::Values(NoDataCase{"Ok", Answer::Ok, GraphicsStartResult::Started},
+                      NoDataCase{"Cancel", Answer::Cancel, GraphicsStartResult::Cancelled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GraphicsTest, TransferFillsTheScreenAndRecordsZLines) {
   tables.ports[0].meterType = meter::Gdm705;
@@ -459,9 +461,9 @@ TEST_F(GraphicsTest, DeadLineIsNotReadInABusyLoop) {
   const int before = bench.lastLine()->reads();
   const auto from = detecttest::Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             detecttest::Clock::now() - from)
-                             .count();
+  const auto elapsedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(detecttest::Clock::now() - from)
+          .count();
   // One read per pause of 100 ms at most, and a few for the reads under way.
   EXPECT_LE(bench.lastLine()->reads() - before, elapsedMs / 100 + 3);
 

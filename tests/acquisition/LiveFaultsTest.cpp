@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         GarbageCase{"MetrixShifted", "metrix35:value=1.25,shift=2", true},
         GarbageCase{"MetrixLowGarbage", "metrix45:value=-3.5,garbage=3,garbage_byte=49", true},
         GarbageCase{"MetrixSplit", "metrix375:value=2.5,split=6,split_ms=60", true},
-        // Random bytes before every third frame: those frames are lost, the others must come through.
+        // Random bytes before every third frame: those frames are lost, the others must come
+        // through.
         GarbageCase{"MetrixRandomGarbage", "metrix35:value=0.75,garbage=2,garbage_every=3", false},
         GarbageCase{"Vc506LeadingNulAndControlBytes",
                     "vc506:value=1.5,nul=1,garbage=2,garbage_byte=1", true},
@@ -207,7 +208,8 @@ TEST_F(LiveFixture, StartOnASwitchedOffMeterCanBeCancelled) {
   ui.queueAnswer(platform::Answer::Cancel);
   EXPECT_EQ(measurement.start(), StartResult::Failed);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui.messageBoxes()[0].text, "Port 3\nNo Input from DMM\nConnection Problem\nError Nr : 0");
+  EXPECT_EQ(ui.messageBoxes()[0].text,
+            "Port 3\nNo Input from DMM\nConnection Problem\nError Nr : 0");
   EXPECT_EQ(ui.statusText(0), "Error detected abort");
   EXPECT_EQ(acquisition.connection(2), nullptr);
   EXPECT_FALSE(state.measurementRunning);

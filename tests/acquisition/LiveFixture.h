@@ -193,11 +193,19 @@ struct LiveFixture : ::testing::Test {
   RecordingWriter recorder{tables, catalogue, platform::systemClock(), platform::posixFileSystem(),
                            rate};
   LiveWindows windows;
-  MeasurementContext ctx{tables,    state,        acquisition,
-                         catalogue, ui,           queue,
-                         platform::systemClock(), *pollTimer,
-                         rate,      timeAxis,     dialogs,
-                         graphDialogs, devicePortOpener(paths, catalogue)};
+  MeasurementContext ctx{tables,
+                         state,
+                         acquisition,
+                         catalogue,
+                         ui,
+                         queue,
+                         platform::systemClock(),
+                         *pollTimer,
+                         rate,
+                         timeAxis,
+                         dialogs,
+                         graphDialogs,
+                         devicePortOpener(paths, catalogue)};
   UpdateRate updateRate{ctx};
   Measurement measurement{ctx, updateRate};
 };

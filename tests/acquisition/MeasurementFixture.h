@@ -148,27 +148,28 @@ struct MeasurementFixture : ::testing::Test {
   int playbackEnds = 0;
   std::map<int, std::shared_ptr<FakeSerialPort>> fakes;
   std::vector<int> opened;
-  MeasurementContext ctx{tables,
-                         state,
-                         acquisition,
-                         catalogue,
-                         ui,
-                         bus,
-                         clock,
-                         timer,
-                         rate,
-                         timeAxis,
-                         dialogs,
-                         graphDialogs,
-                         [this](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
-                           opened.push_back(port);
-                           auto it = fakes.find(port);
-                           if (it == fakes.end()) {
-                             error = "2";
-                             return nullptr;
-                           }
-                           return it->second;
-                         }};
+  MeasurementContext ctx{
+      tables,
+      state,
+      acquisition,
+      catalogue,
+      ui,
+      bus,
+      clock,
+      timer,
+      rate,
+      timeAxis,
+      dialogs,
+      graphDialogs,
+      [this](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+        opened.push_back(port);
+        auto it = fakes.find(port);
+        if (it == fakes.end()) {
+          error = "2";
+          return nullptr;
+        }
+        return it->second;
+      }};
   UpdateRate updateRate{ctx};
   Measurement measurement{ctx, updateRate};
 };

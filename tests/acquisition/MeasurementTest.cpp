@@ -205,7 +205,8 @@ TEST_F(StartTest, ThirdPortThatCannotBeOpenedClosesTheFirstTwo) {
     EXPECT_TRUE(fakes[0]->closed());
     EXPECT_TRUE(fakes[1]->closed());
     EXPECT_EQ(tables.ports[0].handle, nullptr);
-    EXPECT_EQ(ui.statusText(0), lang == Language::English ? "Error detected abort" : "Fehlerabbruch");
+    EXPECT_EQ(ui.statusText(0),
+              lang == Language::English ? "Error detected abort" : "Fehlerabbruch");
     EXPECT_TRUE(timer.startedPeriods().empty());
     EXPECT_FALSE(state.measurementRunning);
     // No reader was told to start on a connection that is gone.

@@ -32,9 +32,9 @@ struct UpdateRateTest : MeasurementFixture {
 };
 
 TEST_F(UpdateRateTest, StatusTextsOfEveryRate) {
-  const char* expected[] = {"Updaterate : max      ",   "Updaterate : 0,5 sec  ",
-                            "Updaterate : 1,0 sec  ",   "Updaterate : 2,0 sec  ",
-                            "Updaterate : 5,0 sec  ",   "Updaterate : 10,0 sec  ",
+  const char* expected[] = {"Updaterate : max      ",  "Updaterate : 0,5 sec  ",
+                            "Updaterate : 1,0 sec  ",  "Updaterate : 2,0 sec  ",
+                            "Updaterate : 5,0 sec  ",  "Updaterate : 10,0 sec  ",
                             "Updaterate : 20,0 sec  ", "Updaterate : 60,0 sec  "};
   for (Language lang : {Language::German, Language::English}) {
     catalogue.applyLanguage(lang);

@@ -1,5 +1,3 @@
-#include "core/Decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Decoder.h"
 
 namespace vq {
 namespace {
@@ -70,7 +70,9 @@ TEST_P(DecodeTable, GivesTheExpectedReading) {
   EXPECT_EQ(r.modeLetter, c.mode);
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); }
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.name);
+}
 
 // Metrix 3 1/2 and 3 3/4: 0-1 function, 3 sign, 4-8 digits, 9-11 prefixes, 12 unit (10 for OH).
 const Case kMetrix3[] = {
@@ -141,7 +143,8 @@ const Case kVc506[] = {
     {"PrefixOutOfOrderIsUnit", 4, "DC 1.234 mkV\r", 4000, true, 1234, -6, "kV", 'k', 'D'},
     {"UnitAtMostFour", 4, "DC 1.234 Voltage\r", 4000, true, 1234, -3, "Volt", 'V', 'D'},
     {"UnitStopsAtNonLetter", 4, "AC 1.234 V~\r", 4000, true, 1234, -3, "V", 'V', 'A'},
-    {"NoTerminatorUnitRun", 4, "DC 1.234 Vabcdefghijklmnopqrst", 4000, true, 1234, -3, "Vabc", 'V', 'D'},
+    {"NoTerminatorUnitRun", 4, "DC 1.234 Vabcdefghijklmnopqrst", 4000, true, 1234, -3, "Vabc", 'V',
+     'D'},
     {"ScanStopsBelowThirteen", 4, "DC 123456789012 V\r", 4000, true, 1234567890, 0, "", 0, 'D'},
     {"DigitsBeyondInt32NotValid", 4, "DC 9999999999 V\r", 4000, false, 0, 0, "", 0, 'D'},
     {"UnknownWord", 4, "XYZ 1.234 V\r", 4000, false, 0, 0, "", 0, 0},
@@ -185,8 +188,9 @@ TEST(DecodeDispatch, MetrixThreeTypesUseTheirCountRange) {
   const Frame high = frameOf("LO   H       \r");
   EXPECT_EQ(decode(meter::Metrix35, high, countRangeOf(meter::Metrix35)).mantissa, 2000);
   EXPECT_EQ(decode(meter::Metrix375, high, countRangeOf(meter::Metrix375)).mantissa, 4000);
-  EXPECT_EQ(decode(meter::Metrix45, frameOf("DI   H      \r"), countRangeOf(meter::Metrix45)).mantissa,
-            20000);
+  EXPECT_EQ(
+      decode(meter::Metrix45, frameOf("DI   H      \r"), countRangeOf(meter::Metrix45)).mantissa,
+      20000);
 }
 
 // The frame sits between guard bytes; a decoder that reads past either end sees different guards
@@ -200,8 +204,8 @@ struct Guarded {
 
 bool sameReading(const Reading& a, const Reading& b) {
   return a.valid == b.valid && a.mantissa == b.mantissa && a.exponent == b.exponent &&
-         std::memcmp(a.unitText, b.unitText, sizeof a.unitText) == 0 && a.unitLetter == b.unitLetter &&
-         a.modeLetter == b.modeLetter;
+         std::memcmp(a.unitText, b.unitText, sizeof a.unitText) == 0 &&
+         a.unitLetter == b.unitLetter && a.modeLetter == b.modeLetter;
 }
 
 void checkFrame(int type, const Frame& f, std::mt19937& rng) {
@@ -212,7 +216,8 @@ void checkFrame(int type, const Frame& f, std::mt19937& rng) {
     static constexpr char kLures[] = "0123456789.-OLMKkmunp VAHz\r";
     g1->before[i] = g1->after[i] = static_cast<uint8_t>(kLures[rng() % (sizeof kLures - 1)]);
     g2->before[i] = g2->after[i] = static_cast<uint8_t>(rng());
-    if (g2->before[i] == g1->before[i]) g2->before[i] = g2->after[i] = static_cast<uint8_t>(~g1->before[i]);
+    if (g2->before[i] == g1->before[i])
+      g2->before[i] = g2->after[i] = static_cast<uint8_t>(~g1->before[i]);
   }
   g1->frame = f;
   g2->frame = f;
@@ -235,15 +240,16 @@ TEST(DecodeBounds, StaysInsideTheFrameForAnyBytes) {
   std::mt19937 rng(20240611);
   std::vector<Frame> frames;
   Frame all{};
-  for (int b : std::initializer_list<int>{0x00, 0xFF, 0x20, '0', '9', '.', '-', 'A', 'z', 'G', 'O', 'L'}) {
+  for (int b :
+       std::initializer_list<int>{0x00, 0xFF, 0x20, '0', '9', '.', '-', 'A', 'z', 'G', 'O', 'L'}) {
     all.fill(static_cast<uint8_t>(b));
     frames.push_back(all);
   }
   // Real frames with their terminators replaced by more text, and with mutations around them.
   const std::string_view seeds[] = {
-      "DC -1.234  mV\r",    "LO   H       \r",   "OH  1.234MO \r",         "DC-1.2345mV \r",
-      "DI F H      \r",     "DC -1.234 V\r",     "\0RES 12.34 kOhm\r"sv,    "TEMP 23.50 C\r",
-      "FR 50.00 Hz\r",      "AA-1.234mVD",       "GA-9.999mVD   +12.34kOA"};
+      "DC -1.234  mV\r", "LO   H       \r", "OH  1.234MO \r",         "DC-1.2345mV \r",
+      "DI F H      \r",  "DC -1.234 V\r",   "\0RES 12.34 kOhm\r"sv,   "TEMP 23.50 C\r",
+      "FR 50.00 Hz\r",   "AA-1.234mVD",     "GA-9.999mVD   +12.34kOA"};
   for (std::string_view seed : seeds) {
     Frame f = frameOf(seed);
     frames.push_back(f);
@@ -257,8 +263,9 @@ TEST(DecodeBounds, StaysInsideTheFrameForAnyBytes) {
       Frame f = frames[k];
       for (int m = 1 + static_cast<int>(rng() % 6); m > 0; --m) {
         const bool anyByte = rng() % 4 == 0;
-        f[rng() % f.size()] = anyByte ? static_cast<uint8_t>(rng())
-                                      : static_cast<uint8_t>(kAlphabet[rng() % (sizeof kAlphabet - 1)]);
+        f[rng() % f.size()] = anyByte
+                                  ? static_cast<uint8_t>(rng())
+                                  : static_cast<uint8_t>(kAlphabet[rng() % (sizeof kAlphabet - 1)]);
       }
       frames.push_back(f);
     }

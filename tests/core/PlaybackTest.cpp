@@ -63,7 +63,12 @@ struct Player {
   GraphicsScreen screen{};
   bool chartHeld = false;
   TimeAxis axis;
-  Playback playback{tables, catalogue, ui, bus, clock, files,
+  Playback playback{tables,
+                    catalogue,
+                    ui,
+                    bus,
+                    clock,
+                    files,
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};
 };
 
@@ -308,7 +313,8 @@ TEST(Playback, GraphicsScreensPageOneImageAtATimeAndStayOnTheLastAtTheEnd) {
   ASSERT_TRUE(writer.open(kFile, error));
   GraphicsScreen images[3];
   for (int s = 0; s < 3; ++s) {
-    for (int b = 0; b < kGraphicsScreenSize; ++b) images[s][b] = static_cast<uint8_t>(b * 7 + s * 101);
+    for (int b = 0; b < kGraphicsScreenSize; ++b)
+      images[s][b] = static_cast<uint8_t>(b * 7 + s * 101);
     ASSERT_TRUE(writer.writeScreenLine(images[s]));
   }
   ASSERT_TRUE(writer.close());
@@ -370,7 +376,10 @@ std::vector<FileCase> fileCases() {
   return {
       {"Empty", "", 0, {}},
       {"LastLineCompleteButForFourEntriesCounts", kU + kM1, 2, {}},
-      {"LastLineWithoutLineFeedIsCutOff", kU + kM1 + "M 01/15/03 10:00:02   0 1 2.0000e+000    V", 2, {}},
+      {"LastLineWithoutLineFeedIsCutOff",
+       kU + kM1 + "M 01/15/03 10:00:02   0 1 2.0000e+000    V",
+       2,
+       {}},
       {"SampleCutInsideItsValue", kU + kM1 + "M 01/15/03 10:00:02   0 1 2.00", 2, {}},
       {"MarkerCutOff", kU + "U 01/15/03 10:00:09", 1, {}},
       {"UnknownLineTypeIsSkippedWhole", "X 1 2 3 M 4\n" + kM1, 1, {}},
@@ -383,7 +392,8 @@ std::vector<FileCase> fileCases() {
          EXPECT_EQ(s.portValue[1], 2.0f);
        }},
       {"TwoDigitYearsBelow70AreThisCentury",
-       "M 01/15/03 10:00:01   7 1 1.0000e+000    V\nM 12/31/99 23:59:59   0 1 1.0000e+000    V\n", 2,
+       "M 01/15/03 10:00:01   7 1 1.0000e+000    V\nM 12/31/99 23:59:59   0 1 1.0000e+000    V\n",
+       2,
        [](const Player& p) {
          EXPECT_EQ(p.entry(0).time.seconds, kJan15th2003 + 1);
          EXPECT_EQ(p.entry(0).time.millis, 7);
@@ -424,12 +434,17 @@ std::vector<FileCase> fileCases() {
          EXPECT_EQ(p.tables.ports[0].meterType, meter::None);
          EXPECT_EQ(p.tables.ports[2].meterType, meter::None);
        }},
-      {"OverlongTokensAreCutAt2100", "M " + std::string(5000, '1') + "\n" + std::string(3000, 'Z') +
-                                         "\n" + kM1,
-       -1, {}},
+      {"OverlongTokensAreCutAt2100",
+       "M " + std::string(5000, '1') + "\n" + std::string(3000, 'Z') + "\n" + kM1,
+       -1,
+       {}},
       {"BinaryGarbage", garbage(20000, 1), -1, {}, Language::English, true},
-      {"GarbageWithLineFeeds", garbage(20000, 2) + "\n\n" + garbage(5000, 3), -1, {},
-       Language::English, true},
+      {"GarbageWithLineFeeds",
+       garbage(20000, 2) + "\n\n" + garbage(5000, 3),
+       -1,
+       {},
+       Language::English,
+       true},
       {"EnglishFileUnderGermanStopsAtThePoint", "M 01/15/03 10:00:01   0 1 1.2340e+000    V\n", 1,
        [](const Player& p) { EXPECT_EQ(p.entry(0).portValue[0], 1.0f); }, Language::German},
       {"GermanFileUnderGerman", "M 01/15/03 10:00:01   0 1 1,2340e+000    V\n", 1,
@@ -543,8 +558,9 @@ class CentralEuropeanClock : public platform::Clock {
 };
 
 TEST(Playback, RecordedLocalTimesComeBackInSummerAndWinterTime) {
-  const int32_t times[] = {kJan15th2003, 1057060800 /* July 1st */, CentralEuropeanClock::kSummerStart,
-                           CentralEuropeanClock::kSummerEnd - 3601, CentralEuropeanClock::kSummerEnd};
+  const int32_t times[] = {
+      kJan15th2003, 1057060800 /* July 1st */, CentralEuropeanClock::kSummerStart,
+      CentralEuropeanClock::kSummerEnd - 3601, CentralEuropeanClock::kSummerEnd};
   for (int32_t playedIn : {kJan15th2003, 1057060800}) {
     CentralEuropeanClock clock;
     Tables tables;

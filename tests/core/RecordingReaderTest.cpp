@@ -114,7 +114,8 @@ TEST(RecordingReader, SampleValuesMatchTheGeneralNumberParser) {
       ASSERT_EQ(reader.readSample(line), LineResult::Done);
       for (int p = 0; p < kPortCount; ++p, ++k) {
         ASSERT_TRUE(line.valid[p]);
-        const float expected = static_cast<float>(platform::parseDouble(texts[k].c_str(), lang, nullptr));
+        const float expected =
+            static_cast<float>(platform::parseDouble(texts[k].c_str(), lang, nullptr));
         ASSERT_EQ(std::memcmp(&line.value[p], &expected, sizeof expected), 0) << texts[k];
       }
     }

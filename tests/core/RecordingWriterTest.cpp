@@ -74,7 +74,9 @@ void setUpMeasurement(Recorder& r, Readings& readings) {
   g4.source[1] = 0;
   g4.operation[0] = op::Add;
   g4.correctionOp[1] = op::Sub;
-  std::strcpy(g4.unitText, "\xB0" "C");
+  std::strcpy(g4.unitText,
+              "\xB0"
+              "C");
 
   readings[0] = readingOf(1234, -3, "V");
   readings[2] = readingOf(20000, -4, " ");
@@ -113,13 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{Language::English,
                  {"U 03/05/99 08:15:02   5   500\n", "C 1 1\n", "C 3 3\n", "C 4 4\n",
                   "K 1 1 256 256 0 0 3 0 0 2  1.0000e+000 -5.0000e-001  1.0000e+000 ?\n",
-                  "K 4 3 1 256 1 0 0 2 0 8  1.0000e+000  1.0000e+000  1.0000e+000 \xB0" "C\n",
-                  "M 03/05/99 08:15:02   5 1 1.2340e+000    V 3 2.0000e+000    ? 4 -5.0000e-001    ?\n"}},
+                  "K 4 3 1 256 1 0 0 2 0 8  1.0000e+000  1.0000e+000  1.0000e+000 \xB0"
+                  "C\n",
+                  "M 03/05/99 08:15:02   5 1 1.2340e+000    V 3 2.0000e+000    ? 4 -5.0000e-001    "
+                  "?\n"}},
         LineCase{Language::German,
                  {"U 03/05/99 08:15:02   5   500\n", "C 1 1\n", "C 3 3\n", "C 4 4\n",
                   "K 1 1 256 256 0 0 3 0 0 2  1,0000e+000 -5,0000e-001  1,0000e+000 ?\n",
-                  "K 4 3 1 256 1 0 0 2 0 8  1,0000e+000  1,0000e+000  1,0000e+000 \xB0" "C\n",
-                  "M 03/05/99 08:15:02   5 1 1,2340e+000    V 3 2,0000e+000    ? 4 -5,0000e-001    ?\n"}}),
+                  "K 4 3 1 256 1 0 0 2 0 8  1,0000e+000  1,0000e+000  1,0000e+000 \xB0"
+                  "C\n",
+                  "M 03/05/99 08:15:02   5 1 1,2340e+000    V 3 2,0000e+000    ? 4 -5,0000e-001    "
+                  "?\n"}}),
     [](const auto& info) { return info.param.lang == Language::German ? "German" : "English"; });
 
 TEST(RecordingWriter, LaterRunsWriteOnlySampleLinesInTheLanguageCurrentThen) {

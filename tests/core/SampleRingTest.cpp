@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "core/Tables.h"
@@ -254,7 +254,8 @@ void bruteLargest(const SampleRing& ring, float out[kGraphCount]) {
   for (int32_t k = 0; k < ring.count(); ++k) {
     const SampleRecord& r = ring.entry(k);
     for (int g = 0; g < kGraphCount; ++g) {
-      if (r.graphValid[g] && std::fabs(r.graphValue[g]) > out[g]) out[g] = std::fabs(r.graphValue[g]);
+      if (r.graphValid[g] && std::fabs(r.graphValue[g]) > out[g])
+        out[g] = std::fabs(r.graphValue[g]);
     }
   }
 }
@@ -302,7 +303,8 @@ TEST(SampleRingSummary, AgreesWithTheSlotsThroughAppendsWrapsMarkersAndRestarts)
         for (int g = 0; g < kGraphCount; ++g) {
           r.graphValid[g] = pick(random) % 4 != 0;
           // Now and then a large value, so that its slot's overwriting matters.
-          r.graphValue[g] = static_cast<float>(pick(random) % 10000 - 5000) * (pick(random) % 97 == 0 ? 1000.0f : 1.0f);
+          r.graphValue[g] = static_cast<float>(pick(random) % 10000 - 5000) *
+                            (pick(random) % 97 == 0 ? 1000.0f : 1.0f);
         }
         ring.advance();
       }
@@ -312,7 +314,8 @@ TEST(SampleRingSummary, AgreesWithTheSlotsThroughAppendsWrapsMarkersAndRestarts)
         bruteLargest(ring, brute);
         for (int g = 0; g < kGraphCount; ++g) ASSERT_EQ(summary[g], brute[g]) << "step " << step;
         for (int32_t slot = 0; slot < capacity; slot += 1 + pick(random) % 50) {
-          ASSERT_EQ(ring.markerAtOrBefore(slot), bruteMarker(ring, slot)) << "step " << step << " slot " << slot;
+          ASSERT_EQ(ring.markerAtOrBefore(slot), bruteMarker(ring, slot))
+              << "step " << step << " slot " << slot;
         }
       }
     }

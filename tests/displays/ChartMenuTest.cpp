@@ -273,11 +273,12 @@ TEST(ChartAutoScaleFlags, ARestartForgetsTheSamplesOfTheRunBefore) {
 TEST(ChartAutoScaleFlags, EveryPlaybackPageGetsItsOwnScale) {
   ChartFixture f(1000);
   std::string file = "U 01/15/03 10:00:00   0  1000\nC 1 1\n";
-  file += platform::formatString(Language::English,
-                                 "K 1 1 256 256 0 0 0 0 0 0 %12.4e %12.4e %12.4e V\n", 1.0, 1.0, 1.0);
+  file += platform::formatString(
+      Language::English, "K 1 1 256 256 0 0 0 0 0 0 %12.4e %12.4e %12.4e V\n", 1.0, 1.0, 1.0);
   for (int i = 1; i <= 2000; ++i) {
-    file += platform::formatString(Language::English, "M 01/15/03 %02d:%02d:%02d   0 1 %8.4e    V\n",
-                                   10 + i / 3600, i / 60 % 60, i % 60, i <= 1000 ? 5.0 : 500.0);
+    file +=
+        platform::formatString(Language::English, "M 01/15/03 %02d:%02d:%02d   0 1 %8.4e    V\n",
+                               10 + i / 3600, i / 60 % 60, i % 60, i <= 1000 ? 5.0 : 500.0);
   }
   f.files.setContent(kPlaybackPath, file);
   ASSERT_TRUE(f.playback.readStart(std::string(kPlaybackPath)));

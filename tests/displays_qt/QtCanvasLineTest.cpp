@@ -55,9 +55,9 @@ TEST_F(QtCanvasLine, LineFromFarOutsideDrawsOnlyItsPartOverTheImage) {
     EXPECT_EQ(far, line(c.visibleFrom, c.visibleTo)) << c.name;
   }
   // The cases draw something where they should.
-  EXPECT_EQ(countColour(line({INT32_MIN / 2, INT32_MIN / 2}, {10, 10}), QRect(0, 0, 20, 20),
-                        {0, 0, 0}),
-            10);
+  EXPECT_EQ(
+      countColour(line({INT32_MIN / 2, INT32_MIN / 2}, {10, 10}), QRect(0, 0, 20, 20), {0, 0, 0}),
+      10);
 }
 
 // The mapping applies before the cut: a logical point far off lands far off in device pixels.

@@ -99,7 +99,8 @@ TEST(HeadlessLoopTest, QuitFromASignalHandlerEndsTheLoop) {
   MessageQueue queue;
   HeadlessLoop loop(queue);
   signalledLoop = &loop;
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   action.sa_handler = quitOnSignal;
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);

@@ -1,9 +1,9 @@
 // COM1..COM4 device paths: defaults, the profile value "Ports" and the --port arguments.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/PortPaths.h"
 #include "platform/testing/MemoryProfileStore.h"
@@ -32,8 +32,8 @@ TEST(PortPaths, DefaultsAreTheFirstFourSerialPorts) {
 TEST(PortPaths, ProfileRoundTripKeepsEveryByteAndLeavesTheOtherValues) {
   const PortPaths wanted = pathsOf({
       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-      "/tmp/my ports;1=odd%name=",      // the format's own characters
-      "/dev/\xE4ger\"\\,#\n\t",          // non-ASCII, quotes, INI specials, control bytes
+      "/tmp/my ports;1=odd%name=",  // the format's own characters
+      "/dev/\xE4ger\"\\,#\n\t",     // non-ASCII, quotes, INI specials, control bytes
       "/dev/ttyUSB0",
   });
   testing::MemoryProfileStore store;
@@ -65,7 +65,8 @@ TEST(PortPaths, UnusableProfileEntriesKeepTheDefaultAndAreNamed) {
   };
   const Case cases[] = {
       {"2=/dev/ttyUSB0", pathsOf({"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyS3"}), ""},
-      {";;4=/dev/ttyACM0;", pathsOf({"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyACM0"}), ""},
+      {";;4=/dev/ttyACM0;", pathsOf({"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyACM0"}),
+       ""},
       {"1=/dev/a;1=/dev/b", pathsOf({"/dev/b", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}), ""},
       {"5=/dev/ttyUSB0;2=/dev/x", pathsOf({"/dev/ttyS0", "/dev/x", "/dev/ttyS2", "/dev/ttyS3"}),
        "5=/dev/ttyUSB0"},

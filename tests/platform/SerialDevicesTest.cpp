@@ -1,12 +1,11 @@
 // Listing serial devices, on a made-up /dev and /sys/class/tty.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/SerialDevices.h"
 
@@ -50,8 +49,8 @@ class FakeTree {
 TEST(SerialDevices, ListsAdaptersByIdThenNodesInNumberOrder) {
   FakeTree t;
   ASSERT_FALSE(t.dev().empty());
-  for (const char* n : {"ttyS10", "ttyS2", "ttyS3", "ttyS", "ttySX", "tty0", "ttyUSB1",
-                        "ttyUSB0", "ttyACM0", "null", "ttyUSB0.lock"}) {
+  for (const char* n : {"ttyS10", "ttyS2", "ttyS3", "ttyS", "ttySX", "tty0", "ttyUSB1", "ttyUSB0",
+                        "ttyACM0", "null", "ttyUSB0.lock"}) {
     t.node(n);
   }
   t.uartType("ttyS2", "4");

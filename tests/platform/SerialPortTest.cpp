@@ -2,6 +2,7 @@
 // that hold on a loaded machine: at least 0.8 × the deadline, and well before several times it.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -19,8 +20,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/LineVariants.h"
 #include "platform/PosixSerialPort.h"
@@ -252,12 +251,27 @@ TEST_F(SerialPortTest, ReadTimeoutRules) {
       {"requested count", {0, 0, 0}, "abcde", 5, IoStatus::Complete, 5, 0},
       {"return at once, nothing waiting", {kMaxDword, 0, 0}, "", 10, IoStatus::TimedOut, 0, 0},
       {"return at once with what waits", {kMaxDword, 0, 0}, "abc", 10, IoStatus::TimedOut, 3, 0},
-      {"first-byte wait, nothing comes", {kMaxDword, kMaxDword, 300}, "", 10, IoStatus::TimedOut,
-       0, 300},
-      {"first-byte wait with bytes waiting", {kMaxDword, kMaxDword, 3000}, "abc", 10,
-       IoStatus::TimedOut, 3, 0},
-      {"first-byte wait, enough waiting", {kMaxDword, kMaxDword, 3000}, "abc", 2,
-       IoStatus::Complete, 2, 0},
+      {"first-byte wait, nothing comes",
+       {kMaxDword, kMaxDword, 300},
+       "",
+       10,
+       IoStatus::TimedOut,
+       0,
+       300},
+      {"first-byte wait with bytes waiting",
+       {kMaxDword, kMaxDword, 3000},
+       "abc",
+       10,
+       IoStatus::TimedOut,
+       3,
+       0},
+      {"first-byte wait, enough waiting",
+       {kMaxDword, kMaxDword, 3000},
+       "abc",
+       2,
+       IoStatus::Complete,
+       2,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,8 +305,13 @@ TEST_F(SerialPortTest, BytesArrivingDuringARead) {
       // Each byte restarts the interval: six bytes 50 ms apart all belong to one read.
       {"interval restarts per byte", {400, 0, 0}, 6, 50ms, 6, IoStatus::Complete, 3000},
       // The first byte ends the wait long before the constant.
-      {"first byte ends the first-byte wait", {kMaxDword, kMaxDword, 5000}, 10, 200ms, 1,
-       IoStatus::TimedOut, 2500},
+      {"first byte ends the first-byte wait",
+       {kMaxDword, kMaxDword, 5000},
+       10,
+       200ms,
+       1,
+       IoStatus::TimedOut,
+       2500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

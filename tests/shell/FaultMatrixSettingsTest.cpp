@@ -273,7 +273,7 @@ std::vector<SettingsCase> settingsCases() {
        LoadResult::Loaded,
        [](const Started& s) {
          EXPECT_EQ(s.settings.updateRateMs, 1000);  // no such rate
-         EXPECT_EQ(s.settings.zoomFactor, 1.0f);  // infinite
+         EXPECT_EQ(s.settings.zoomFactor, 1.0f);    // infinite
          EXPECT_EQ(s.settings.traceBackPercent, 99);
          EXPECT_EQ(s.settings.capacity, kMaxCapacity);
          EXPECT_EQ(s.tables.ports[0].meterType, meter::Gdm705);
@@ -484,7 +484,7 @@ TEST(SettingsFuzzFindings, ZoomTooWideForItsFieldIsNotTakenAndTheSavedValueKeeps
   Started s;
   s.result = loadSettings(store, kScreen, s.tables, s.settings, s.catalogue);
   ASSERT_EQ(s.result, LoadResult::Loaded);
-  EXPECT_EQ(s.settings.zoomFactor, 1.0f);  // "03203"
+  EXPECT_EQ(s.settings.zoomFactor, 1.0f);    // "03203"
   EXPECT_EQ(s.settings.updateRateMs, 1000);  // 10004 is no rate of the menu
   expectUsable(s);
 }

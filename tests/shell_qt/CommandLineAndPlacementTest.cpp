@@ -76,9 +76,11 @@ TEST(CommandLine, BeforeQtItPassesOverQtsOptionsAndAnswersOurs) {
   const Case cases[] = {
       {{"-platform", "offscreen", "--demo"}, CommandLine::Outcome::Run, ""},
       {{"--platform=offscreen", "-display", ":3", "-geometry", "800x600+0+0", "-reverse"},
-       CommandLine::Outcome::Run, ""},
+       CommandLine::Outcome::Run,
+       ""},
       {{"-style=fusion", "--stylesheet", "a.qss", "-qwindowtitle", "T", "--profile", "/tmp/p.ini"},
-       CommandLine::Outcome::Run, ""},
+       CommandLine::Outcome::Run,
+       ""},
       {{"--bogus"}, CommandLine::Outcome::Error, "bogus"},
       {{"-platform", "offscreen", "--bogus"}, CommandLine::Outcome::Error, "bogus"},
       {{"-platform"}, CommandLine::Outcome::Error, ""},  // no value: not Qt's, so refused

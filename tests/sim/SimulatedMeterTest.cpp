@@ -80,8 +80,8 @@ std::string linkTarget(const std::string& link) {
 
 TEST(SimulatedMeterTest, PolledMetersAnswerEveryPollByteWithOneFrame) {
   const char* meters[] = {"metrix35:fast=1,value=-0.001234",
-                         "metrix375:fast=1,function=OH,value=3300", "metrix45:fast=1,value=12.345",
-                         "vc506:fast=1,function=FR,value=50"};
+                          "metrix375:fast=1,function=OH,value=3300", "metrix45:fast=1,value=12.345",
+                          "vc506:fast=1,function=FR,value=50"};
   for (const char* options : meters) {
     SCOPED_TRACE(options);
     auto meter = started(options);

@@ -65,7 +65,8 @@ const std::string kShortEnglish =
     "M 01/15/03 10:00:03 500 1 -1.0000e+000    V 2 5.0000e-001    A\n";
 
 std::string german(std::string text) {
-  for (std::size_t at; (at = text.find("e+0")) != std::string::npos || (at = text.find("e-0")) != std::string::npos;) {
+  for (std::size_t at; (at = text.find("e+0")) != std::string::npos ||
+                       (at = text.find("e-0")) != std::string::npos;) {
     text[at] = 'E';  // mark as done
     text[at - 5] = ',';
   }
@@ -83,11 +84,20 @@ TEST(PlayTool, PrintsEveryLoadWithTheRingOldestFirst) {
   const std::string b = std::to_string(kBase);
   EXPECT_EQ(run.out,
             "screen=0 count=5 position=5 moreToRead=0 canGoBack=0 status=\"End of File reached\"\n"
-            "U " + b + " 0 1000\n"
-            "M " + std::to_string(kBase + 1) + " 45 p1=1.234 p2=0.002 g1=1.234 g3=0.002468\n"
-            "M " + std::to_string(kBase + 2) + " 145 p1=1.5 g1=1.5\n"
-            "U " + std::to_string(kBase + 3) + " 500 500\n"
-            "M " + std::to_string(kBase + 3) + " 500 p1=-1 p2=0.5 g1=-1 g3=-0.5\n");
+            "U " +
+                b +
+                " 0 1000\n"
+                "M " +
+                std::to_string(kBase + 1) +
+                " 45 p1=1.234 p2=0.002 g1=1.234 g3=0.002468\n"
+                "M " +
+                std::to_string(kBase + 2) +
+                " 145 p1=1.5 g1=1.5\n"
+                "U " +
+                std::to_string(kBase + 3) +
+                " 500 500\n"
+                "M " +
+                std::to_string(kBase + 3) + " 500 p1=-1 p2=0.5 g1=-1 g3=-0.5\n");
 }
 
 TEST(PlayTool, GermanRecordingUnderGermanPrintsWhatTheEnglishOneDoesUnderEnglish) {
@@ -99,7 +109,8 @@ TEST(PlayTool, GermanRecordingUnderGermanPrintsWhatTheEnglishOneDoesUnderEnglish
   ASSERT_EQ(germanRun.status, 0);
   const std::vector<std::string> a = linesOf(english.out), g = linesOf(germanRun.out);
   ASSERT_EQ(a.size(), g.size());
-  EXPECT_EQ(g[0], "screen=0 count=5 position=5 moreToRead=0 canGoBack=0 status=\"Fileende erreicht\"");
+  EXPECT_EQ(g[0],
+            "screen=0 count=5 position=5 moreToRead=0 canGoBack=0 status=\"Fileende erreicht\"");
   for (std::size_t i = 1; i < a.size(); ++i) EXPECT_EQ(g[i], a[i]);
 }
 
@@ -111,7 +122,8 @@ TEST(PlayTool, PagesForwardThenBackOverScreensOfTwentySlots) {
     std::snprintf(line, sizeof line, "M 01/15/03 10:00:%02d   0 1 %d.0000e+000    V\n", i, i % 10);
     content += line;
   }
-  const PlayRun run = play({fx.write("long.CMM", content), "--capacity", "20", "--screens", "3", "--back", "3"});
+  const PlayRun run =
+      play({fx.write("long.CMM", content), "--capacity", "20", "--screens", "3", "--back", "3"});
   ASSERT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> lines = linesOf(run.out);
   std::vector<std::string> headers, firsts;
@@ -129,9 +141,10 @@ TEST(PlayTool, PagesForwardThenBackOverScreensOfTwentySlots) {
       "screen=1 count=20 position=0 moreToRead=1 canGoBack=0 status=\"Start of File reached\""};
   EXPECT_EQ(headers, expected);
   // Screen 1 holds the marker and lines 1..19; screen 2 starts at line 20, screen 3 at line 40.
-  const std::vector<std::string> starts = {"U " + std::to_string(kBase), "M " + std::to_string(kBase + 20),
-                                           "M " + std::to_string(kBase + 40), "M " + std::to_string(kBase + 20),
-                                           "U " + std::to_string(kBase), "U " + std::to_string(kBase)};
+  const std::vector<std::string> starts = {
+      "U " + std::to_string(kBase),      "M " + std::to_string(kBase + 20),
+      "M " + std::to_string(kBase + 40), "M " + std::to_string(kBase + 20),
+      "U " + std::to_string(kBase),      "U " + std::to_string(kBase)};
   EXPECT_EQ(firsts, starts);
 }
 
@@ -148,7 +161,9 @@ TEST(PlayTool, GraphicsScreenPrintsItsImageInHex) {
   }
   const PlayRun run = play({fx.write("gdm.CMM", z + "\n")});
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out, "screen=1 count=0 position=0 moreToRead=1 canGoBack=0 status=\"Screen No : 1\"\nZ " + hex + "\n");
+  EXPECT_EQ(run.out,
+            "screen=1 count=0 position=0 moreToRead=1 canGoBack=0 status=\"Screen No : 1\"\nZ " +
+                hex + "\n");
 }
 
 TEST(PlayTool, GarbageFilePlaysToItsEndWithoutFailing) {

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QImage>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Scene.h"

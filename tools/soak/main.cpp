@@ -141,10 +141,11 @@ bool parseLong(const std::string& text, long low, long high, long& out) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: velquor-soak run --port N=PATH... --meter N=TYPE... --record FILE --csv FILE "
-               "[--samples N | --seconds S] [--capacity C] [--csv-every S]\n"
-               "       velquor-soak check FILE --samples N\n");
+  std::fprintf(
+      stderr,
+      "usage: velquor-soak run --port N=PATH... --meter N=TYPE... --record FILE --csv FILE "
+      "[--samples N | --seconds S] [--capacity C] [--csv-every S]\n"
+      "       velquor-soak check FILE --samples N\n");
   return 2;
 }
 
@@ -225,9 +226,19 @@ int run(const std::vector<std::string>& rawArgs) {
   SoakChart chart;
   queue.registerWindow(WindowId::MainFrame, &frame);
   queue.registerWindow(WindowId::ChartView, &chart);
-  MeasurementContext ctx{tables,    state,   acquisition, catalogue, ui,
-                         queue,     clock,   *pollTimer,  rate,      timeAxis,
-                         dialogs,   dialogs, devicePortOpener(paths, catalogue)};
+  MeasurementContext ctx{tables,
+                         state,
+                         acquisition,
+                         catalogue,
+                         ui,
+                         queue,
+                         clock,
+                         *pollTimer,
+                         rate,
+                         timeAxis,
+                         dialogs,
+                         dialogs,
+                         devicePortOpener(paths, catalogue)};
   ctx.recorder = &recorder;
   ctx.lineCheckPause = std::chrono::milliseconds(20);
   UpdateRate updateRate(ctx);

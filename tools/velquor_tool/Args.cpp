@@ -7,7 +7,8 @@
 namespace vq::tool {
 
 std::optional<long long> parseInteger(const std::string& s, long long low, long long high) {
-  if (s.empty() || !(s[0] == '-' || s[0] == '+' || (s[0] >= '0' && s[0] <= '9'))) return std::nullopt;
+  if (s.empty() || !(s[0] == '-' || s[0] == '+' || (s[0] >= '0' && s[0] <= '9')))
+    return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(s.c_str(), &end, 10);

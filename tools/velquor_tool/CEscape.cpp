@@ -25,18 +25,35 @@ std::optional<std::string> unescapeC(const std::string& text) {
     if (++i == text.size()) return std::nullopt;
     const char c = text[i];
     switch (c) {
-      case 'r': out.push_back('\r'); continue;
-      case 'n': out.push_back('\n'); continue;
-      case 't': out.push_back('\t'); continue;
-      case 'a': out.push_back('\a'); continue;
-      case 'b': out.push_back('\b'); continue;
-      case 'f': out.push_back('\f'); continue;
-      case 'v': out.push_back('\v'); continue;
+      case 'r':
+        out.push_back('\r');
+        continue;
+      case 'n':
+        out.push_back('\n');
+        continue;
+      case 't':
+        out.push_back('\t');
+        continue;
+      case 'a':
+        out.push_back('\a');
+        continue;
+      case 'b':
+        out.push_back('\b');
+        continue;
+      case 'f':
+        out.push_back('\f');
+        continue;
+      case 'v':
+        out.push_back('\v');
+        continue;
       case '\\':
       case '"':
       case '\'':
-      case '?': out.push_back(c); continue;
-      default: break;
+      case '?':
+        out.push_back(c);
+        continue;
+      default:
+        break;
     }
     if (c == 'x') {
       int value = 0;

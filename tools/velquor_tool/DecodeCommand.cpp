@@ -11,8 +11,8 @@
 
 #include "core/Decoder.h"
 #include "core/Tables.h"
-#include "tools/velquor_tool/CEscape.h"
 #include "tools/velquor_tool/Args.h"
+#include "tools/velquor_tool/CEscape.h"
 #include "tools/velquor_tool/Command.h"
 
 namespace vq::tool {
@@ -47,8 +47,8 @@ int runDecode(const std::vector<std::string>& args) {
   std::memcpy(frame.data(), bytes->data(), bytes->size());
   const Reading r = decode(*type, frame, countRange ? *countRange : countRangeOf(*type));
 
-  std::printf("valid=%d mantissa=%d exponent=%d unit=\"", r.valid ? 1 : 0, static_cast<int>(r.mantissa),
-              static_cast<int>(r.exponent));
+  std::printf("valid=%d mantissa=%d exponent=%d unit=\"", r.valid ? 1 : 0,
+              static_cast<int>(r.mantissa), static_cast<int>(r.exponent));
   std::fwrite(r.unitText, 1, std::strlen(r.unitText), stdout);
   std::fputs("\" unitLetter=", stdout);
   putLetter(r.unitLetter);

@@ -109,10 +109,17 @@ class ConsoleUi : public platform::WindowlessUi {
     Answer answer = Answer::Ok;
     const char* shown = "OK";
     switch (buttons) {
-      case Buttons::Ok: break;
+      case Buttons::Ok:
+        break;
       case Buttons::OkCancel:
-      case Buttons::RetryCancel: answer = Answer::Cancel; shown = "Cancel"; break;
-      case Buttons::YesNo: answer = Answer::No; shown = "No"; break;
+      case Buttons::RetryCancel:
+        answer = Answer::Cancel;
+        shown = "Cancel";
+        break;
+      case Buttons::YesNo:
+        answer = Answer::No;
+        shown = "No";
+        break;
     }
     say("message: %s [%s]\n", printable(text, false).c_str(), shown);
     if (answer != Answer::Ok) ++questionsRefused;
@@ -163,11 +170,21 @@ class ConsoleChart : public platform::MessageHandler {
       case viewupdate::OutputError:
         report(m.text.empty() ? catalogue_.text(40) : m.text);
         break;
-      case viewupdate::InputError: report(catalogue_.text(41)); break;
-      case viewupdate::WriteError: report(catalogue_.text(42)); break;
-      case viewupdate::StatusText: ui_.setStatusText(0, m.text); break;
-      case viewupdate::StatusBox: report(m.text); break;
-      default: ui_.setStatusText(0, catalogue_.text(50)); break;
+      case viewupdate::InputError:
+        report(catalogue_.text(41));
+        break;
+      case viewupdate::WriteError:
+        report(catalogue_.text(42));
+        break;
+      case viewupdate::StatusText:
+        ui_.setStatusText(0, m.text);
+        break;
+      case viewupdate::StatusBox:
+        report(m.text);
+        break;
+      default:
+        ui_.setStatusText(0, catalogue_.text(50));
+        break;
     }
     return 1;
   }
@@ -318,15 +335,16 @@ std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
   // A FIFO would have held the run before its first sample, waiting for a writer.
   if (const platform::ProfileFileStatus status = store->fileStatus();
       status.state == platform::ProfileFile::NotRegular) {
-    std::fprintf(stderr, "velquor-tool log: %s: %s\n", store->fileName().c_str(),
-                 platform::notRegularFileText(status.kind, o.lang.value_or(Language::English))
-                     .c_str());
+    std::fprintf(
+        stderr, "velquor-tool log: %s: %s\n", store->fileName().c_str(),
+        platform::notRegularFileText(status.kind, o.lang.value_or(Language::English)).c_str());
     return nullptr;
   }
   return store;
 #else
   if (o.profile) {
-    std::fprintf(stderr, "velquor-tool log: this build reads no profile files (built without Qt)\n");
+    std::fprintf(stderr,
+                 "velquor-tool log: this build reads no profile files (built without Qt)\n");
     return nullptr;
   }
   return std::make_unique<EmptyProfile>();
@@ -409,7 +427,8 @@ bool reportRecordingLosses(const RecordingWriter& recorder, const std::string& p
 int runLog(const std::vector<std::string>& rawArgs) {
   Options o;
   platform::PortPaths paths;
-  platform::PortArguments portArgs = platform::applyPortArguments(rawArgs, paths, Language::English);
+  platform::PortArguments portArgs =
+      platform::applyPortArguments(rawArgs, paths, Language::English);
   if (!portArgs.ok) {
     std::fprintf(stderr, "velquor-tool log: %s\n", portArgs.error.c_str());
     return usageError(kUsage);
@@ -464,9 +483,19 @@ int runLog(const std::vector<std::string>& rawArgs) {
 
   Acquisition acquisition(tables, state, queue, catalogue);
   acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
-  MeasurementContext ctx{tables,    state,   acquisition, catalogue, ui,
-                         queue,     clock,   *pollTimer,  settings.updateRateMs,
-                         timeAxis,  dialogs, dialogs,     devicePortOpener(paths, catalogue)};
+  MeasurementContext ctx{tables,
+                         state,
+                         acquisition,
+                         catalogue,
+                         ui,
+                         queue,
+                         clock,
+                         *pollTimer,
+                         settings.updateRateMs,
+                         timeAxis,
+                         dialogs,
+                         dialogs,
+                         devicePortOpener(paths, catalogue)};
   ctx.recorder = &recorder;
   ctx.portPaths = &paths;
   ctx.chartHeld = &chartHeld;
@@ -532,8 +561,8 @@ int runLog(const std::vector<std::string>& rawArgs) {
   return 0;
 }
 
-const CommandRegistrar registrar({"log", kUsage, runLog,
-                                  "Measures without windows, for long logging on a headless machine."});
+const CommandRegistrar registrar(
+    {"log", kUsage, runLog, "Measures without windows, for long logging on a headless machine."});
 
 }  // namespace
 }  // namespace vq::tool

@@ -179,8 +179,8 @@ int runPlay(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"play", kUsage, runPlay,
-                                   "Plays a recording back screen by screen, as the program does."});
+const CommandRegistrar kRegistrar(
+    {"play", kUsage, runPlay, "Plays a recording back screen by screen, as the program does."});
 
 }  // namespace
 }  // namespace vq::tool
