@@ -1,5 +1,5 @@
 #pragma once
-// The rules of the graph chooser (dialog resource 146) as a plain model: one radio per graph
+// The rules of the graph chooser as a plain model: one radio per graph
 // slot, labelled "%d Kurve (rot)" ... with the graph number, or empty for a slot without a colour.
 // Only an active graph's radio can be selected; nothing is selected when the dialog opens.
 //

@@ -13,7 +13,7 @@ constexpr int kPorts = kPortCount;
 
 bool validPort(int32_t port) { return port >= 0 && port < kPorts; }
 
-// The dialog data exchange's rule for a float field: one number, blanks around it allowed.
+// A correction field holds one number; blanks around it are allowed.
 bool parseCorrection(const std::string& text, Language lang, float& value) {
   const char* begin = text.c_str();
   const char* end = begin;

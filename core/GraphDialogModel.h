@@ -1,5 +1,5 @@
 #pragma once
-// The rules of the graph definition dialog (resource 139) as a plain model. The Qt dialog shows
+// The rules of the graph definition dialog as a plain model. The Qt dialog shows
 // the model's state and calls the model for every click and edit; after each call it shows the
 // whole state again, because a click can change other controls or be refused.
 //

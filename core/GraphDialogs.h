@@ -12,10 +12,10 @@ class GraphChooserModel;
 class GraphDialogs {
  public:
   virtual ~GraphDialogs() = default;
-  // Dialog 139; true when left with OK (the backend closes it on OK only when the model's
-  // okError() is empty, and shows that text otherwise).
+  // The graph definition dialog; true when left with OK (the backend closes it on OK only when the
+  // model's okError() is empty, and shows that text otherwise).
   virtual bool runGraphDialog(GraphDialogModel& model, int graphNumber) = 0;
-  // Dialog 146; true when left with OK.
+  // The graph chooser; true when left with OK.
   virtual bool runGraphChooser(GraphChooserModel& model) = 0;
 };
 

@@ -1,6 +1,6 @@
 // The sample ring's summary (see SampleRing::largestGraphValues and markerAtOrBefore): the views'
-// AutoScale and the chart's search for the spacing in force used to walk every slot, which at a
-// million slots costs more than a frame.
+// automatic scaling and the chart's search for the spacing in force used to walk every slot, which
+// at a million slots costs more than a frame.
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
-// Width of one value text and height of one text line in ViewFont of character height h, and the
-// bisection by which windows choose the largest font that fits. Constants: any thread may use them.
+// Width of one value text and height of one text line in the views' font (FontSpec) of character
+// height h, and the bisection by which windows choose the largest font that fits. Constants: any
+// thread may use them.
 
 #include <cstdint>
 

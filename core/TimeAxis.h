@@ -11,7 +11,7 @@ struct TimeAxis {
   int32_t minorGridMinutes = 1;
   int32_t majorGridMinutes = 1;
 
-  // Takes the interval of the marker at the ring slot (SetTimeAxis). UI thread only.
+  // Takes the interval of the marker at the ring slot. UI thread only.
   void setFromMarker(const SampleRing& ring, int32_t slot) {
     setFromInterval(ring.slot(slot).markerInterval());
   }
