@@ -10,7 +10,7 @@
 // stay usable (Stop can be reached) while it is open. Boxes that ask something are modal.
 //
 // Status panes are shown by whatever the main frame registers as StatusPanes; without one (before
-// the frame exists and after it is gone) status texts are ignored, as SetStatusText does.
+// the frame exists and after it is gone) status texts are ignored.
 //
 // Ownership and threads: owned by the application, constructed on the user-interface thread after
 // the QApplication; the QtUiThread must outlive it. Every Ui function may be called from any
@@ -27,19 +27,12 @@
 
 #include "platform/Ui.h"
 #include "platform/qt/QtUiThread.h"
+#include "platform/qt/StatusPanes.h"
 
 class QObject;
 class QMessageBox;
 
 namespace vq::platform {
-
-// The main frame's status bar.
-class StatusPanes {
- public:
-  virtual ~StatusPanes() = default;
-  // UI thread; pane 0..3.
-  virtual void showStatusText(int pane, const QString& text) = 0;
-};
 
 class QtUi : public Ui {
  public:
