@@ -1,6 +1,6 @@
 #pragma once
-// An event that releases exactly one waiter per set() and then clears itself, like a Win32
-// auto-reset event. Any thread may set or wait.
+// An event that releases exactly one waiter per set() and then clears itself, so that one set()
+// hands over one piece of work. Any thread may set or wait.
 
 #include <chrono>
 #include <condition_variable>

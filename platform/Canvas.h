@@ -1,8 +1,7 @@
 #pragma once
-// The drawing calls the views make, in the vocabulary of the device context they were designed on:
-// a current pen and position, a text colour and font, single pixels, solid rectangles, text with
-// its extent, save/restore of that state, and a window/viewport mapping. Coordinates are logical
-// units under the current mapping. Text is Windows-1252 bytes.
+// The drawing calls the views make: a current pen and position, a text colour and font, single
+// pixels, solid rectangles, text with its extent, save/restore of that state, and a window/viewport
+// mapping. Coordinates are logical units under the current mapping. Text is Windows-1252 bytes.
 //
 // Backends: a QPainter canvas (platform/qt/) drawing into a view's backing image or a printer, and
 // a recording canvas (platform/testing/) that keeps every call for tests. One thread (the UI
@@ -35,8 +34,8 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// A ViewFont: face "Arial" (a metric-compatible face where Arial is missing), character height
-// `height` in logical units (the negative height of CreateFontA), weight 400 or 700.
+// The views' font: face "Arial" (a metric-compatible face where Arial is missing), character height
+// `height` in logical units (the height of the characters, not of the cell), weight 400 or 700.
 struct FontSpec {
   int32_t height = 12;
   int32_t weight = 400;
@@ -80,7 +79,7 @@ class Canvas {
   // Width and height of the text in the current font, in logical units.
   virtual Size textExtent(std::string_view text) = 0;
 
-  // Saves/restores pen, text colour, background colour, font and mapping (SaveDC/RestoreDC).
+  // Saves/restores pen, text colour, background colour, font and mapping.
   virtual void save() = 0;
   virtual void restore() = 0;
   virtual void setMapping(const Mapping& mapping) = 0;

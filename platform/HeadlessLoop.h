@@ -29,7 +29,7 @@ class HeadlessLoop {
   HeadlessLoop& operator=(const HeadlessLoop&) = delete;
 
   // A periodic timer driven by this loop. A tick that comes late is not repeated: the next one
-  // is one period after it (as WM_TIMER ticks do not pile up).
+  // is one period after it, as with the Qt timer of the windowed program.
   std::unique_ptr<UiTimer> makeTimer();
 
   // Handles messages and timer ticks until quit(). Returns at once when quit() came before.

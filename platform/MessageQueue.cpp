@@ -115,7 +115,7 @@ bool MessageQueue::post(WindowId target, Message message) {
 intptr_t MessageQueue::send(WindowId target, Message message) {
   const int i = indexOf(target);
   if (onUiThread()) {
-    // As SendMessage within one thread: the handler runs at once, ahead of anything queued.
+    // Sent within the user-interface thread: the handler runs at once, ahead of anything queued.
     MessageHandler* handler = nullptr;
     {
       std::lock_guard lock(mutex_);

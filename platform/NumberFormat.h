@@ -44,8 +44,9 @@ int scanTextV(const char* input, Language lang, const char* format, std::va_list
 // or at text when nothing was parsed.
 double parseDouble(const char* text, Language lang, const char** end);
 
-// Truncating float-to-int conversion of the original program: NaN and values outside the 32-bit
-// range give the most negative 32-bit integer; never undefined behaviour.
+// Truncating float-to-int conversion for the views' scale and pixel arithmetic: NaN and values
+// outside the 32-bit range give the most negative 32-bit integer, so a wild value is one known
+// number and never undefined behaviour.
 int32_t ftol(double value);
 
 }  // namespace vq::platform

@@ -1,9 +1,9 @@
 #pragma once
 // The serial port on POSIX termios. The descriptor stays non-blocking; every wait is a poll() on
 // the descriptor and on an eventfd that interrupt() signals, with deadlines that follow the
-// COMMTIMEOUTS rules of SerialPort. Received bytes are moved into the port's own input queue so
-// that the event-character wait and the queue count see them; it holds up to 64 KiB, beyond that
-// the oldest bytes go, so that a reader that was away long still finds the newest data.
+// time-out rules of SerialPort. Received bytes are moved into the port's own input queue so that
+// the event-character wait and the queue count see them; it holds up to 64 KiB, beyond that the
+// oldest bytes go, so that a reader that was away long still finds the newest data.
 //
 // openPort takes the device exclusively (TIOCEXCL, and flock so that a second open by root or by
 // another cooperating program is refused too) and saves its termios; close() restores them.

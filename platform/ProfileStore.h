@@ -1,7 +1,7 @@
 #pragma once
-// The per-user application profile: string values by section and name (GetProfileString /
-// WriteProfileString). The Qt backend is an INI file read and written through QSettings
-// (organisation and section "Orbanel"); tests use the in-memory store of platform/testing.
+// The per-user application profile: string values by section and name. The Qt backend is an INI
+// file read and written through QSettings (organisation and section "Orbanel"); tests use the
+// in-memory store of platform/testing.
 
 #include <string>
 

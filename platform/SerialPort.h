@@ -1,8 +1,8 @@
 #pragma once
-// One open serial connection, in the terms of the Win32 calls the acquisition was designed on:
-// DCB-like line settings, COMMTIMEOUTS-like read and write time-outs, a wait for the event
-// character (SetCommMask(EV_RXFLAG) + WaitCommEvent) and the count of bytes in the input queue
-// (ClearCommError).
+// One open serial connection with what the meters' protocols need of it: line settings, read and
+// write time-outs that end a read at a gap or after a total time (the frame readers rely on both),
+// a wait for the event character that ends a meter's frame, and the count of bytes in the input
+// queue.
 //
 // Ownership and lifetime: openPort() (platform/PosixSerialPort.h) makes a port; it is held by
 // shared_ptr (PortRecord::handle). close(), or the destructor, releases the device. A thread that
@@ -30,15 +30,15 @@
 
 namespace vq::platform {
 
-// "All bits set" in a COMMTIMEOUTS field.
+// "All bits set" in a time-out field, the mark of the two immediate-return read forms below.
 inline constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
 // Milliseconds. A read returns when the requested count has arrived, when the gap after a byte
 // exceeds `interval` (0: no gap limit; the gap is only timed once the first byte has come), or
 // when `totalMultiplier` × bytes requested + `totalConstant` has passed (0: no total limit).
 // Two special forms return at once with the bytes waiting:
-// - interval MAXDWORD, multiplier 0, constant 0: even when none is waiting;
-// - interval MAXDWORD, multiplier MAXDWORD, 0 < constant < MAXDWORD: when none is waiting, the
+// - interval kMaxDword, multiplier 0, constant 0: even when none is waiting;
+// - interval kMaxDword, multiplier kMaxDword, 0 < constant < kMaxDword: when none is waiting, the
 //   read waits up to `totalConstant` for the first byte and returns as soon as one has come.
 struct ReadTimeouts {
   uint32_t interval = 0;
@@ -62,7 +62,7 @@ struct Timeouts {
 
 enum class Parity { None, Odd, Even };
 
-// The line profile ("baud=1200 parity=n data=7 stop=2" in Win32 terms). No flow control of any
+// The line profile, e.g. 1200 baud, no parity, 7 data bits, 2 stop bits. No flow control of any
 // kind is ever set.
 struct LineProfile {
   uint32_t baud = 9600;
@@ -72,15 +72,15 @@ struct LineProfile {
   bool operator==(const LineProfile&) const = default;
 };
 
-// EscapeCommFunction after the line options: CLRRTS or SETRTS.
+// What is done to RTS once the line options are set: cleared or set.
 enum class ModemLineAction { ClearRts, SetRts };
 
 struct LineSettings {
   LineProfile profile;
-  bool dtrOn = true;  // DTR_CONTROL_ENABLE / DISABLE
-  bool rtsOn = true;  // RTS_CONTROL_ENABLE / DISABLE
+  bool dtrOn = true;  // DTR held on (or off) while the port is open
+  bool rtsOn = true;  // RTS held on (or off) while the port is open
   uint8_t eventChar = 0;
-  uint32_t inQueueSize = 100;  // SetupComm; both must be above 0
+  uint32_t inQueueSize = 100;  // input and output queue sizes in bytes; both must be above 0
   uint32_t outQueueSize = 100;
   ModemLineAction modemLineAction = ModemLineAction::ClearRts;
   Timeouts timeouts;
@@ -90,10 +90,10 @@ struct LineSettings {
 // The configure steps in their order; the caller picks the message of the step that failed.
 enum class ConfigureStep {
   None,         // all steps succeeded
-  LineOptions,  // SetCommState: profile, raw mode, DTR/RTS control
-  QueueSizes,   // SetupComm
-  ModemLines,   // EscapeCommFunction
-  Timeouts,     // SetCommTimeouts
+  LineOptions,  // profile, raw mode, DTR/RTS control
+  QueueSizes,   // input and output queue sizes
+  ModemLines,   // the modem-line action on RTS
+  Timeouts,     // read and write time-outs
 };
 
 struct ConfigureResult {
@@ -128,17 +128,17 @@ class SerialPort {
   // Applies the settings step by step and stops at the first step that fails. A device without
   // modem lines (a pseudo-terminal) is configured without them; that is no failure.
   virtual ConfigureResult configure(const LineSettings& settings) = 0;
-  // SetCommTimeouts on its own (the working time-outs after a line check). 0 or errno.
+  // The time-outs on their own (the working time-outs after a line check). 0 or errno.
   virtual int setTimeouts(const Timeouts& timeouts) = 0;
 
-  // ReadFile under the read time-outs.
+  // One read under the read time-outs.
   virtual IoResult read(uint8_t* buffer, std::size_t count) = 0;
-  // WriteFile under the write time-outs.
+  // One write under the write time-outs.
   virtual IoResult write(const uint8_t* data, std::size_t count) = 0;
 
-  // SetCommMask(EV_RXFLAG): forgets an event character that has come before.
+  // Arms the event-character wait: forgets an event character that has come before.
   virtual void watchEventChar() = 0;
-  // WaitCommEvent: returns Complete once the event character has been received since the last
+  // Returns Complete once the event character has been received since the last
   // wait returned (or since watchEventChar, drainInput or configure), at once when it already
   // has. The bytes stay in the input queue. TimedOut only when a limit is given.
   virtual IoResult waitForEventChar(std::chrono::milliseconds limit) = 0;

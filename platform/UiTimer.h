@@ -1,5 +1,5 @@
 #pragma once
-// A periodic timer whose callback runs on the user-interface thread (SetTimer/KillTimer).
+// A periodic timer whose callback runs on the user-interface thread.
 // UI thread only. Backends: Qt (QTimer), the headless loop of velquor-tool log, and a manual timer
 // for tests.
 

@@ -224,8 +224,8 @@ std::optional<std::string> QtUi::showFileDialog(const FileDialogRequest& request
   dialog.setDefaultSuffix(fromUiText(request.defaultExtension));
   const QString initial = fromUiText(request.initialName);
   if (initial.contains(QLatin1Char('*')) || initial.contains(QLatin1Char('?'))) {
-    // A wildcard as the initial name lists the matching files, as it does on the original
-    // platform; there is no filter list besides it.
+    // A wildcard as the initial name ("*.CMM") lists the matching files; there is no filter
+    // list besides it.
     dialog.setNameFilter(initial);
   } else if (!initial.isEmpty()) {
     dialog.selectFile(initial);

@@ -1,6 +1,7 @@
 #pragma once
 // A UiTimer that ticks only when the test says so. It records every start and stop, and can be
-// made to refuse starts or stops (SetTimer / KillTimer failing). Same-thread use, like any UiTimer.
+// made to refuse starts or stops (as a system out of timers would). Same-thread use, like any
+// UiTimer.
 
 #include <functional>
 #include <vector>

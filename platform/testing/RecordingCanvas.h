@@ -8,7 +8,7 @@
 // may replace the metric (setMetric), for example with a real font's, to lay out as a real
 // backend would.
 //
-// save()/restore() keep the current position too, as SaveDC/RestoreDC do; restore() without a
+// save()/restore() keep the current position too, as the Qt canvas does; restore() without a
 // matching save() changes nothing. Initial state: black pen and text, white background, the
 // default FontSpec, mapping Text, position (0, 0).
 //
