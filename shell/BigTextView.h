@@ -1,5 +1,5 @@
 #pragma once
-// BIGTEXTView, the big-text pane beside the chart: for every active graph its current value
+// The big-text pane beside the chart: for every active graph its current value
 // ("Akt : "), the largest ("Max : ") and smallest ("Min : ") seen since the program started, each
 // optionally with its time, and as many earlier values as fit. The layout and drawing on a
 // Canvas; the Qt widget (shell/qt/BigTextPane) forwards sizes, repaints and UM_VIEW_UPDATE and
@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +21,9 @@
 #include "displays/ViewAction.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
+#include "shell/BigTextSources.h"
 
 namespace vq {
-
-// What the big-text views read. References stay valid for the views' lifetime.
-struct BigTextSources {
-  const Tables& tables;
-  const AppSettings& settings;  // showTime
-  const Catalogue& catalogue;   // the number locale of the value texts
-  platform::Clock& clock;       // local time of the sample times
-  std::function<bool()> playbackActive;
-};
 
 // "hh:mm:ss" of the sample time in local time.
 std::string timeText(platform::Clock& clock, const SampleTime& time);

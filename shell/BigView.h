@@ -1,5 +1,5 @@
 #pragma once
-// CBigView, the separate big-text window: the current value of each graph in a grid, in the
+// The separate big-text window: the current value of each graph in a grid, in the
 // largest font that fits. The layout and drawing on a Canvas; the Qt window
 // (shell/qt/BigTextWindow) forwards sizes, repaints and UM_VIEW_UPDATE and keeps the backing
 // image the drawing goes into.
@@ -11,7 +11,7 @@
 
 #include "displays/ViewAction.h"
 #include "platform/Canvas.h"
-#include "shell/BigTextView.h"
+#include "shell/BigTextSources.h"
 
 namespace vq {
 
@@ -19,8 +19,8 @@ class BigView {
  public:
   explicit BigView(BigTextSources sources) : src_(std::move(sources)) {}
 
-  // WM_SIZE and UM_VIEW_RESIZE: the font is fitted again at the next drawing; the caller redraws
-  // completely.
+  // A new size (also by UM_VIEW_RESIZE): the font is fitted again at the next drawing; the caller
+  // redraws completely.
   ViewAction resize(int32_t width, int32_t height);
   // The repaint of a cleared surface: draws only once a drawing found a newest slot above 0 and
   // the ring holds at least two entries.

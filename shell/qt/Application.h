@@ -1,10 +1,10 @@
 #pragma once
-// The application object: everything that lives for the whole run, InitInstance (the settings,
+// The application object: everything that lives for the whole run, initInstance (the settings,
 // the first start's language choice, the ring, the main frame), the end of the program on
 // SIGINT and SIGTERM, and the application's own end (the frame, an open recording, the display
 // windows that are still open).
 //
-// InitInstance, in order: the profile (the user's, the demo's own, or --profile FILE); the
+// initInstance, in order: the profile (the user's, the demo's own, or --profile FILE); the
 // settings, and at the first start the language dialog until OK (and, in the demo, the meters
 // assigned with their graphs); the ring; the port paths (stored, then --port and the demo's);
 // the main frame with the menu of the language, titled "Velquor", shown.
@@ -42,7 +42,7 @@
 #include "shell/qt/CommandLine.h"
 #include "shell/qt/DemoMeters.h"
 #include "shell/qt/FrameDetectUi.h"
-#include "shell/qt/LanguageDialog.h"
+#include "shell/qt/LanguageChoiceDialog.h"
 #include "shell/qt/SignalPipe.h"
 
 class QWidget;

@@ -20,7 +20,7 @@
 #include "shell/Dialogs.h"
 #include "shell/qt/DisplayWindows.h"
 #include "shell/qt/HelpWindow.h"
-#include "shell/qt/LanguageDialog.h"
+#include "shell/qt/LanguageChoiceDialog.h"
 #include "shell/qt/Printing.h"
 
 namespace vq {

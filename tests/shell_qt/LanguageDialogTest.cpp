@@ -7,7 +7,7 @@
 
 #include "DialogTestSupport.h"
 #include "shell/FirstStart.h"
-#include "shell/qt/LanguageDialog.h"
+#include "shell/qt/LanguageChoiceDialog.h"
 
 namespace vq {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Dialog 155: the fixed text "Language Choice Sprachenauswahl", the choices "Deutsch" and
+// The language dialog: the fixed text "Language Choice Sprachenauswahl", the choices "Deutsch" and
 // "English" (each its own group; a click checks it and clears the other), OK, and Cancel captioned
 // from row 19 of the current catalogue. Centred on its parent, or on the screen without one.
 //
@@ -28,7 +28,7 @@ class LanguageChoiceDialog : public QDialog {
   bool german_;
 };
 
-// The program's LanguageDialog: dialog 155 run modally over the active window.
+// The program's LanguageDialog: LanguageChoiceDialog run modally over the active window.
 class QtLanguageDialog : public LanguageDialog {
  public:
   std::optional<Language> run(Language preselected, const Catalogue& catalogue) override;

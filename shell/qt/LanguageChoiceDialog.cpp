@@ -1,4 +1,4 @@
-#include "shell/qt/LanguageDialog.h"
+#include "shell/qt/LanguageChoiceDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
