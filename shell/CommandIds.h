@@ -1,6 +1,6 @@
 #pragma once
-// Command identifiers of the menus, the tool bar and the accelerators. Both menus (German 129,
-// English 159) use the same identifiers. Constants only.
+// Command identifiers of the menus, the tool bar and the accelerators. The German and the English
+// menu use the same identifiers, so a command works whichever language is shown. Constants only.
 
 namespace vq::cmd {
 

@@ -29,14 +29,14 @@ class Dialogs : public AcquisitionDialogs, public GraphDialogs {
   bool runComMeter(ComMeterModel&) override { return false; }
   bool runGraphDialog(GraphDialogModel&, int /*graphNumber*/) override { return false; }
   bool runGraphChooser(GraphChooserModel&) override { return false; }
-  // The detection's meter type question (dialog 147).
+  // The detection's meter type question.
   virtual bool runMeterTypeDialog(MeterTypeDialogModel&) { return false; }
-  // Dialog 155; null: the frame uses a plain language choice of its own.
+  // The language dialog; null: the frame uses a plain language choice of its own.
   virtual LanguageDialog* languageDialog() { return nullptr; }
 
   // --- commands ---
-  virtual void options() {}       // Options (dialog 174), chart view command
-  virtual void about() {}         // About (dialog 100), chart view command
+  virtual void options() {}       // the Options dialog, chart view command
+  virtual void about() {}         // the About box, chart view command
   virtual void print() {}         // Print, Ctrl+P: the chart view, or the X-Y display when active
   virtual void preview() {}       // print preview of the chart view
   virtual void printerSetup() {}  // the printer set-up dialog

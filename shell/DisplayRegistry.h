@@ -64,7 +64,7 @@ class DisplayRegistry {
   // The open flags as the command rules take them (CommandState::windowOpen).
   std::array<bool, kDisplayWindowCount> openFlags() const;
 
-  // SaveSettings: the rectangle of each open window (asked from `currentBox`); a closed window
+  // For saveSettings: the rectangle of each open window (asked from `currentBox`); a closed window
   // leaves its entry empty, so the stored box is saved.
   void fillLiveWindows(
       LiveWindows& live,

@@ -1,5 +1,5 @@
 #pragma once
-// The language dialog (dialog resource 155): "Deutsch" and "English" as two exclusive choices,
+// The language dialog: "Deutsch" and "English" as two exclusive choices,
 // OK, and a Cancel button captioned with row 19 of the catalogue's current language; centred.
 // Run modally by the first start (again and again until OK) and by the Language command.
 //

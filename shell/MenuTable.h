@@ -1,7 +1,7 @@
 #pragma once
-// The two menu bars as data: the German menu (resource 129) and the English menu (159), with the
-// same command identifiers; the tool bar's buttons; the accelerator table (resource 128). The Qt
-// frame builds its menus, tool bar and shortcuts from these tables. Constants only.
+// The two menu bars as data: the German menu and the English menu, with the same command
+// identifiers; the tool bar's buttons; the accelerator table. The Qt frame builds its menus, tool
+// bar and shortcuts from these tables. Constants only.
 
 #include <span>
 #include <string_view>
@@ -21,7 +21,8 @@ struct MenuBarPopup {
 };
 
 std::span<const MenuBarPopup> menuBar(Language language);
-// Resource number of the menu: 129 German, 159 English.
+// The menu's number, 129 German, 159 English: the menu bar is named "menu<number>", so that
+// tests can tell which language's menu is shown.
 int menuResource(Language language);
 
 // The text of the command's item in the language's menu bar; empty when the menus have none.

@@ -41,7 +41,7 @@ inline constexpr int kWindowBoxCount = 5;
 // "Kurve0".."Kurve7".
 std::string graphValueName(int slot);
 
-// The client area of a full-screen window (SM_CXFULLSCREEN, SM_CYFULLSCREEN).
+// The client area of a full-screen window: the screen without its panels and docks.
 struct ScreenSize {
   int32_t width = 0;
   int32_t height = 0;
@@ -108,7 +108,7 @@ struct LiveWindows {
   std::optional<WindowBox> bigText, barGraph, pointerMeter, xy;
 };
 
-// SaveSettings: writes "Daten", "Fenster" and the eight graph values. Returns false when a value
+// Writes "Daten", "Fenster" and the eight graph values. Returns false when a value
 // could not be written (the others are still written).
 bool saveSettings(platform::ProfileStore& store, const Tables& tables, const AppSettings& settings,
                   const LiveWindows& windows);

@@ -1,5 +1,5 @@
 #pragma once
-// Dialog 100, About: the program icon, a text field with row 102 (product name, version and
+// The About box: the program icon, a text field with row 102 (product name, version and
 // by-line) set when the dialog opens, and OK.
 //
 // Ownership and threads: a stack object of one run, user-interface thread only.

@@ -112,14 +112,15 @@ bool Application::initInstance() {
     }
   }
 
-  // 1-2. The settings (the profile was opened with the application).
+  // The screen that stored window boxes are fitted to, and the dialogs that a first start needs
+  // (the profile was opened with the application).
   const FrameMetrics metrics = options_.metrics ? *options_.metrics : screenMetrics();
   const ScreenSize screen{metrics.fullScreenWidth, metrics.fullScreenHeight};
   dialogs_ = options_.makeDialogs ? options_.makeDialogs(context_)
                                   : std::make_unique<DialogHost>(context_, queue_);
   detectUi_.setDialogs(dialogs_.get());
 
-  // 3-6. First start or stored settings; the ring.
+  // The stored settings, or the first start's; the ring.
   const LoadResult loaded = loadSettings(*profile_, screen, tables_, settings_, catalogue_);
   if (loaded == LoadResult::RingFailed) {
     std::fprintf(stderr, "velquor: no memory for the sample ring\n");
@@ -140,7 +141,7 @@ bool Application::initInstance() {
       // The detection runs only while the port paths cannot change (Com - Meter is disabled).
       devicePortOpener(portPaths_, catalogue_)});
 
-  // 7-8. The main frame.
+  // The main frame.
   LanguageDialog* language = languageDialog();
   FrameParts parts{context_,
                    *dialogs_,
@@ -180,7 +181,7 @@ bool Application::initInstance() {
     installDisplayContents(host->displayWindows(), host->printing());
   }
 
-  // 10. Shown as the program was started (Qt's -geometry and the like apply to it).
+  // Shown as the program was started (Qt's -geometry and the like apply to it).
   frame_->show();
   // Said once: why this was a first start, or where its settings will be kept.
   const std::string notice =

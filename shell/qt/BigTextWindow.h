@@ -1,5 +1,5 @@
 #pragma once
-// The Qt widget of CBigView, the client of the big-text display window. It forwards size
+// The Qt widget of BigView, the client of the big-text display window. It forwards size
 // changes (also UM_VIEW_RESIZE), repaints and UM_VIEW_UPDATE to the plain view (shell/BigView)
 // and keeps the backing image that the view draws into.
 //

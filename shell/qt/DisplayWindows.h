@@ -1,5 +1,5 @@
 #pragma once
-// The four display windows as Qt top-level windows: big text (CBigView, shell/qt/BigTextWindow),
+// The four display windows as Qt top-level windows: big text (BigView, shell/qt/BigTextWindow),
 // bar graph, pointer meter and X-Y. Each is opened by its command, titled from the catalogue when
 // it opens (rows 82, 88, 87, 89), placed at its WindowBox, and closed by the user like any window;
 // closing stores its rectangle as its box (DisplayRegistry). While open, its client's message

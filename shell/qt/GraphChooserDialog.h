@@ -1,5 +1,5 @@
 #pragma once
-// Dialog 146, the graph chooser, bound to a GraphChooserModel: one radio per graph slot labelled
+// The graph chooser, bound to a GraphChooserModel: one radio per graph slot labelled
 // "%d Kurve (rot)" ... (empty for a slot without a colour), OK and Cancel. A click goes to the
 // model, which leaves a free slot unselected and selects an active graph alone.
 //

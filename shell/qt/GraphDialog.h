@@ -1,5 +1,5 @@
 #pragma once
-// Dialog 139, the graph definition, bound to a GraphDialogModel: three source columns of port
+// The graph definition dialog, bound to a GraphDialogModel: three source columns of port
 // radios ("Kein Messgerät" in the second and third), the operator radios between them, a
 // correction row per column ("+", "-", "*", "/", "kein" and the value) and the eight colour
 // radios. Every click and edit goes to the model and the whole state is shown again, because the

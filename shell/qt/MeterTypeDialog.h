@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 147, the detection's meter type question, bound to a MeterTypeDialogModel: the text with
-// the port number (static text 1098), the four radio buttons 1000..1003 ("Metrix 3 1/2 " chosen
+// The detection's meter type question, bound to a MeterTypeDialogModel: the text with the port
+// number (control1098), the four radio buttons control1000..control1003 ("Metrix 3 1/2 " chosen
 // when it opens) and OK, without Cancel. How it is closed does not matter: the model's choice is
 // taken either way.
 //

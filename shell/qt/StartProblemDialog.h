@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 175, StartProblemDialog, bound to a StartProblemModel: the question (static text 1103)
-// and four radio buttons (1101, 1100, 1102, 1104) in the form the model was made for, OK and
+// The start problem question, bound to a StartProblemModel: the question (id 1103) and four
+// radio buttons (ids 1101, 1100, 1102, 1104) in the form the model was made for, OK and
 // Cancel captioned from row 19. A click goes to the model, which keeps the four exclusive.
 //
 // Controls are named "control<id>", "ok" and "cancel".
