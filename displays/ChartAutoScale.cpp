@@ -1,4 +1,4 @@
-// AutoScale: every graph's scale from its largest valid value among the ring's entries.
+// ChartView::autoScale: every graph's scale from its largest valid value among the ring's entries.
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +17,7 @@ intptr_t ChartView::autoScale() {
 
 void ChartView::computeAutoScale() {
   // The largest magnitudes come from the ring's summary, which a new sample keeps up to date:
-  // a million slots are not walked for every AutoScale. Slots beyond the ring's entries hold
+  // a million slots are not walked for every autoScale. Slots beyond the ring's entries hold
   // what a Restart or a shorter playback screen left there, which is no longer shown and does
   // not count.
   float largest[kGraphCount];

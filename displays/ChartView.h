@@ -45,7 +45,7 @@
 namespace vq {
 
 struct ChartViewLinks {
-  Tables& tables;         // graphs and ring (read); scales written by AutoScale and the menu
+  Tables& tables;         // graphs and ring (read); scales written by autoScale() and the menu
   AppSettings& settings;  // zoomFactor, traceBackPercent read; chartPaneWidth, plotHeight written
   const Catalogue& catalogue;
   TimeAxis& timeAxis;  // the time grid's spacing; follows the markers drawn
@@ -67,12 +67,12 @@ class ChartView {
   // --- size, drawing, messages ---
   // While the main frame creates its panes, size changes only choose the fonts.
   void setPanesBeingCreated(bool creating) { panesBeingCreated_ = creating; }
-  // WM_SIZE; the canvas is used to measure the axis font only. The widget lets the frame
+  // A new client size; the canvas is used to measure the axis font only. The widget lets the frame
   // recompute its layout afterwards.
   ViewAction onSize(int32_t cx, int32_t cy, platform::Canvas& canvas);
-  // The full redraw (OnDraw) onto a cleared surface.
+  // The full redraw onto a cleared surface.
   void draw(platform::Canvas& canvas);
-  // OnPrint of the one page: the screen layout stretched over `page`, the newest values in the
+  // The printed page: the screen layout stretched over `page`, the newest values in the
   // legend line.
   void print(platform::Canvas& canvas, const platform::Rect& page);
   static constexpr int kPrintPages = 1;
@@ -98,7 +98,7 @@ class ChartView {
   // --- context menu ---
   // Nothing when no menu is to be shown.
   std::optional<ContextMenu> contextMenu() const;
-  // A command of the menu; result 1 when the view handled it, 0 for the platform's routing.
+  // A command of the menu; result 1 when the view handled it, 0 when the main frame is to.
   ViewAction command(int id);
 
   // --- state ---

@@ -10,8 +10,8 @@ namespace vq {
 struct MenuItem {
   std::string text;
   int id = 0;                   // command identifier; 0 for a popup item
-  bool checked = false;         // MF_CHECKED
-  std::vector<MenuItem> popup;  // the items of a popup (MF_POPUP); empty for a command
+  bool checked = false;         // shown with a check mark
+  std::vector<MenuItem> popup;  // the items of a popup; empty for a command
   bool isPopup() const { return !popup.empty(); }
   bool operator==(const MenuItem&) const = default;
 };

@@ -63,7 +63,7 @@ MenuItem buildScaleMenu(int graph, const GraphRecord& record, bool automatic,
 }
 
 float decadeScale(float ratio) {
-  // log10 of 0 is -inf; ftol turns that into the most negative integer and Pow10 gives 1e-26.
+  // log10 of 0 is -inf; ftol turns that into the most negative integer and pow10f gives 1e-26.
   const int32_t e = platform::ftol(std::floor(std::log10(static_cast<double>(ratio))));
   return 1.0f / pow10f(e == INT32_MIN ? e : e + 1);
 }

@@ -9,7 +9,7 @@
 
 namespace vq {
 
-// The codes of WM_HSCROLL / WM_VSCROLL; "Line/Page Back" is left or up.
+// What the user did to a scroll bar; "Line/Page Back" is left or up.
 enum class ScrollCode {
   LineBack,
   LineForward,

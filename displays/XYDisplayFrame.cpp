@@ -11,7 +11,7 @@ MenuItem command(const char* text, int id, bool checked = false) {
   return MenuItem{text, id, checked, {}};
 }
 
-// Resource 178, German in both languages.
+// The X-Y window's File menu, German in both languages.
 MenuItem fileMenu() {
   MenuItem file{"Datei", 0, false, {}};
   file.popup = {command("Seitenvorschau", kXyPreviewCommand), command("Drucken", kXyPrintCommand),

@@ -1,6 +1,6 @@
 #pragma once
 // CXYFDisplay: the logic of the X-Y window's frame. It owns the X-Y view (CXYDisplay), builds the
-// menu bar (the File menu of resource 178 and one popup per axis listing the active graphs, the
+// menu bar (the File menu and one popup per axis listing the active graphs, the
 // axis graph checked) and handles the axis choice and Quit.
 //
 // The frame widget owns one CXYFDisplay for the life of its window, forwards UM_XY_SETUP,
@@ -47,10 +47,10 @@ class CXYFDisplay {
   CXYDisplay* view() { return view_.get(); }
   const ContextMenu& menuBar() const { return menuBar_; }
 
-  // OnCmdMsg: an axis choice (the menu bar is rebuilt and the view redrawn) or Quit. Anything
-  // else has result 0 and goes to the view and the platform.
+  // An axis choice (the menu bar is rebuilt and the view redrawn) or Quit. Anything else has result
+  // 0 and goes on to the view.
   FrameAction command(int id);
-  // A handler-information request: true for the axis items, which are therefore enabled.
+  // Whether the frame takes the command: true for the axis items, which are therefore enabled.
   bool handlesCommand(int id) const;
 
  private:

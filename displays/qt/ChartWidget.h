@@ -2,9 +2,9 @@
 // The chart view's widget (COrbanelView's drawing): the plot surface with its backing image, and
 // the horizontal and vertical scroll bars as position controls. It forwards size changes, paint,
 // clicks (value read-out), double clicks (end of the read-out), the context menu, the scroll bars'
-// actions (as WM_HSCROLL / WM_VSCROLL codes), UM_VIEW_UPDATE and UM_AUTOSCALE to the ChartView, and
-// mirrors the view's scroll bar models after every call. The vertical bar shows only while the
-// zoomed range is taller than the window.
+// actions (as ScrollCodes), UM_VIEW_UPDATE and UM_AUTOSCALE to the ChartView, and mirrors the
+// view's scroll bar models after every call. The vertical bar shows only while the zoomed range is
+// taller than the window.
 //
 // The host (the main frame's chart pane) registers it, or forwards its messages to it, as
 // WindowId::ChartView. Status texts and message boxes go through the view's platform::Ui.
@@ -50,7 +50,7 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   // Whether the main frame is minimised (the view then ignores UM_VIEW_UPDATE). Default: this
   // widget's top-level window.
   void setMinimisedQuery(std::function<bool()> query) { minimised_ = std::move(query); }
-  // A context-menu command the view does not take (the platform's routing).
+  // A context-menu command the view does not take goes here (to the main frame).
   void setCommandFallback(std::function<void(int id)> fallback) { fallback_ = std::move(fallback); }
   void setMenuRunner(MenuRunner runner);
 

@@ -25,8 +25,8 @@ void fillMenuBar(QMenuBar& bar, const ContextMenu& menu);
 // The identifier an action was made for; 0 for separators, popups and foreign actions.
 int commandOf(const QAction* action);
 
-// Shows the menu at a screen point and waits for the choice (TrackPopupMenu): the chosen
-// identifier, 0 when the menu was dismissed.
+// Shows the menu at a screen point and waits for the choice: the chosen identifier, 0 when the menu
+// was dismissed.
 int runContextMenu(const ContextMenu& menu, const QPoint& globalPos, QWidget* parent);
 // What a widget calls to show its context menu; tests may replace it.
 using MenuRunner = std::function<int(const ContextMenu& menu, const QPoint& globalPos)>;

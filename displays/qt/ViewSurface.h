@@ -1,9 +1,9 @@
 #pragma once
 // The client area of a display view: a widget with a persistent backing image that stands for the
 // window's surface. Small updates draw into the image through a Canvas and repaint only the area
-// they touched; an invalidation (as InvalidateRect) asks for a full redraw, which runs at the next
-// paint on a cleared image, so several invalidations in a row cost one redraw; the paint event
-// otherwise only copies the image. A size change gives a new white image and a full redraw.
+// they touched; an invalidation asks for a full redraw, which runs at the next paint on a cleared
+// image, so several invalidations in a row cost one redraw; the paint event otherwise only copies
+// the image. A size change gives a new white image and a full redraw.
 //
 // The image is never replaced or painted by a second painter while a canvas paints on it: a size
 // change that arrives then (a layout run from inside a drawing) is taken up once the canvas has
