@@ -1,6 +1,6 @@
 // The chart view on a 1920 x 1080 client area with eight graphs over a full ring of a million
 // entries: the full redraw (the value grid, the search for the last series marker before the
-// shown range, eight polylines with their time marks), AutoScale next to a plain copy of the
+// shown range, eight polylines with their time marks), autoScale() next to a plain copy of the
 // ring's memory, and the drawing of one new sample. The canvas does nothing, so the figures are
 // the view's own work.
 
@@ -125,7 +125,7 @@ Chart& chart() {
   return *c;
 }
 
-// The redraw of an unchanged ring: AutoScale finds the position unmoved and does not recompute;
+// The redraw of an unchanged ring: autoScale() finds the position unmoved and does not recompute;
 // the spacing in force comes from the ring's marker index, not from a walk back over the ring.
 void BM_ChartFullRedraw(benchmark::State& state) {
   Chart& c = chart();
@@ -136,10 +136,10 @@ void BM_ChartFullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartFullRedraw)->Unit(benchmark::kMillisecond);
 
-// AutoScale after each new sample of a measurement that has wrapped the ring (what the X-Y
-// display asks at every sample), and in the same iterations one copy of the ring's memory; the
-// counter copy_ratio is AutoScale's time over the copy's. rebuild_ms is the pass over every slot
-// that a playback screen or a Restart costs once.
+// The automatic scale pass (computeAutoScale) after each new sample of a measurement that has
+// wrapped the ring (what the X-Y display asks at every sample), and in the same iterations one copy
+// of the ring's memory; the counter copy_ratio is the pass's time over the copy's. rebuild_ms is
+// the pass over every slot that a playback screen or a Restart costs once.
 void BM_ChartAutoScale(benchmark::State& state) {
   Chart& c = chart();
   const std::size_t bytes = sizeof(SampleRecord) * kRingSlots;
@@ -149,7 +149,7 @@ void BM_ChartAutoScale(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     c.append(i++);
-    // The copy costs far more than AutoScale now: one in a hundred iterations is enough.
+    // The copy costs far more than the pass now: one in a hundred iterations is enough.
     const bool copying = i % 100 == 0;
     const auto t0 = std::chrono::steady_clock::now();
     if (copying) std::memcpy(copy.get(), c.tables.ring.data(), bytes);

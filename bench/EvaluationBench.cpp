@@ -107,7 +107,8 @@ BENCHMARK_CAPTURE(evaluate, FourPortsEightGraphs, 2000, false);
 BENCHMARK_CAPTURE(evaluate, WithUnitRebuild, 2000, true);
 BENCHMARK_CAPTURE(evaluate, MillionSlotRing, 1000000, false);
 
-// AppendSample alone, as the evaluation does it: the marker rule, the slot, the graph values.
+// The ring append alone (beginSample and advance), as the evaluation does it: the marker rule, the
+// slot, the graph values.
 void appendSampleFullRing(benchmark::State& state) {
   Tables tables;
   setUp(tables, kMaxCapacity);

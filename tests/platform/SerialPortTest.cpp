@@ -410,7 +410,7 @@ TEST_F(SerialPortTest, EventCharacterWait) {
   EXPECT_EQ(port->bytesInInputQueue(), 5u) << "the wait leaves the bytes queued";
   EXPECT_EQ(port->waitForEventChar(50ms).status, IoStatus::TimedOut) << "reported once";
 
-  // Two frames before one wait: like WaitCommEvent, one event.
+  // Two frames before one wait: the wait reports one event, not one per frame.
   pty.send("x\ry\r");
   EXPECT_EQ(port->waitForEventChar(5000ms).status, IoStatus::Complete);
   EXPECT_EQ(port->waitForEventChar(50ms).status, IoStatus::TimedOut);

@@ -56,7 +56,7 @@ class BigTextViewTest : public ::testing::Test {
     tables.ring.advance();
   }
 
-  // Appends a sample and hands it to the pane as OnEvaluate does.
+  // Appends a sample and hands it to the pane as the evaluation does.
   void evaluate(BigTextView& view, int32_t seconds, std::vector<float> values) {
     addSample(seconds, std::move(values));
     RecordingCanvas scratch;

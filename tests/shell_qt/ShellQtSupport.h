@@ -121,7 +121,7 @@ class AppRun {
   bool programDialogs = false;
   bool handleSignals = false;
 
-  // InitInstance; true when the frame is shown.
+  // initInstance(); true when the frame is shown.
   bool start();
   // Closes the main frame as the user does and lets the events run; the Application is kept
   // until end().

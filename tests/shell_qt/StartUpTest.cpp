@@ -1,4 +1,4 @@
-// InitInstance: the first start's language dialog loop, the frame it creates, the settings
+// initInstance(): the first start's language dialog loop, the frame it creates, the settings
 // written at the end and read back by the next start.
 
 #include <gtest/gtest.h>
