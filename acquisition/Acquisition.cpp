@@ -9,9 +9,6 @@ using platform::SerialPort;
 
 namespace {
 
-// Stop's and shutdown's waits look at flags that the graphics transfer sets without telling us,
-// so they look again at least this often.
-constexpr std::chrono::milliseconds kAckSlice{10};
 // "Output error\nPort : ", followed by the port number.
 constexpr int kRowOutputErrorPort = 111;
 
@@ -34,8 +31,8 @@ bool framesReadyForEvaluation(const Tables& tables) {
 }
 
 Acquisition::Acquisition(Tables& tables, AcquisitionState& state, platform::MessageBus& bus,
-                         const Catalogue& catalogue)
-    : tables_(tables), state_(state), bus_(bus), catalogue_(catalogue) {}
+                         const Catalogue& catalogue, const WorkerTiming& timing)
+    : tables_(tables), state_(state), bus_(bus), catalogue_(catalogue), timing_(timing) {}
 
 Acquisition::~Acquisition() { shutdown(); }
 
@@ -45,7 +42,7 @@ void Acquisition::start() {
   language_.store(catalogue_.language());
   for (int p = 0; p < kPortCount; ++p) {
     tables_.ports[p].readerEnded.store(false);
-    tables_.ports[p].readerThread = std::thread([this, p] { readerMain(p); });
+    workers_[p].thread = std::thread([this, p] { readerMain(p); });
   }
   state_.monitorEnded.store(false);
   monitorThread_ = std::thread([this] { monitorMain(); });
@@ -58,48 +55,45 @@ bool Acquisition::shutdown() {
   state_.terminateThreads.store(true);
   pause_.wakeAll();
   state_.monitorEvent.set();
-  for (PortRecord& port : tables_.ports) {
-    port.pollEvent.set();
-    port.startEvent.set();
+  for (PortWorker& worker : workers_) {
+    worker.pollEvent.set();
+    worker.startEvent.set();
   }
   // A reader waiting for an event character that never comes returns at once.
-  for (int p = 0; p < kPortCount; ++p) {
+  for (int p = 0; p < kPortCount; ++p)
     if (auto c = connection(p)) c->interrupt();
-    if (auto& h = tables_.ports[p].handle) h->interrupt();
-  }
 
   auto allEnded = [this] {
     for (const PortRecord& port : tables_.ports)
       if (!port.readerEnded.load()) return false;
     return state_.monitorEnded.load() && !state_.detectionRunning.load();
   };
-  const auto deadline = std::chrono::steady_clock::now() + kShutdownWait;
+  const auto deadline = std::chrono::steady_clock::now() + timing_.shutdownWait;
   bool acknowledged;
   {
     std::unique_lock lock(ackMutex_);
     while (!(acknowledged = allEnded()) && std::chrono::steady_clock::now() < deadline)
-      ackCv_.wait_for(lock, kAckSlice);
+      ackCv_.wait_for(lock, timing_.ackSlice);
   }
   // The monitor may be inside a send that only the user-interface thread could answer.
   if (!state_.monitorEnded.load() && releaseSenders_) releaseSenders_();
 
-  for (PortRecord& port : tables_.ports)
-    if (port.readerThread.joinable()) port.readerThread.join();
+  for (PortWorker& worker : workers_)
+    if (worker.thread.joinable()) worker.thread.join();
   if (monitorThread_.joinable()) monitorThread_.join();
   return acknowledged;
 }
 
 void Acquisition::setConnection(int port, std::shared_ptr<SerialPort> connection) {
   if (port < 0 || port >= kPortCount) return;
-  tables_.ports[port].handle = connection;
   std::lock_guard lock(connectionMutex_);
-  connections_[port] = std::move(connection);
+  workers_[port].connection = std::move(connection);
 }
 
 std::shared_ptr<SerialPort> Acquisition::connection(int port) const {
   if (port < 0 || port >= kPortCount) return nullptr;
   std::lock_guard lock(connectionMutex_);
-  return connections_[port];
+  return workers_[port].connection;
 }
 
 void Acquisition::closeConnections() {
@@ -107,12 +101,9 @@ void Acquisition::closeConnections() {
     std::shared_ptr<SerialPort> run;
     {
       std::lock_guard lock(connectionMutex_);
-      run.swap(connections_[p]);
+      run.swap(workers_[p].connection);
     }
-    std::shared_ptr<SerialPort> handle;
-    handle.swap(tables_.ports[p].handle);
     if (run) run->close();
-    if (handle && handle != run) handle->close();
   }
 }
 
@@ -129,8 +120,8 @@ void Acquisition::startReader(int port) {
   readerStarting_[port].store(true);
   // Stop signals every port's poll event, and a reader that was not reading (no meter, or the
   // graphics port) has left it set: the run must begin with a real poll, not with that signal.
-  tables_.ports[port].pollEvent.reset();
-  tables_.ports[port].startEvent.set();
+  workers_[port].pollEvent.reset();
+  workers_[port].startEvent.set();
 }
 
 void Acquisition::timerTick() {
@@ -157,7 +148,7 @@ void Acquisition::timerTick() {
       }
       port.pollPending.store(true);
     }
-    port.pollEvent.set();
+    workers_[p].pollEvent.set();
   }
   if (monitorDue) state_.monitorEvent.set();
 }
@@ -179,7 +170,7 @@ bool Acquisition::pollAll() {
     } else {
       port.pollPending.store(false);
     }
-    port.pollEvent.set();
+    workers_[p].pollEvent.set();
     state_.lastPollTimeMs.store(nowMs());
   }
   state_.monitorEvent.set();
@@ -210,28 +201,27 @@ void Acquisition::requestStop() {
   }
   state_.stopRequested.store(true);
   pause_.wakeAll();
-  for (PortRecord& port : tables_.ports) port.pollEvent.set();
+  for (PortWorker& worker : workers_) worker.pollEvent.set();
   // Reads in progress end now instead of at their time-out or at an event character that may
   // never come; the connections are closed right after the acknowledgements.
-  for (int p = 0; p < kPortCount; ++p) {
+  for (int p = 0; p < kPortCount; ++p)
     if (auto c = connection(p)) c->interrupt();
-    if (auto& h = tables_.ports[p].handle) h->interrupt();
-  }
 }
 
-bool Acquisition::awaitStopped(std::chrono::milliseconds limit) {
+bool Acquisition::awaitStopped() {
   auto allStopped = [this] {
     for (const PortRecord& port : tables_.ports)
       if (!port.readerStopped.load()) return false;
     return true;
   };
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + timing_.stopWait;
   std::unique_lock lock(ackMutex_);
   for (;;) {
     if (allStopped()) return true;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
-    ackCv_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kAckSlice, deadline - now));
+    ackCv_.wait_for(
+        lock, std::min<std::chrono::steady_clock::duration>(timing_.ackSlice, deadline - now));
   }
 }
 

@@ -14,14 +14,14 @@
 // shutdown do so before anything else). A connection is closed only through SerialPort::close(),
 // which waits until no call is inside the descriptor any more.
 //
-// Connections: the run's connections are kept here under a mutex (setConnection); the UI thread
-// also finds them in PortRecord::handle, which setConnection keeps equal; PortRecord::handle is
-// for the UI thread only (closeConnections swaps it out), workers ask connection(). The meter
-// types of the run are published by beginRun(); the workers read those, not the table, so a
-// change of the table while no measurement runs never races with a worker.
+// Per port, a PortWorker holds the reader thread, its two events (start of a run, poll) and the
+// port's serial connection, which lives there only, under a mutex: the UI thread sets and closes
+// it, the reader and the monitor ask connection(). The meter types of the run are published by
+// beginRun(); the workers read those, not the table, so a change of the table while no
+// measurement runs never races with a worker.
 //
-// Ownership and lifetime: the main frame owns one Acquisition for the whole run; the references
-// passed to the constructor must outlive it. start() and shutdown() run once each, on the UI
+// Ownership and lifetime: the measurement session owns one Acquisition; the references passed to
+// the constructor must outlive it. start() and shutdown() run once each, on the UI
 // thread; the destructor runs shutdown() if it has not run.
 //
 // Threads: the functions marked "UI thread" only there; connection() from any thread.
@@ -39,17 +39,15 @@
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/GraphicsTransfer.h"
 #include "acquisition/WorkerPause.h"
+#include "acquisition/WorkerTiming.h"
 #include "core/Catalogue.h"
 #include "core/Tables.h"
+#include "platform/AutoResetEvent.h"
 #include "platform/MessageBus.h"
 #include "platform/SerialPort.h"
 
 namespace vq {
 
-// Shutdown waits this long for the threads' acknowledgements before it joins them.
-inline constexpr std::chrono::milliseconds kShutdownWait{1100};
-// Stop waits this long for the readers' acknowledgements before it closes the connections.
-inline constexpr std::chrono::milliseconds kStopWait{500};
 // The two fastest rates: the readers start the next cycle themselves.
 inline constexpr int32_t kSelfPacedRateMs = 500;
 
@@ -58,10 +56,18 @@ inline constexpr int32_t kSelfPacedRateMs = 500;
 // dropped, and the readers' frames of the new cycle are never copied half-written.
 bool framesReadyForEvaluation(const Tables& tables);
 
+// What belongs to one port's reader.
+struct PortWorker {
+  std::thread thread;
+  platform::AutoResetEvent startEvent;               // a run begins (or the program ends)
+  platform::AutoResetEvent pollEvent;                // a poll went out, or Stop
+  std::shared_ptr<platform::SerialPort> connection;  // under Acquisition::connectionMutex_
+};
+
 class Acquisition {
  public:
   Acquisition(Tables& tables, AcquisitionState& state, platform::MessageBus& bus,
-              const Catalogue& catalogue);
+              const Catalogue& catalogue, const WorkerTiming& timing = {});
   ~Acquisition();
   Acquisition(const Acquisition&) = delete;
   Acquisition& operator=(const Acquisition&) = delete;
@@ -82,7 +88,7 @@ class Acquisition {
   // UI thread, once: starts RXWait for ports 0..3 (into PortRecord::readerThread) and Ueberretry.
   void start();
   // UI thread: the shutdown protocol, then joins every thread. Returns true when all threads had
-  // acknowledged within kShutdownWait (and the detection had ended).
+  // acknowledged within the timing's shutdown wait (and the detection had ended).
   bool shutdown();
   bool started() const { return started_; }
 
@@ -90,8 +96,8 @@ class Acquisition {
   void setConnection(int port, std::shared_ptr<platform::SerialPort> connection);
   // Any thread.
   std::shared_ptr<platform::SerialPort> connection(int port) const;
-  // UI thread: interrupts and closes every connection (the run's and any in PortRecord::handle).
-  // close() returns only once no thread is inside the descriptor.
+  // UI thread: interrupts and closes every connection. close() returns only once no thread is
+  // inside the descriptor.
   void closeConnections();
 
   // UI thread, before the readers' start events: the meter types of the run.
@@ -110,8 +116,9 @@ class Acquisition {
   // sets stopRequested, wakes every pause and reader and interrupts the connections (which are
   // good only for closing afterwards).
   void requestStop();
-  // UI thread: waits up to `limit` until every reader has acknowledged; true when all did.
-  bool awaitStopped(std::chrono::milliseconds limit = kStopWait);
+  // UI thread: waits up to the timing's stop wait until every reader has acknowledged; true when
+  // all did.
+  bool awaitStopped();
 
   // A reader has taken its run's start event and not yet acknowledged a stop.
   bool readerActive(int port) const { return readerActive_[port].load(); }
@@ -120,6 +127,11 @@ class Acquisition {
   bool excused(int port) const { return excused_[port].load(); }
   // Cycles completed (UM_EVALUATE posted) since start(), for tools and tests.
   uint64_t cyclesCompleted() const { return cycles_.load(); }
+  const WorkerTiming& timing() const { return timing_; }
+  // The port's events, for tests and benchmarks that drive a reader by hand.
+  platform::AutoResetEvent& startEvent(int port) { return workers_[port].startEvent; }
+  platform::AutoResetEvent& pollEvent(int port) { return workers_[port].pollEvent; }
+  bool readerThreadRuns(int port) const { return workers_[port].thread.joinable(); }
 
  private:
   enum class ReadEnd { Frame, Stop, Terminate };
@@ -149,6 +161,7 @@ class Acquisition {
   AcquisitionState& state_;
   platform::MessageBus& bus_;
   const Catalogue& catalogue_;
+  const WorkerTiming timing_;
   GraphicsTransfer* graphics_ = nullptr;
   std::function<void()> releaseSenders_;
   Reopener reopener_;
@@ -159,7 +172,7 @@ class Acquisition {
   WorkerPause pause_;
 
   mutable std::mutex connectionMutex_;
-  std::array<std::shared_ptr<platform::SerialPort>, kPortCount> connections_;
+  std::array<PortWorker, kPortCount> workers_;
   std::array<std::atomic<int>, kPortCount> runType_{};
   std::array<std::atomic<bool>, kPortCount> readerActive_{};
   // Set by startReader, cleared by the reader once readerActive_ is set: a start given and not

@@ -14,16 +14,8 @@ namespace {
 
 // Failed writes of the poll byte after which a reader hands in a bad frame.
 constexpr int kReaderWriteFailures = 4;
-// The monitor's check: three steps of 750 ms without a completed cycle make a failed check.
-constexpr milliseconds kMonitorStep{750};
-constexpr int kMonitorSteps = 3;
 constexpr int kMonitorWatchdog = 3;
 constexpr int kCycleWatchdog = 4;
-// Fast-rate pacing: the evaluation is asked for no earlier than 100 ms before the period ends
-// (when more than 150 ms are left), and the next cycle starts 50 ms after it.
-constexpr int64_t kPaceSlackMs = 150;
-constexpr int64_t kPaceLeadMs = 100;
-constexpr milliseconds kNextCycleDelay{50};
 
 }  // namespace
 
@@ -31,9 +23,10 @@ constexpr milliseconds kNextCycleDelay{50};
 
 void Acquisition::readerMain(int p) {
   PortRecord& port = tables_.ports[p];
+  PortWorker& worker = workers_[p];
   FrameReader reader;
   for (;;) {
-    port.startEvent.wait();
+    worker.startEvent.wait();
     if (state_.terminateThreads.load()) break;
     readerActive_[p].store(true);
     readerStarting_[p].store(false);
@@ -62,7 +55,7 @@ void Acquisition::readerMain(int p) {
         ended = true;
         break;
       }
-      port.pollEvent.wait();
+      worker.pollEvent.wait();
       if (state_.terminateThreads.load()) {
         ended = true;
         break;
@@ -126,9 +119,8 @@ void Acquisition::readerMain(int p) {
 }
 
 void Acquisition::waitForStop(int p) {
-  PortRecord& port = tables_.ports[p];
   for (;;) {
-    port.pollEvent.wait();
+    workers_[p].pollEvent.wait();
     if (state_.terminateThreads.load()) return;
     if (state_.stopRequested.load()) {
       acknowledgeStop(p);
@@ -140,7 +132,7 @@ void Acquisition::waitForStop(int p) {
 void Acquisition::acknowledgeStop(int p) {
   PortRecord& port = tables_.ports[p];
   // Stop's own signal may still be pending; the next run must begin with a real poll.
-  port.pollEvent.reset();
+  workers_[p].pollEvent.reset();
   readerActive_[p].store(false);
   port.readerStopped.store(true);
   notifyAck();
@@ -175,15 +167,17 @@ void Acquisition::completeCycle(int) {
   const bool selfPaced = rate <= kSelfPacedRateMs;
   auto cancelled = [this] { return stopOrEnd(); };
   if (selfPaced) {
-    const int64_t rest = rate - (nowMs() - state_.lastPollTimeMs.load());
-    if (rest > kPaceSlackMs && !pause_.pause(milliseconds(rest - kPaceLeadMs), cancelled)) return;
+    const int64_t rest = timing_.timerPeriodMs(rate) - (nowMs() - state_.lastPollTimeMs.load());
+    if (rest > timing_.paceSlack.count() &&
+        !pause_.pause(milliseconds(rest - timing_.paceLead.count()), cancelled))
+      return;
   }
   if (stopOrEnd()) return;
   bus_.post(platform::WindowId::MainFrame, platform::makeMessage(platform::UM_EVALUATE));
   cycles_.fetch_add(1);
   state_.watchdog.store(kCycleWatchdog);
   if (!selfPaced) return;
-  if (!pause_.pause(kNextCycleDelay, cancelled)) return;
+  if (!pause_.pause(timing_.nextCycleDelay, cancelled)) return;
   fastPoll();
 }
 
@@ -197,13 +191,13 @@ void Acquisition::fastPoll() {
                   platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError,
                                             outputErrorText(q + 1)));
       port.pollPending.store(true);
-      port.pollEvent.set();
+      workers_[q].pollEvent.set();
     } else if (type == meter::Gdm705 && !port.pollPending.load()) {
       // The flag before the signal: the reader clears it after its read, which may be over
       // before this thread goes on. The other way round the flag stayed set with no read under
       // way, and the timer and SetUpdateRate never polled that GDM 705 again.
       port.pollPending.store(true);
-      port.pollEvent.set();
+      workers_[q].pollEvent.set();
       state_.monitorEvent.set();
     } else {
       port.pollPending.store(false);
@@ -242,8 +236,8 @@ bool Acquisition::monitorCheck() {
   auto cancelled = [this] {
     return state_.terminateThreads.load() || !state_.measurementRunning.load();
   };
-  for (int step = 0; step < kMonitorSteps; ++step) {
-    pause_.pause(kMonitorStep, cancelled);
+  for (int step = 0; step < timing_.monitorSteps; ++step) {
+    pause_.pause(timing_.monitorStep, cancelled);
     if (state_.terminateThreads.load()) return true;
     int seen = state_.watchdog.load();
     if (!state_.measurementRunning.load() || seen > kMonitorWatchdog) return true;
@@ -277,7 +271,7 @@ void Acquisition::monitorRepoll(int& failedChecks) {
       if (!writePollByte(port, connection(q).get()) && !gone()) report(q, false);
       port.pollPending.store(true);
     }
-    port.pollEvent.set();
+    workers_[q].pollEvent.set();
   }
   if (!anySilent) {
     failedChecks = 0;

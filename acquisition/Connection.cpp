@@ -98,7 +98,8 @@ std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
          catalogue.text(row) + detail;
 }
 
-std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port, int meterType) {
+std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port, int meterType,
+                                             const WorkerTiming& timing) {
   if (!opener || meterType == meter::None) return nullptr;
   std::string error;
   std::shared_ptr<SerialPort> connection = opener(port, error);
@@ -108,11 +109,11 @@ std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port,
                                       : meterType == meter::Vc506
                                           ? platform::kVc506WorkingTimeouts
                                           : platform::kMetrixWorkingTimeouts;
-  if (!connection
-           ->configure(platform::lineSettingsFor(gdm ? LineVariant::StartGdm705
-                                                     : LineVariant::StartMetrixVc506))
-           .ok() ||
-      connection->setTimeouts(working) != 0) {
+  platform::LineSettings settings =
+      platform::lineSettingsFor(gdm ? LineVariant::StartGdm705 : LineVariant::StartMetrixVc506);
+  settings.timeouts = timing.readTimeouts(settings.timeouts);
+  if (!connection->configure(settings).ok() ||
+      connection->setTimeouts(timing.readTimeouts(working)) != 0) {
     connection->close();
     return nullptr;
   }
@@ -154,7 +155,9 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
 }
 
 bool ConnectionSetup::configure(int port, SerialPort& connection, LineVariant variant) {
-  const platform::ConfigureResult r = connection.configure(platform::lineSettingsFor(variant));
+  platform::LineSettings settings = platform::lineSettingsFor(variant);
+  settings.timeouts = timing_.readTimeouts(settings.timeouts);
+  const platform::ConfigureResult r = connection.configure(settings);
   if (r.ok()) return true;
   showError(port, connrow::ofStep(r.failedStep), r.error);
   return false;
@@ -178,7 +181,7 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
       showError(port, connrow::PollWrite, w.error);
       return false;
     }
-    std::this_thread::sleep_for(lineCheckPause_);
+    std::this_thread::sleep_for(timing_.lineCheckPause);
 
     bool again = false;
     for (int i = 0; i < kLineCheckBytes; ++i) {
@@ -193,7 +196,7 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
       if (byte == platform::kCr) break;
     }
 
-    if (const int error = connection.setTimeouts(working); error != 0) {
+    if (const int error = connection.setTimeouts(timing_.readTimeouts(working)); error != 0) {
       showError(port, connrow::Timeouts, error);
       return false;
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/WorkerTiming.h"
 #include "core/Catalogue.h"
 #include "platform/LineVariants.h"
 #include "platform/SerialPort.h"
@@ -61,7 +62,8 @@ std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
 // without a message; null when the device cannot be opened or configured yet. Any thread that
 // may open ports (the poll timer's, in a run).
 std::shared_ptr<platform::SerialPort> reopenConnection(const PortOpener& opener, int port,
-                                                       int meterType);
+                                                       int meterType,
+                                                       const WorkerTiming& timing = {});
 
 class ConnectionSetup {
  public:
@@ -72,8 +74,9 @@ class ConnectionSetup {
   // (the connection, if opened, is closed again).
   std::shared_ptr<platform::SerialPort> setUp(int port, int meterType);
 
-  // The pause between the poll byte and the reading of the answer in the line check.
-  void setLineCheckPause(std::chrono::milliseconds pause) { lineCheckPause_ = pause; }
+  // The pause between the poll byte and the reading of the answer in the line check, and the
+  // read time-outs (WorkerTiming::readTimeouts).
+  void setTiming(const WorkerTiming& timing) { timing_ = timing; }
 
  private:
   bool configure(int port, platform::SerialPort& connection, platform::LineVariant variant);
@@ -85,7 +88,7 @@ class ConnectionSetup {
   const Catalogue& catalogue_;
   platform::Ui& ui_;
   PortOpener opener_;
-  std::chrono::milliseconds lineCheckPause_{300};
+  WorkerTiming timing_;
 };
 
 }  // namespace vq

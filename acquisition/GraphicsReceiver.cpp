@@ -12,11 +12,6 @@
 
 namespace vq {
 
-namespace {
-constexpr auto kFailurePause = std::chrono::milliseconds(100);
-constexpr auto kPauseSlice = std::chrono::milliseconds(10);
-}  // namespace
-
 void storeGraphicsScreen(GraphicsScreen& shared, const GraphicsScreen& image) {
   for (std::size_t k = 0; k < shared.size(); ++k) {
     std::atomic_ref<uint8_t>(shared[k]).store(image[k], std::memory_order_relaxed);
@@ -34,18 +29,20 @@ GraphicsScreen loadGraphicsScreen(const GraphicsScreen& shared) {
 
 GraphicsReceiver::GraphicsReceiver(Tables& tables, AcquisitionState& state,
                                    GraphicsScreen& graphicsScreen, RecordingWriter& recorder,
-                                   platform::MessageBus& bus, ConnectionOf connectionOf)
+                                   platform::MessageBus& bus, const Acquisition& acquisition)
     : tables_(tables),
       state_(state),
       screen_(graphicsScreen),
       recorder_(recorder),
       bus_(bus),
-      connectionOf_(std::move(connectionOf)) {}
+      acquisition_(acquisition) {}
 
 void GraphicsReceiver::pauseAfterFailure() const {
-  for (auto waited = std::chrono::milliseconds(0); waited < kFailurePause; waited += kPauseSlice) {
+  const WorkerTiming& timing = acquisition_.timing();
+  for (auto waited = std::chrono::milliseconds(0); waited < timing.graphicsFailurePause;
+       waited += timing.ackSlice) {
     if (state_.terminateThreads || state_.stopRequested) return;
-    std::this_thread::sleep_for(kPauseSlice);
+    std::this_thread::sleep_for(timing.ackSlice);
   }
 }
 
@@ -62,8 +59,7 @@ void GraphicsReceiver::deliver(const GraphicsScreen& image) {
 void GraphicsReceiver::run(int port) {
   if (port < 0 || port >= kPortCount) return;
   PortRecord& record = tables_.ports[port];
-  // Never PortRecord::handle: the user-interface thread swaps that one out when it closes.
-  const std::shared_ptr<platform::SerialPort> line = connectionOf_ ? connectionOf_(port) : nullptr;
+  const std::shared_ptr<platform::SerialPort> line = acquisition_.connection(port);
   // 2100 bytes: kept off the reader's stack frame of the cycle loop, made once per mode start.
   auto assembler = std::make_unique<ScreenBlockAssembler>();
   for (;;) {

@@ -9,14 +9,14 @@
 // A read that fails at once (a port that was interrupted or has hung up) is followed by a short
 // pause, so that a dead line never turns the reader into a busy loop while it waits for Stop.
 //
-// Ownership and lifetime: the application owns one receiver for the whole run; the references
+// Ownership and lifetime: the measurement session owns one receiver; the references
 // passed in must outlive it. Threads: run() on the reader thread of the port it is given, one
 // port at a time. The screen is written byte by byte with relaxed atomic stores; the chart view
 // copies it with loadGraphicsScreen while the mode runs.
 
-#include <functional>
 #include <memory>
 
+#include "acquisition/Acquisition.h"
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/GraphicsTransfer.h"
 #include "core/GraphicsScreen.h"
@@ -29,12 +29,10 @@ namespace vq {
 
 class GraphicsReceiver final : public GraphicsTransfer {
  public:
-  // Gives the connection of a port from the reader thread (Acquisition::connection). Required: the
-  // reader has nothing else it may safely read the connection from.
-  using ConnectionOf = std::function<std::shared_ptr<platform::SerialPort>(int port)>;
-
+  // The connection of the port and the pause after a failed read come from `acquisition`.
   GraphicsReceiver(Tables& tables, AcquisitionState& state, GraphicsScreen& graphicsScreen,
-                   RecordingWriter& recorder, platform::MessageBus& bus, ConnectionOf connectionOf);
+                   RecordingWriter& recorder, platform::MessageBus& bus,
+                   const Acquisition& acquisition);
 
   void run(int port) override;
 
@@ -47,7 +45,7 @@ class GraphicsReceiver final : public GraphicsTransfer {
   GraphicsScreen& screen_;
   RecordingWriter& recorder_;
   platform::MessageBus& bus_;
-  ConnectionOf connectionOf_;
+  const Acquisition& acquisition_;
 };
 
 // The shared screen, written while the reader may read it: relaxed atomic byte stores and loads,

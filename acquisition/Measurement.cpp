@@ -90,11 +90,12 @@ StartResult Measurement::start() {
 bool Measurement::openConnections() {
   ctx_.acquisition.beginRun();
   ConnectionSetup setup(ctx_.catalogue, ctx_.ui, ctx_.opener);
-  setup.setLineCheckPause(ctx_.lineCheckPause);
+  setup.setTiming(ctx_.acquisition.timing());
   // A meter whose device goes away during the run is opened again once it is back.
-  ctx_.acquisition.setReopener([opener = ctx_.opener](int port, int meterType) {
-    return reopenConnection(opener, port, meterType);
-  });
+  ctx_.acquisition.setReopener(
+      [opener = ctx_.opener, timing = ctx_.acquisition.timing()](int port, int meterType) {
+        return reopenConnection(opener, port, meterType, timing);
+      });
   for (int p = 0; p < kPortCount; ++p) {
     const int type = ctx_.tables.ports[p].meterType;
     if (type == meter::None) continue;

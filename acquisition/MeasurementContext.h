@@ -53,7 +53,6 @@ struct MeasurementContext {
   std::function<bool()> playbackActive{};    // empty: never
   std::function<void()> endPlayback{};
   std::function<bool()> xyDisplayOpen{};  // empty: never open
-  std::chrono::milliseconds lineCheckPause{300};
 
   bool playing() const { return playbackActive && playbackActive(); }
   bool xyOpen() const { return xyDisplayOpen && xyDisplayOpen(); }

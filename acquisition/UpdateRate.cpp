@@ -41,7 +41,8 @@ void UpdateRate::command(int32_t ms) {
 
 bool UpdateRate::restartPollTimer(int32_t ms) {
   Acquisition& acquisition = ctx_.acquisition;
-  const bool started = ctx_.pollTimer.start(ms, [&acquisition] { acquisition.timerTick(); });
+  const bool started = ctx_.pollTimer.start(acquisition.timing().timerPeriodMs(ms),
+                                            [&acquisition] { acquisition.timerTick(); });
   ctx_.state.timerId = started ? 1 : 0;
   return started;
 }

@@ -27,14 +27,15 @@
 
 #include "acquisition/Acquisition.h"
 #include "acquisition/DevicePortOpener.h"
-#include "acquisition/Measurement.h"
+#include "acquisition/MeasurementSession.h"
 #include "acquisition/MeterAssignment.h"
-#include "acquisition/UpdateRate.h"
+#include "acquisition/testing/ScriptedDialogs.h"
 #include "core/Evaluation.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/LineVariants.h"
 #include "platform/MessageQueue.h"
 #include "platform/PortPaths.h"
+#include "platform/testing/ScriptedUi.h"
 #include "sim/Pty.h"
 #include "sim/SimOptions.h"
 #include "sim/SimulatedMeter.h"
@@ -119,14 +120,14 @@ void BM_FrameToEvaluateLatency(benchmark::State& state) {
   acquisition.setConnection(0, port);
   acquisition.beginRun();
   acquisition.start();
-  tables.ports[0].startEvent.set();
+  acquisition.startEvent(0).set();
 
   const std::string frame = frameFor(type);
   std::vector<double> latencies;
   std::size_t cycle = 0;
   for (auto _ : state) {
     tables.ports[0].frameReady.store(false);  // as the evaluation leaves it
-    tables.ports[0].pollEvent.set();
+    acquisition.pollEvent(0).set();
     // Let the reader get into its read before the frame comes.
     std::this_thread::sleep_for(std::chrono::microseconds(300));
     if (::write(pty.master(), frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
@@ -210,41 +211,17 @@ class MeterProcess {
   std::vector<std::string> paths_;
 };
 
-class NoDialogs : public AcquisitionDialogs, public GraphDialogs {
- public:
-  bool runStartProblem(StartProblemModel&) override { return false; }
-  bool runComMeter(ComMeterModel&) override { return false; }
-  bool runGraphDialog(GraphDialogModel&, int) override { return false; }
-  bool runGraphChooser(GraphChooserModel&) override { return false; }
-};
-
-class QuietUi : public platform::Ui {
- public:
-  platform::Answer messageBox(const std::string&, const std::string&, platform::Buttons) override {
-    return platform::Answer::Cancel;
-  }
-  void setStatusText(int, const std::string&) override {}
-  std::string statusText(int) const override { return {}; }
-  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
-    return std::nullopt;
-  }
-};
-
 class EvaluatingFrame : public platform::MessageHandler {
  public:
-  EvaluatingFrame(Tables& tables, Evaluator& evaluator) : tables_(tables), evaluator_(evaluator) {}
+  explicit EvaluatingFrame(MeasurementSession& session) : session_(session) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id == platform::UM_EVALUATE && framesReadyForEvaluation(tables_)) {
-      evaluator_.onEvaluate();
-      ++evaluations;
-    }
+    if (m.id == platform::UM_EVALUATE && session_.evaluate()) ++evaluations;
     return 0;
   }
   long evaluations = 0;
 
  private:
-  Tables& tables_;
-  Evaluator& evaluator_;
+  MeasurementSession& session_;
 };
 
 double cpuSeconds() {
@@ -265,42 +242,33 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
   platform::HeadlessLoop loop(queue);
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   Tables tables;
-  AcquisitionState acq;
   Catalogue catalogue;
-  QuietUi ui;
-  NoDialogs dialogs;
-  TimeAxis timeAxis;
+  platform::testing::ScriptedUi ui;
+  fakes::ScriptedAcquisitionDialogs dialogs;
+  fakes::ScriptedGraphDialogs graphDialogs;
   int32_t rate = 250;
   platform::PortPaths paths;
   for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meters.paths()[p]);
-  Evaluator evaluator(tables, queue, platform::systemClock(), catalogue, rate);
   tables.chartViewExists = true;
   tables.ring.reset(rate, platform::systemClock().now());
-  EvaluatingFrame frame(tables, evaluator);
+  MeasurementSession session({.tables = tables,
+                              .catalogue = catalogue,
+                              .bus = queue,
+                              .clock = platform::systemClock(),
+                              .ui = ui,
+                              .pollTimer = *pollTimer,
+                              .openPort = devicePortOpener(paths, catalogue),
+                              .dialogs = dialogs,
+                              .graphDialogs = graphDialogs,
+                              .updateRateMs = rate,
+                              .releaseSenders = [&queue] { queue.shutdown(); }});
+  EvaluatingFrame frame(session);
   queue.registerWindow(platform::WindowId::MainFrame, &frame);
   applyMeterTypes(tables, queue, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
 
-  Acquisition acquisition(tables, acq, queue, catalogue);
-  acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
-  MeasurementContext ctx{tables,
-                         acq,
-                         acquisition,
-                         catalogue,
-                         ui,
-                         queue,
-                         platform::systemClock(),
-                         *pollTimer,
-                         rate,
-                         timeAxis,
-                         dialogs,
-                         dialogs,
-                         devicePortOpener(paths, catalogue)};
-  UpdateRate updateRate(ctx);
-  Measurement measurement(ctx, updateRate);
-  acquisition.start();
-  if (measurement.start() != StartResult::Running) {
+  session.startThreads();
+  if (session.start() != StartResult::Running) {
     state.SkipWithError("the measurement did not start");
-    acquisition.shutdown();
     return;
   }
   loop.runUntil([&] { return frame.evaluations >= 4; }, std::chrono::seconds(10));
@@ -317,8 +285,8 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
     wall += std::chrono::duration<double>(Clock::now() - wall0).count();
     cycles += frame.evaluations - before;
   }
-  measurement.stop();
-  acquisition.shutdown();
+  session.stop();
+  session.shutdown();
   queue.shutdown();
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
   state.counters["cycles_per_s"] = wall > 0 ? static_cast<double>(cycles) / wall : 0;

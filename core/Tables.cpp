@@ -7,14 +7,6 @@
 
 namespace vq {
 
-// Out of line: SerialPort is incomplete in the header; the shared_ptr carries its own deleter.
-PortRecord::PortRecord() = default;
-
-PortRecord::~PortRecord() {
-  // The shutdown joins the readers; joining here keeps a late one from outliving its record.
-  if (readerThread.joinable()) readerThread.join();
-}
-
 namespace {
 
 SampleRecord* allocateBlock(int32_t slots) { return new (std::nothrow) SampleRecord[slots](); }

@@ -12,18 +12,11 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <thread>
 #include <vector>
 
-#include "platform/AutoResetEvent.h"
 #include "platform/Clock.h"
 
 namespace vq {
-
-namespace platform {
-class SerialPort;
-}
 
 inline constexpr int kPortCount = 4;
 inline constexpr int kGraphCount = 8;
@@ -67,16 +60,9 @@ inline constexpr int32_t Div = 4;
 using Frame = std::array<uint8_t, kFrameSize>;
 
 struct PortRecord {
-  PortRecord();
-  ~PortRecord();
+  PortRecord() = default;
   PortRecord(const PortRecord&) = delete;
   PortRecord& operator=(const PortRecord&) = delete;
-
-  // Acquisition: the open connection (null when closed), the reader's events and thread.
-  std::shared_ptr<platform::SerialPort> handle;
-  platform::AutoResetEvent pollEvent;
-  platform::AutoResetEvent startEvent;
-  std::thread readerThread;
 
   int32_t countRange = 0;
   int8_t meterType = meter::None;

@@ -88,17 +88,6 @@ int frameCommandOf(const QAction* action) {
   return ok ? id : kCommandProperty;
 }
 
-// Start without a detection to hand over to does nothing.
-class NoDetection : public DetectionLauncher {
- public:
-  bool startDetection(DetectionKind) override { return false; }
-};
-
-DetectionLauncher& launcherOr(DetectionLauncher* launcher) {
-  static NoDetection none;
-  return launcher ? *launcher : none;
-}
-
 const platform::FileDialogRequest kRecordingFile{true, "CMM", "*.CMM"};
 const platform::FileDialogRequest kPlaybackFile{false, "CMM", "*.CMM"};
 
@@ -107,46 +96,33 @@ const platform::FileDialogRequest kPlaybackFile{false, "CMM", "*.CMM"};
 CMainFrame::CMainFrame(FrameParts parts)
     : parts_(std::move(parts)),
       app_(parts_.app),
-      acquisition_(app_.tables, app_.state, app_.bus, app_.catalogue),
-      graphics_(app_.tables, app_.state, app_.graphicsScreen, app_.recorder, app_.bus,
-                [this](int port) { return acquisition_.connection(port); }),
-      evaluator_(app_.tables, app_.bus, app_.clock, app_.catalogue, app_.settings.updateRateMs),
-      measurementContext_{app_.tables,    app_.state,       acquisition_,
-                          app_.catalogue, app_.ui,          app_.bus,
-                          app_.clock,     parts_.pollTimer, app_.settings.updateRateMs,
-                          app_.timeAxis,  parts_.dialogs,   parts_.dialogs,
-                          parts_.openPort},
-      rate_(measurementContext_),
-      measurement_(measurementContext_, rate_),
-      graphicsContext_{app_.tables,
-                       app_.state,
-                       app_.catalogue,
-                       app_.ui,
-                       launcherOr(parts_.detection),
-                       app_.recorder,
-                       parts_.openPort,
-                       endPlaybackFunction(),
-                       [this](int port, std::shared_ptr<platform::SerialPort> connection) {
-                         acquisition_.setConnection(port, std::move(connection));
-                         acquisition_.startReader(port);
-                       }} {
-  evaluator_.setRecordingSink(&app_.recorder);
-  measurementContext_.recorder = &app_.recorder;
-  measurementContext_.detection = parts_.detection;
-  measurementContext_.portPaths = &app_.portPaths;
-  measurementContext_.chartHeld = &app_.chartHeld;
-  measurementContext_.playbackActive = [this] { return app_.playback.active(); };
-  measurementContext_.endPlayback = endPlaybackFunction();
-  measurementContext_.xyDisplayOpen = [this] {
-    return parts_.dialogs.displayWindowOpen(DisplayWindow::XY);
-  };
-  acquisition_.setGraphicsTransfer(&graphics_);
-  acquisition_.setReleaseSenders([this] { parts_.queue.shutdown(); });
+      session_(
+          {.tables = app_.tables,
+           .catalogue = app_.catalogue,
+           .bus = app_.bus,
+           .clock = app_.clock,
+           .ui = app_.ui,
+           .pollTimer = parts_.pollTimer,
+           .openPort = parts_.openPort,
+           .dialogs = parts_.dialogs,
+           .graphDialogs = parts_.dialogs,
+           .updateRateMs = app_.settings.updateRateMs,
+           .recorder = &app_.recorder,
+           .state = &app_.state,
+           .timeAxis = &app_.timeAxis,
+           .graphicsScreen = &app_.graphicsScreen,
+           .detection = parts_.detection,
+           .portPaths = &app_.portPaths,
+           .chartHeld = &app_.chartHeld,
+           .playbackActive = [this] { return app_.playback.active(); },
+           .endPlayback = endPlaybackFunction(),
+           .xyDisplayOpen = [this] { return parts_.dialogs.displayWindowOpen(DisplayWindow::XY); },
+           .releaseSenders = [this] { parts_.queue.shutdown(); }}) {
   menuLanguage_ = app_.settings.currentLanguage;
 }
 
 CMainFrame::~CMainFrame() {
-  // A frame whose creation failed saves no settings; its threads end with the acquisition.
+  // A frame whose creation failed saves no settings; its threads end with the session.
   if (created_) endChartView();
   if (app_.playback.active()) app_.playback.endPlayback(false);
   parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
@@ -202,7 +178,7 @@ void CMainFrame::createClient() {
   applyStartPaneWidths(app_.settings.mainFrameRect.width);
   chartView_->setFocus();
   chartView_->setCreating(false);
-  acquisition_.start();
+  session_.startThreads();
 }
 
 void CMainFrame::applyStartPaneWidths(int panes) {
@@ -401,7 +377,7 @@ void CMainFrame::executeCommand(int id) {
     return;
   }
   if (const int32_t period = ratePeriodOf(id)) {
-    rate_.command(period);
+    session_.rateCommand(period);
     updateToolBar();
     return;
   }
@@ -431,17 +407,17 @@ void CMainFrame::executeCommand(int id) {
       close();
       break;
     case cmd::Start:
-      measurement_.start();
+      session_.start();
       break;
     case cmd::Stop:
-      measurement_.stop();
+      session_.stop();
       break;
     case cmd::ClearDisplay:
     case cmd::Restart:
-      measurement_.restart();
+      session_.restart();
       break;
     case cmd::StartGdm705:
-      startGraphicsMode(graphicsContext_);
+      session_.startGraphics();
       break;
     case cmd::HelpTopics:
       parts_.dialogs.helpTopics();
@@ -479,11 +455,11 @@ void CMainFrame::moveFocusToPane(int step) {
 intptr_t CMainFrame::handleMessage(const platform::Message& message) {
   switch (message.id) {
     case platform::UM_START:
-      if (!chartViewEnded_) measurement_.start();
+      if (!chartViewEnded_) session_.start();
       updateToolBar();
       return 1;
     case platform::UM_START_GDM705:
-      if (!chartViewEnded_) startGraphicsMode(graphicsContext_);
+      if (!chartViewEnded_) session_.startGraphics();
       updateToolBar();
       return 1;
     case platform::UM_PLAYBACK:
@@ -491,7 +467,7 @@ intptr_t CMainFrame::handleMessage(const platform::Message& message) {
       return 0;
     case platform::UM_EVALUATE:
       // A cycle that a rate change has overtaken is dropped (its frames were discarded).
-      if (framesReadyForEvaluation(app_.tables)) evaluator_.onEvaluate();
+      session_.evaluate();
       return 0;
     default:
       return 0;
@@ -578,7 +554,7 @@ void CMainFrame::saveSettings() {
 void CMainFrame::shutdownThreads() {
   parts_.pollTimer.stop();
   if (parts_.beforeThreadShutdown) parts_.beforeThreadShutdown();
-  if (acquisition_.started()) acquisition_.shutdown();
+  session_.shutdown();
   if (parts_.afterThreadShutdown) parts_.afterThreadShutdown();
   // Evaluations that were still queued are not run any more.
   parts_.queue.unregisterWindow(platform::WindowId::MainFrame);

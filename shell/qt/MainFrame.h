@@ -14,8 +14,8 @@
 // also ends an active playback.
 //
 // Ownership and lifetime: the application owns the frame (and everything in FrameParts) from
-// InitInstance to the end of the message loop; the frame owns the splitter's panes, the
-// acquisition (threads, connections) and the measurement commands.
+// InitInstance to the end of the message loop; the frame owns the splitter's panes and the
+// measurement session (threads, connections, evaluation, the measurement commands).
 // Threads: user-interface thread only.
 
 #include <QLabel>
@@ -28,13 +28,7 @@
 #include <functional>
 #include <map>
 
-#include "acquisition/Acquisition.h"
-#include "acquisition/Graphics.h"
-#include "acquisition/GraphicsReceiver.h"
-#include "acquisition/Measurement.h"
-#include "acquisition/MeasurementContext.h"
-#include "acquisition/UpdateRate.h"
-#include "core/Evaluation.h"
+#include "acquisition/MeasurementSession.h"
 #include "platform/MessageQueue.h"
 #include "platform/UiTimer.h"
 #include "platform/qt/QtUi.h"
@@ -114,8 +108,7 @@ class CMainFrame : public QMainWindow,
   void updateMenu(QMenu* menu) const;
   void updateToolBar();
 
-  Acquisition& acquisition() { return acquisition_; }
-  Measurement& measurement() { return measurement_; }
+  MeasurementSession& session() { return session_; }
   // The normal placement set at creation (left, right, top, bottom).
   FramePlacement normalPlacement() const { return normalPlacement_; }
   // The window as SaveSettings takes it: normal placement and window rectangle.
@@ -155,13 +148,7 @@ class CMainFrame : public QMainWindow,
   FrameParts parts_;
   AppContext& app_;
 
-  Acquisition acquisition_;
-  GraphicsReceiver graphics_;
-  Evaluator evaluator_;
-  MeasurementContext measurementContext_;
-  UpdateRate rate_;
-  Measurement measurement_;
-  GraphicsStartContext graphicsContext_;
+  MeasurementSession session_;
 
   QSplitter* splitter_ = nullptr;
   COrbanelView* chartView_ = nullptr;

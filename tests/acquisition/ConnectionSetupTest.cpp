@@ -13,6 +13,13 @@
 namespace vq {
 namespace {
 
+// The fakes answer at once.
+WorkerTiming instantLineCheck() {
+  WorkerTiming timing;
+  timing.lineCheckPause = std::chrono::milliseconds(0);
+  return timing;
+}
+
 using acqtest::FakeSerialPort;
 using platform::Answer;
 using platform::Buttons;
@@ -34,7 +41,7 @@ struct SetupFixture : ::testing::Test {
           }
           return fake;
         });
-    setup.setLineCheckPause(std::chrono::milliseconds(0));
+    setup.setTiming(instantLineCheck());
     return setup.setUp(port, type);
   }
 
@@ -136,7 +143,7 @@ TEST_F(SetupFixture, RetryAfterTheMeterIsSwitchedOnContinues) {
   ConnectionSetup setup(
       catalogue, switchOn,
       [&](int, std::string&) -> std::shared_ptr<platform::SerialPort> { return fake; });
-  setup.setLineCheckPause(std::chrono::milliseconds(0));
+  setup.setTiming(instantLineCheck());
   ASSERT_NE(setup.setUp(0, meter::Metrix375), nullptr);
   EXPECT_EQ(fake->written(), "DD");  // the check was repeated
   EXPECT_EQ(switchOn.messageBoxes().size(), 1u);

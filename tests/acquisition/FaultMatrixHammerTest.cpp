@@ -83,32 +83,28 @@ class WatchedPort : public platform::SerialPort {
   std::atomic<bool> closed_{false};
 };
 
+// The live fixture's time; the meters answer at once, so Start's line check need not wait.
+WorkerTiming hammerTiming() {
+  WorkerTiming timing = WorkerTiming::scaledDown(acqtest::kTimeDivisor);
+  timing.lineCheckPause = milliseconds(1);
+  return timing;
+}
+
 // The acquisition side of the program, as the main frame builds it and as its end tears it down.
 struct Program {
   Program(const platform::PortPaths& portPaths, const std::array<int, kPortCount>& types,
-          std::atomic<int>& afterClose, int32_t rateMs)
-      : paths(portPaths), rate(rateMs) {
+          std::atomic<int>& afterCloseCount, int32_t rateMs)
+      : paths(portPaths), afterClose(afterCloseCount), rate(rateMs) {
     catalogue.applyLanguage(Language::English);
-    windows.tables = &tables;
-    windows.evaluator = &evaluator;
+    windows.session = &session;
     windows.main.owner = &windows;
     windows.chartView.owner = &windows;
     queue.registerWindow(platform::WindowId::MainFrame, &windows.main);
     queue.registerWindow(platform::WindowId::ChartView, &windows.chartView);
-    evaluator.setRecordingSink(&recorder);
     tables.chartViewExists = true;
     tables.ring.reset(rate, platform::systemClock().now());
     applyMeterTypes(tables, queue, types);
-    ctx.recorder = &recorder;
-    ctx.lineCheckPause = milliseconds(1);  // the meters answer at once
-    ctx.opener = [inner = devicePortOpener(paths, catalogue), &afterClose](
-                     int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
-      std::shared_ptr<platform::SerialPort> real = inner(port, error);
-      if (!real) return nullptr;
-      return std::make_shared<WatchedPort>(std::move(real), afterClose);
-    };
-    acquisition.setReleaseSenders([this] { queue.shutdown(); });
-    acquisition.start();
+    session.startThreads();
   }
   ~Program() { end(); }
 
@@ -117,13 +113,13 @@ struct Program {
   // acknowledged within the shutdown's wait.
   bool end() {
     pollTimer->stop();
-    const bool acknowledged = acquisition.shutdown();
+    const bool acknowledged = session.shutdown();
     recorder.close();
     return acknowledged;
   }
 
   // The hand-over state, for a failure message.
-  std::string describe() const {
+  std::string describe() {
     std::string out = "cycles " + std::to_string(acquisition.cyclesCompleted()) + ", evaluated " +
                       std::to_string(windows.evaluations) + ", overtaken " +
                       std::to_string(windows.overtaken) + ", rate " + std::to_string(rate);
@@ -134,7 +130,7 @@ struct Program {
              std::to_string(port.pollPending.load()) + " answered " +
              std::to_string(port.answered.load()) + " active " +
              std::to_string(acquisition.readerActive(p)) + " pollEvent " +
-             std::to_string(port.pollEvent.isSet());
+             std::to_string(acquisition.pollEvent(p).isSet());
     }
     return out;
   }
@@ -145,6 +141,7 @@ struct Program {
   }
 
   platform::PortPaths paths;
+  std::atomic<int>& afterClose;  // uses of a connection after its close
   platform::MessageQueue queue;
   platform::HeadlessLoop loop{queue};
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
@@ -156,26 +153,31 @@ struct Program {
   TimeAxis timeAxis;
   ScriptedAcquisitionDialogs dialogs;
   ScriptedGraphDialogs graphDialogs;
-  Acquisition acquisition{tables, state, queue, catalogue};
-  Evaluator evaluator{tables, queue, platform::systemClock(), catalogue, rate};
   RecordingWriter recorder{tables, catalogue, platform::systemClock(), platform::posixFileSystem(),
                            rate};
   LiveWindows windows;
-  MeasurementContext ctx{tables,
-                         state,
-                         acquisition,
-                         catalogue,
-                         ui,
-                         queue,
-                         platform::systemClock(),
-                         *pollTimer,
-                         rate,
-                         timeAxis,
-                         dialogs,
-                         graphDialogs,
-                         devicePortOpener(paths, catalogue)};
-  UpdateRate updateRate{ctx};
-  Measurement measurement{ctx, updateRate};
+  MeasurementSession session{
+      {.tables = tables,
+       .catalogue = catalogue,
+       .bus = queue,
+       .clock = platform::systemClock(),
+       .ui = ui,
+       .pollTimer = *pollTimer,
+       .openPort = [inner = devicePortOpener(paths, catalogue), &count = afterClose](
+                       int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+         std::shared_ptr<platform::SerialPort> real = inner(port, error);
+         if (!real) return nullptr;
+         return std::make_shared<WatchedPort>(std::move(real), count);
+       },
+       .dialogs = dialogs,
+       .graphDialogs = graphDialogs,
+       .updateRateMs = rate,
+       .timing = hammerTiming(),
+       .recorder = &recorder,
+       .state = &state,
+       .timeAxis = &timeAxis,
+       .releaseSenders = [this] { queue.shutdown(); }}};
+  Acquisition& acquisition = session.acquisition();
 };
 
 // Ends the process when the test makes no progress for `limit`: a deadlocked test would hang the
@@ -292,7 +294,7 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
   program.emplace(paths, types, afterClose, 250);
   const int threadsRunning = acqtest::threadCount();
   EXPECT_EQ(threadsRunning, threadsBefore + kPortCount + 1);
-  ASSERT_EQ(program->measurement.start(), StartResult::Running) << program->ui.statusText(0);
+  ASSERT_EQ(program->session.start(), StartResult::Running) << program->ui.statusText(0);
 
   for (int i = 0; i < n; ++i) {
     Action action = c.action;
@@ -302,18 +304,18 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
     switch (action) {
       case Action::StopAndStart:
         watchdog.progress(i, "Stop");
-        unacknowledgedStops += pr.measurement.stop() ? 0 : 1;
+        unacknowledgedStops += pr.session.stop() ? 0 : 1;
         watchdog.progress(i, "Start");
-        ASSERT_EQ(pr.measurement.start(), StartResult::Running)
+        ASSERT_EQ(pr.session.start(), StartResult::Running)
             << i << ": " << (pr.ui.messageBoxes().empty() ? "" : pr.ui.messageBoxes().back().text);
         break;
       case Action::Restart:
         watchdog.progress(i, "Restart");
-        pr.measurement.restart();
+        pr.session.restart();
         break;
       case Action::RateChange:
         watchdog.progress(i, "rate change");
-        pr.updateRate.command(kRates[i % std::size(kRates)]);
+        pr.session.rateCommand(kRates[i % std::size(kRates)]);
         break;
       case Action::ProgramEnd:
         watchdog.progress(i, "program end");
@@ -323,7 +325,7 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
         EXPECT_EQ(acqtest::threadCountSettled(threadsBefore), threadsBefore) << i;
         watchdog.progress(i, "program start");
         program.emplace(paths, types, afterClose, 250);
-        ASSERT_EQ(program->measurement.start(), StartResult::Running) << i;
+        ASSERT_EQ(program->session.start(), StartResult::Running) << i;
         break;
       case Action::Mixed:
         break;
@@ -343,7 +345,7 @@ TEST_P(FaultMatrixHammer, NoDeadlockNoThreadOrDescriptorLeftAndEveryValueItsOwnM
   }
 
   watchdog.progress(n, "Stop");
-  unacknowledgedStops += program->measurement.stop() ? 0 : 1;
+  unacknowledgedStops += program->session.stop() ? 0 : 1;
   expectOwnValues(program->tables);
   samplesSeen += program->windows.evaluations;
   for (int p = 0; p < kPortCount; ++p) {

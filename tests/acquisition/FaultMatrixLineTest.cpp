@@ -74,7 +74,7 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   const std::string file = dir.file("replug.CMM");
   std::string error;
   ASSERT_TRUE(recorder.open(file, error)) << error;
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 3; }));
 
   unplugged.disappear();
@@ -84,7 +84,7 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   const int atReplug = sampleCount();
   ASSERT_TRUE(
       runUntil([&] { return sampleCount() >= atReplug + 4 && samples().back().portValid[1]; }, 30));
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
   EXPECT_EQ(ui.statusText(2), "No File        ");
 
   for (const std::string& text : windows.texts(viewupdate::StatusBox))
@@ -134,9 +134,9 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   // The next Start finds the meter again at its path and all three ports sample.
   windows.chart.clear();
   const int before = sampleCount();
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= before + 3; }));
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
   const SampleRecord last = samples().back();
   for (int p = 0; p < 3; ++p) EXPECT_TRUE(last.portValid[p]) << p;
   EXPECT_FLOAT_EQ(last.portValue[1], v1);
@@ -165,7 +165,7 @@ TEST_P(FaultMatrixLine, NoWrongValueReachesTheRingAndStopIsPrompt) {
   const float expected = readingOfFrame(sim.options(), 1).value();
   const float other = readingOfFrame(sims[1]->options(), 1).value();
   rate = c.rateMs;
-  ASSERT_EQ(measurement.start(), StartResult::Running)
+  ASSERT_EQ(session.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes()[0].text);
   const auto good = [&] {
     int n = 0;
@@ -184,7 +184,7 @@ TEST_P(FaultMatrixLine, NoWrongValueReachesTheRingAndStopIsPrompt) {
     ASSERT_TRUE(runUntil([&] { return good() >= 4; }, 40))
         << sampleCount() << " samples, " << good() << " with port 1";
   }
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 
   for (const SampleRecord& s : samples()) {
     if (c.everyFrameGood) {

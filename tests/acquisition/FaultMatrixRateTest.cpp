@@ -32,16 +32,16 @@ TEST_P(FaultMatrixRate, StartRunsOrSaysNoTimerInitAndLeavesNothingBehind) {
   const int descriptors = acqtest::descriptorCount();
 
   if (c.runs) {
-    ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+    ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
     ASSERT_TRUE(runUntil([&] { return sampleCount() >= c.samples; }));
-    EXPECT_TRUE(measurement.stop());
+    EXPECT_TRUE(session.stop());
     for (const SampleRecord& s : samples())
       for (int p = 0; p < 2; ++p) {
         ASSERT_TRUE(s.portValid[p]);
         EXPECT_FLOAT_EQ(s.portValue[p], readingOfFrame(sims[p]->options(), 1).value());
       }
   } else {
-    EXPECT_EQ(measurement.start(), StartResult::Failed);
+    EXPECT_EQ(session.start(), StartResult::Failed);
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_EQ(ui.messageBoxes()[0].text, "No Timer init");
     EXPECT_FALSE(state.measurementRunning);
@@ -54,11 +54,11 @@ TEST_P(FaultMatrixRate, StartRunsOrSaysNoTimerInitAndLeavesNothingBehind) {
   EXPECT_EQ(acqtest::descriptorCount(), descriptors);
 
   // A rate from the menu mends it.
-  updateRate.command(1000);
+  session.rateCommand(1000);
   const int before = sampleCount();
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   EXPECT_TRUE(runUntil([&] { return sampleCount() >= before + 2; }));
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrixRate,

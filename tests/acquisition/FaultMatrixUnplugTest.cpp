@@ -42,7 +42,7 @@ TEST_P(FaultMatrixUnplug, TheOtherMeterGoesOnInEveryCycleAndTheMeterIsReadAgainW
   addMeter(stays, "metrix45:value=2.5,fast=1");
   const float goneValue = readingOfFrame(sims[gone]->options(), 1).value();
   const float staysValue = readingOfFrame(sims[stays]->options(), 1).value();
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 1; }));
 
   unplugged.disappear();
@@ -74,7 +74,7 @@ TEST_P(FaultMatrixUnplug, TheOtherMeterGoesOnInEveryCycleAndTheMeterIsReadAgainW
   const SampleRecord back = samples().back();
   EXPECT_FLOAT_EQ(back.portValue[gone], goneValue);
   EXPECT_TRUE(back.portValid[stays]);
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 
   const std::string number = std::to_string(gone + 1);
   EXPECT_GE(windows.subCodes(viewupdate::OutputError), 1);

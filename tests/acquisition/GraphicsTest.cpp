@@ -250,9 +250,7 @@ class GraphicsTest : public ::testing::Test {
   Bench bench;
   int playbacksEnded = 0;
   Acquisition acquisition{tables, state, bus, catalogue};
-  GraphicsReceiver receiver{tables, state,
-                            screen, recorder,
-                            bus,    [this](int port) { return acquisition.connection(port); }};
+  GraphicsReceiver receiver{tables, state, screen, recorder, bus, acquisition};
   CountingTransfer transfers{receiver};
 };
 

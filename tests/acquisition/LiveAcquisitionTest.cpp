@@ -64,9 +64,9 @@ TEST_P(EveryMeterType, ValuesReachTheRingAndTheRecording) {
   std::string error;
   ASSERT_TRUE(recorder.open(file, error)) << error;
 
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 4; }));
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 
   for (const SampleRecord& s : samples()) {
     EXPECT_TRUE(s.portValid[port]);

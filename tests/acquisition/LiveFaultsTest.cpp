@@ -32,13 +32,13 @@ TEST_F(LiveFixture, FourMetersAtTheFastestRateThenAtOneSecond) {
   const std::string file = dir.file("four.CMM");
   std::string error;
   ASSERT_TRUE(recorder.open(file, error)) << error;
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 8; }));
 
-  updateRate.command(1000);
+  session.rateCommand(1000);
   const int before = sampleCount();
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= before + 3; }));
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 
   for (const SampleRecord& s : samples())
     for (int p = 0; p < kPortCount; ++p) {
@@ -66,14 +66,14 @@ TEST_F(LiveFixture, FourMetersAtTheFastestRateThenAtOneSecond) {
 TEST_F(LiveFixture, FastRatesGoOnWithoutTheTimerSlowOnesDoNot) {
   addMeter(0, "metrix35:value=1.5,fast=1");
   rate = 250;
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 3; }));
   // As after a Cancel on a failed timer restart: the readers poll by themselves.
   pollTimer->stop();
   const int atStop = sampleCount();
   EXPECT_TRUE(runUntil([&] { return sampleCount() >= atStop + 5; }));
 
-  updateRate.command(1000);
+  session.rateCommand(1000);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= atStop + 7; }));
   pollTimer->stop();
   runFor(300);  // a cycle under way may still finish
@@ -95,7 +95,7 @@ TEST_P(SilentMeter, IsReportedWithItsPortAndRecoversWhenItAnswersAgain) {
   catalogue.applyLanguage(GetParam().lang);
   addMeter(0, "metrix35:value=1.0");
   SimulatedMeter& quiet = addMeter(2, "metrix375:value=2.0");
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 2; }));
 
   quiet.setSilent(true);
@@ -106,7 +106,7 @@ TEST_P(SilentMeter, IsReportedWithItsPortAndRecoversWhenItAnswersAgain) {
   quiet.setSilent(false);
   const int before = sampleCount();
   EXPECT_TRUE(runUntil([&] { return sampleCount() >= before + 2; }, 30));
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(Live, SilentMeter,
@@ -130,12 +130,12 @@ class LineFaults : public LiveFixture, public ::testing::WithParamInterface<Garb
 TEST_P(LineFaults, FramesAreFoundInSpiteOfThem) {
   SimulatedMeter& sim = addMeter(0, GetParam().options);
   const float expected = readingOfFrame(sim.options(), 1).value();
-  ASSERT_EQ(measurement.start(), StartResult::Running)
+  ASSERT_EQ(session.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes()[0].text);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 4; }, 30))
       << sampleCount() << " samples, " << windows.evaluations << " evaluations, "
       << windows.subCodes(viewupdate::StatusText) << " status texts";
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
   for (const SampleRecord& s : samples()) {
     if (GetParam().everyFrameGood) {
       EXPECT_TRUE(s.portValid[0]);
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LiveFixture, UnpluggedMeterIsReportedAndTheOthersGoOn) {
   addMeter(0, "metrix35:value=1.0");
   SimulatedMeter& gone = addMeter(1, "metrix35:value=2.0");
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 2; }));
 
   gone.disappear();
@@ -178,27 +178,27 @@ TEST_F(LiveFixture, UnpluggedMeterIsReportedAndTheOthersGoOn) {
   const SampleRecord last = samples().back();
   EXPECT_TRUE(last.portValid[0]);
   EXPECT_FALSE(last.portValid[1]);
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
 }
 
 TEST_F(LiveFixture, StopDuringASilentGdm705IsAcknowledgedAndClosesThePort) {
   SimulatedMeter& gdm = addMeter(0, "gdm705:value=1.0");
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 1; }));
   gdm.setSilent(true);
   runFor(1500);  // the reader now waits for an ETX that does not come
 
-  EXPECT_TRUE(measurement.stop());
+  EXPECT_TRUE(session.stop());
   for (int p = 0; p < kPortCount; ++p) {
     EXPECT_TRUE(tables.ports[p].readerStopped) << p;
     EXPECT_FALSE(acquisition.readerActive(p)) << p;
-    EXPECT_EQ(tables.ports[p].handle, nullptr) << p;
+    EXPECT_EQ(acquisition.connection(p), nullptr) << p;
     EXPECT_EQ(acquisition.connection(p), nullptr) << p;
   }
   // A second run on the same meter works: nothing of the first one is left in the way.
   gdm.setSilent(false);
   const int before = sampleCount();
-  ASSERT_EQ(measurement.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   EXPECT_TRUE(runUntil([&] { return sampleCount() >= before + 2; }));
 }
 
@@ -206,7 +206,7 @@ TEST_F(LiveFixture, StartOnASwitchedOffMeterCanBeCancelled) {
   SimulatedMeter& off = addMeter(2, "metrix35:value=1.0");
   off.setSilent(true);
   ui.queueAnswer(platform::Answer::Cancel);
-  EXPECT_EQ(measurement.start(), StartResult::Failed);
+  EXPECT_EQ(session.start(), StartResult::Failed);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
   EXPECT_EQ(ui.messageBoxes()[0].text,
             "Port 3\nNo Input from DMM\nConnection Problem\nError Nr : 0");
@@ -220,12 +220,12 @@ TEST_F(LiveFixture, ShutdownDuringARunEndsEveryThread) {
   addMeter(1, "vc506:value=2.0,fast=1");
   addMeter(2, "gdm705:value=3.0,fast=1");
   rate = 250;
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 4; }));
   EXPECT_TRUE(acquisition.shutdown());
-  for (const PortRecord& port : tables.ports) {
-    EXPECT_TRUE(port.readerEnded);
-    EXPECT_FALSE(port.readerThread.joinable());
+  for (int p = 0; p < kPortCount; ++p) {
+    EXPECT_TRUE(tables.ports[p].readerEnded);
+    EXPECT_FALSE(acquisition.readerThreadRuns(p));
   }
   EXPECT_TRUE(state.monitorEnded);
 }
@@ -237,21 +237,22 @@ TEST_F(LiveFixture, ShutdownReleasesAMonitorWaitingInASend) {
     queue.shutdown();
   });
   SimulatedMeter& quiet = addMeter(0, "metrix35:value=1.0");
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 1; }));
   quiet.setSilent(true);
   ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
 
   // The user-interface thread stops answering sends but the poll timer goes on: the monitor's
   // next report waits for an answer that does not come.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(acqtest::scaledMs(6000));
   while (std::chrono::steady_clock::now() < until) {
     acquisition.timerTick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(acqtest::scaledMs(250)));
   }
   EXPECT_FALSE(acquisition.shutdown());
   EXPECT_EQ(releases, 1);
-  for (const PortRecord& port : tables.ports) EXPECT_FALSE(port.readerThread.joinable());
+  for (int p = 0; p < kPortCount; ++p) EXPECT_FALSE(acquisition.readerThreadRuns(p));
   EXPECT_TRUE(state.monitorEnded);
 }
 

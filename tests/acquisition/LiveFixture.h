@@ -3,6 +3,11 @@
 // pseudo-terminals. The test thread is the user-interface thread: a HeadlessLoop drains the
 // message queue and drives the poll timer while a test waits for what it expects. Waits are
 // generous and only ever wait for something to happen; nothing here measures speed.
+//
+// Time runs kTimeDivisor times faster than on the bench: the poll period, the monitor's steps, the
+// pacing and the meters' pauses are all divided by it, so every case keeps its proportions. The
+// read time-outs and the meters' line speed stay real: a pause that splits a frame stays longer
+// than the byte gap it must exceed.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "acquisition/DevicePortOpener.h"
+#include "acquisition/MeasurementSession.h"
 #include "acquisition/MeterAssignment.h"
 #include "core/Evaluation.h"
 #include "platform/HeadlessLoop.h"
@@ -79,12 +85,10 @@ class LiveWindows {
     LiveWindows* owner = nullptr;
     intptr_t handleMessage(const platform::Message& m) override {
       if (m.id != platform::UM_EVALUATE) return 0;
-      if (!framesReadyForEvaluation(*owner->tables)) {
+      if (owner->session->evaluate())
+        ++owner->evaluations;
+      else
         ++owner->overtaken;
-        return 0;
-      }
-      owner->evaluator->onEvaluate();
-      ++owner->evaluations;
       return 0;
     }
   };
@@ -96,8 +100,7 @@ class LiveWindows {
     }
   };
 
-  Tables* tables = nullptr;
-  Evaluator* evaluator = nullptr;
+  MeasurementSession* session = nullptr;
   MainFrame main;
   Chart chartView;
   std::vector<platform::Message> chart;
@@ -118,25 +121,35 @@ class LiveWindows {
   }
 };
 
+inline constexpr int32_t kTimeDivisor = 5;
+
+// A meter's pauses, as the fixture's time runs.
+inline SimOptions scaledSimOptions(SimOptions o) {
+  auto scale = [](int ms) { return ms > 0 ? std::max(1, ms / kTimeDivisor) : ms; };
+  o.splitMs = scale(o.splitMs);
+  o.silentMs = scale(o.silentMs);
+  o.reappearMs = scale(o.reappearMs);
+  if (o.intervalMs) o.intervalMs = scale(*o.intervalMs);
+  return o;
+}
+
+// Test time in the fixture's scale: `ms` on the bench.
+inline int scaledMs(int ms) { return std::max(1, ms / kTimeDivisor); }
+
 struct LiveFixture : ::testing::Test {
   LiveFixture() {
     catalogue.applyLanguage(Language::English);
-    windows.tables = &tables;
-    windows.evaluator = &evaluator;
+    windows.session = &session;
     windows.main.owner = &windows;
     windows.chartView.owner = &windows;
     queue.registerWindow(platform::WindowId::MainFrame, &windows.main);
     queue.registerWindow(platform::WindowId::ChartView, &windows.chartView);
-    evaluator.setRecordingSink(&recorder);
     tables.chartViewExists = true;
     tables.ring.reset(rate, platform::systemClock().now());
-    ctx.recorder = &recorder;
-    ctx.lineCheckPause = std::chrono::milliseconds(300);
-    acquisition.setReleaseSenders([this] { queue.shutdown(); });
-    acquisition.start();
+    session.startThreads();
   }
   ~LiveFixture() override {
-    if (state.measurementRunning) measurement.stop();
+    if (state.measurementRunning) session.stop();
     acquisition.shutdown();
     acquisition.closeConnections();
   }
@@ -144,8 +157,9 @@ struct LiveFixture : ::testing::Test {
   // A simulated meter on `port`; the meter assignment gives it a graph of its own. With a `link`,
   // the port's path is that link, which stays when the meter is unplugged and plugged in again.
   SimulatedMeter& addMeter(int port, const std::string& options, const std::string& link = {}) {
-    sims[port] = link.empty() ? std::make_unique<SimulatedMeter>(simOptions(options))
-                              : std::make_unique<SimulatedMeter>(simOptions(options), link);
+    const SimOptions scaled = scaledSimOptions(simOptions(options));
+    sims[port] = link.empty() ? std::make_unique<SimulatedMeter>(scaled)
+                              : std::make_unique<SimulatedMeter>(scaled, link);
     std::string error;
     EXPECT_TRUE(sims[port]->start(error)) << error;
     paths.setPath(port, link.empty() ? sims[port]->path() : link);
@@ -159,8 +173,9 @@ struct LiveFixture : ::testing::Test {
   bool runUntil(const std::function<bool()>& done, int seconds = 20) {
     return loop.runUntil(done, std::chrono::seconds(seconds));
   }
+  // Runs the loop for what would be `ms` on the bench.
   void runFor(int ms) {
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(ms));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(scaledMs(ms)));
   }
 
   // The samples in the ring after the last series marker of `intervalMs` (all when 0).
@@ -188,26 +203,25 @@ struct LiveFixture : ::testing::Test {
   ScriptedGraphDialogs graphDialogs;
   platform::PortPaths paths;
   std::array<std::unique_ptr<SimulatedMeter>, kPortCount> sims;
-  Acquisition acquisition{tables, state, queue, catalogue};
-  Evaluator evaluator{tables, queue, platform::systemClock(), catalogue, rate};
   RecordingWriter recorder{tables, catalogue, platform::systemClock(), platform::posixFileSystem(),
                            rate};
   LiveWindows windows;
-  MeasurementContext ctx{tables,
-                         state,
-                         acquisition,
-                         catalogue,
-                         ui,
-                         queue,
-                         platform::systemClock(),
-                         *pollTimer,
-                         rate,
-                         timeAxis,
-                         dialogs,
-                         graphDialogs,
-                         devicePortOpener(paths, catalogue)};
-  UpdateRate updateRate{ctx};
-  Measurement measurement{ctx, updateRate};
+  MeasurementSession session{{.tables = tables,
+                              .catalogue = catalogue,
+                              .bus = queue,
+                              .clock = platform::systemClock(),
+                              .ui = ui,
+                              .pollTimer = *pollTimer,
+                              .openPort = devicePortOpener(paths, catalogue),
+                              .dialogs = dialogs,
+                              .graphDialogs = graphDialogs,
+                              .updateRateMs = rate,
+                              .timing = WorkerTiming::scaledDown(kTimeDivisor),
+                              .recorder = &recorder,
+                              .state = &state,
+                              .timeAxis = &timeAxis,
+                              .releaseSenders = [this] { queue.shutdown(); }}};
+  Acquisition& acquisition = session.acquisition();
 };
 
 }  // namespace vq::acqtest

@@ -14,8 +14,10 @@
 #include "acquisition/AcquisitionDialogs.h"
 #include "acquisition/ComMeterModel.h"
 #include "acquisition/Measurement.h"
+#include "acquisition/MeasurementSession.h"
 #include "acquisition/StartProblemModel.h"
 #include "acquisition/UpdateRate.h"
+#include "acquisition/testing/ScriptedDialogs.h"
 #include "core/GraphChooserModel.h"
 #include "core/GraphDialogModel.h"
 #include "core/RecordingWriter.h"
@@ -28,72 +30,21 @@
 
 namespace vq::acqtest {
 
-class ScriptedAcquisitionDialogs : public AcquisitionDialogs {
- public:
-  struct Shown {
-    StartProblemForm form;
-    int number;
-    int preselected;
-  };
-  bool runStartProblem(StartProblemModel& model) override {
-    shown.push_back({model.form(), model.number(), model.chosenControl()});
-    if (startProblem.empty()) return false;
-    auto act = startProblem.front();
-    startProblem.erase(startProblem.begin());
-    return act(model);
-  }
-  bool runComMeter(ComMeterModel& model) override {
-    ++comMeterRuns;
-    return comMeter ? comMeter(model) : false;
-  }
-  // Answers in order; with none left the dialog is cancelled.
-  std::vector<std::function<bool(StartProblemModel&)>> startProblem;
-  std::function<bool(ComMeterModel&)> comMeter;
-  std::vector<Shown> shown;
-  int comMeterRuns = 0;
-};
+using vq::fakes::choose;
+using vq::fakes::CountingDetection;
+using vq::fakes::ScriptedAcquisitionDialogs;
+using vq::fakes::ScriptedGraphDialogs;
 
-// The user picks `choice` and presses OK.
-inline std::function<bool(StartProblemModel&)> choose(StartProblemChoice choice) {
-  return [choice](StartProblemModel& m) {
-    m.click(m.controlOf(choice));
-    return true;
-  };
+// The fakes answer at once: Start's line check need not wait for them.
+inline WorkerTiming lineCheckWithoutPause() {
+  WorkerTiming timing;
+  timing.lineCheckPause = std::chrono::milliseconds(0);
+  return timing;
 }
-
-class ScriptedGraphDialogs : public GraphDialogs {
- public:
-  bool runGraphDialog(GraphDialogModel& model, int graphNumber) override {
-    graphNumbers.push_back(graphNumber);
-    return onDialog ? onDialog(model) : false;
-  }
-  bool runGraphChooser(GraphChooserModel&) override { return false; }
-  std::function<bool(GraphDialogModel&)> onDialog;
-  std::vector<int> graphNumbers;
-};
-
-class CountingDetection : public DetectionLauncher {
- public:
-  bool startDetection(DetectionKind kind) override {
-    kinds.push_back(kind);
-    return true;
-  }
-  std::vector<DetectionKind> kinds;
-};
 
 struct MeasurementFixture : ::testing::Test {
   MeasurementFixture() {
     catalogue.applyLanguage(Language::English);
-    ctx.recorder = &recorder;
-    ctx.detection = &detection;
-    ctx.chartHeld = &chartHeld;
-    ctx.playbackActive = [this] { return playing; };
-    ctx.endPlayback = [this] {
-      ++playbackEnds;
-      playing = false;
-    };
-    ctx.xyDisplayOpen = [this] { return xyOpen; };
-    ctx.lineCheckPause = std::chrono::milliseconds(0);
     tables.ring.reset(rate, clock.now());
   }
 
@@ -140,7 +91,6 @@ struct MeasurementFixture : ::testing::Test {
   ScriptedAcquisitionDialogs dialogs;
   ScriptedGraphDialogs graphDialogs;
   CountingDetection detection;
-  Acquisition acquisition{tables, state, bus, catalogue};
   RecordingWriter recorder{tables, catalogue, clock, files, rate};
   bool chartHeld = true;
   bool playing = false;
@@ -148,30 +98,39 @@ struct MeasurementFixture : ::testing::Test {
   int playbackEnds = 0;
   std::map<int, std::shared_ptr<FakeSerialPort>> fakes;
   std::vector<int> opened;
-  MeasurementContext ctx{
-      tables,
-      state,
-      acquisition,
-      catalogue,
-      ui,
-      bus,
-      clock,
-      timer,
-      rate,
-      timeAxis,
-      dialogs,
-      graphDialogs,
-      [this](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
-        opened.push_back(port);
-        auto it = fakes.find(port);
-        if (it == fakes.end()) {
-          error = "2";
-          return nullptr;
-        }
-        return it->second;
-      }};
-  UpdateRate updateRate{ctx};
-  Measurement measurement{ctx, updateRate};
+  MeasurementSession session{
+      {.tables = tables,
+       .catalogue = catalogue,
+       .bus = bus,
+       .clock = clock,
+       .ui = ui,
+       .pollTimer = timer,
+       .openPort = [this](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
+         opened.push_back(port);
+         auto it = fakes.find(port);
+         if (it == fakes.end()) {
+           error = "2";
+           return nullptr;
+         }
+         return it->second;
+       },
+       .dialogs = dialogs,
+       .graphDialogs = graphDialogs,
+       .updateRateMs = rate,
+       .timing = lineCheckWithoutPause(),
+       .recorder = &recorder,
+       .state = &state,
+       .timeAxis = &timeAxis,
+       .detection = &detection,
+       .chartHeld = &chartHeld,
+       .playbackActive = [this] { return playing; },
+       .endPlayback =
+           [this] {
+             ++playbackEnds;
+             playing = false;
+           },
+       .xyDisplayOpen = [this] { return xyOpen; }}};
+  Acquisition& acquisition = session.acquisition();
 };
 
 }  // namespace vq::acqtest

@@ -16,7 +16,7 @@ using StartTest = MeasurementFixture;
 
 TEST_F(StartTest, WithoutAnyGraphTheDetectionRunsInstead) {
   assign(0, meter::Metrix35);
-  EXPECT_EQ(measurement.start(), StartResult::Detecting);
+  EXPECT_EQ(session.start(), StartResult::Detecting);
   ASSERT_EQ(detection.kinds.size(), 1u);
   EXPECT_EQ(detection.kinds[0], DetectionKind::Full);
   EXPECT_TRUE(opened.empty());
@@ -31,7 +31,7 @@ TEST_F(StartTest, RunsWithEveryAssignedPortOpenedInOrder) {
   rate = 2000;
   tables.ports[1].pollPending = true;
 
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(opened, (std::vector<int>{0, 2}));
   EXPECT_TRUE(state.measurementRunning);
   EXPECT_EQ(state.updateRateMs, 2000);
@@ -41,14 +41,14 @@ TEST_F(StartTest, RunsWithEveryAssignedPortOpenedInOrder) {
   EXPECT_FALSE(tables.ports[1].pollPending);
   EXPECT_TRUE(tables.ports[0].unitPending && tables.ports[0].modePending);
   // The readers of the assigned ports are told to begin, and are polled at once.
-  EXPECT_TRUE(tables.ports[0].startEvent.isSet());
-  EXPECT_FALSE(tables.ports[1].startEvent.isSet());
-  EXPECT_TRUE(tables.ports[2].startEvent.isSet());
-  EXPECT_TRUE(tables.ports[0].pollEvent.isSet());
-  EXPECT_TRUE(tables.ports[2].pollEvent.isSet());
+  EXPECT_TRUE(acquisition.startEvent(0).isSet());
+  EXPECT_FALSE(acquisition.startEvent(1).isSet());
+  EXPECT_TRUE(acquisition.startEvent(2).isSet());
+  EXPECT_TRUE(acquisition.pollEvent(0).isSet());
+  EXPECT_TRUE(acquisition.pollEvent(2).isSet());
   EXPECT_EQ(fakes[0]->written(), "DD");  // line check, then the first poll
   EXPECT_EQ(fakes[2]->written(), "");
-  EXPECT_EQ(tables.ports[0].handle, fakes[0]);
+  EXPECT_EQ(acquisition.connection(0), fakes[0]);
   // A new series at the rate, and the grid that goes with it.
   const SampleRecord& last = tables.ring.entry(tables.ring.count() - 1);
   EXPECT_EQ(last.kind, entry::Marker);
@@ -60,7 +60,7 @@ TEST_F(StartTest, TimeAxisFollowsTheRingsFirstMarker) {
   assign(0, meter::Metrix35);
   graph(0, 0);
   tables.ring.reset(60000, clock.now());
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(timeAxis.minorGridMinutes, 20);
   EXPECT_EQ(timeAxis.majorGridMinutes, 60);
 }
@@ -70,7 +70,7 @@ TEST_F(StartTest, GraphWithoutPortOffersDeletingItAndStartsWithTheRest) {
   graph(0, 3);  // COM4 has no meter
   graph(1, 1);
   dialogs.startProblem = {[](StartProblemModel&) { return true; }};  // OK on the preselection
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].form, StartProblemForm::GraphWithoutPort);
   EXPECT_EQ(dialogs.shown[0].number, 1);
@@ -83,7 +83,7 @@ TEST_F(StartTest, DeletingTheOnlyGraphLeadsToTheDetection) {
   assign(1, meter::Metrix35);
   graph(4, 2, 1);  // second source fine, first not
   dialogs.startProblem = {choose(StartProblemChoice::DeleteAndStart)};
-  EXPECT_EQ(measurement.start(), StartResult::Detecting);
+  EXPECT_EQ(session.start(), StartResult::Detecting);
   EXPECT_EQ(dialogs.shown[0].number, 5);
 }
 
@@ -94,7 +94,7 @@ TEST_F(StartTest, MissingThirdSourceIsFoundToo) {
   g.operation[0] = op::Add;
   g.operation[1] = op::Mul;
   dialogs.startProblem = {choose(StartProblemChoice::AbortStart)};
-  EXPECT_EQ(measurement.start(), StartResult::Aborted);
+  EXPECT_EQ(session.start(), StartResult::Aborted);
   EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
@@ -103,13 +103,13 @@ TEST_F(StartTest, MissingSourcesClearTheirOperators) {
   GraphRecord& g = graph(0, 0);
   g.operation[0] = op::Add;
   g.operation[1] = op::Div;
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(g.operation[0], op::None);
   EXPECT_EQ(g.operation[1], op::None);
 }
 
 void expectOnlyRedraws(MeasurementFixture& f) {
-  EXPECT_EQ(f.measurement.start(), StartResult::Aborted);
+  EXPECT_EQ(f.session.start(), StartResult::Aborted);
   EXPECT_FALSE(f.tables.graphs[0].slotFree);
   EXPECT_TRUE(f.opened.empty());
   EXPECT_EQ(f.bus.count(WindowId::ChartView, platform::UM_VIEW_UPDATE), 1);
@@ -143,7 +143,7 @@ TEST_F(StartTest, ModifyGraphRunsTheGraphChangeOnThatGraph) {
     return true;
   };
   dialogs.startProblem = {choose(StartProblemChoice::ModifyGraph)};
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(graphDialogs.graphNumbers, (std::vector<int>{3}));
   EXPECT_EQ(tables.graphs[2].source[0], 0);
 }
@@ -157,7 +157,7 @@ TEST_F(StartTest, ModifyComportRunsTheMeterAssignment) {
     return true;
   };
   dialogs.startProblem = {choose(StartProblemChoice::ModifyComport)};
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(dialogs.comMeterRuns, 1);
   EXPECT_EQ(opened, (std::vector<int>{1}));
 }
@@ -167,7 +167,7 @@ TEST_F(StartTest, PortWithoutGraphOffersModifyComportAndCanBeDropped) {
   assign(3, meter::Vc506);
   graph(0, 0);
   dialogs.startProblem = {choose(StartProblemChoice::DeleteAndStart)};
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].form, StartProblemForm::PortWithoutGraph);
   EXPECT_EQ(dialogs.shown[0].number, 4);
@@ -186,7 +186,7 @@ TEST_F(StartTest, PortWithoutGraphModifyGraphOpensTheSlotOfThePortIndex) {
     return true;
   };
   dialogs.startProblem = {choose(StartProblemChoice::ModifyGraph)};
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(graphDialogs.graphNumbers, (std::vector<int>{3}));
   EXPECT_EQ(tables.graphs[2].source[0], 2);
 }
@@ -200,17 +200,17 @@ TEST_F(StartTest, ThirdPortThatCannotBeOpenedClosesTheFirstTwo) {
     assign(1, meter::Metrix35);
     tables.ports[3].meterType = meter::Metrix35;  // no device behind COM4
     graph(0, 0, 1, 3);
-    EXPECT_EQ(measurement.start(), StartResult::Failed);
+    EXPECT_EQ(session.start(), StartResult::Failed);
     EXPECT_EQ(opened, (std::vector<int>{0, 1, 3}));
     EXPECT_TRUE(fakes[0]->closed());
     EXPECT_TRUE(fakes[1]->closed());
-    EXPECT_EQ(tables.ports[0].handle, nullptr);
+    EXPECT_EQ(acquisition.connection(0), nullptr);
     EXPECT_EQ(ui.statusText(0),
               lang == Language::English ? "Error detected abort" : "Fehlerabbruch");
     EXPECT_TRUE(timer.startedPeriods().empty());
     EXPECT_FALSE(state.measurementRunning);
     // No reader was told to start on a connection that is gone.
-    EXPECT_FALSE(tables.ports[0].startEvent.isSet());
+    EXPECT_FALSE(acquisition.startEvent(0).isSet());
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(StartTest, TimerThatCannotStartEndsTheStart) {
   assign(0, meter::Metrix35);
   graph(0, 0);
   timer.failStarts(1);
-  EXPECT_EQ(measurement.start(), StartResult::Failed);
+  EXPECT_EQ(session.start(), StartResult::Failed);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
   EXPECT_EQ(ui.messageBoxes()[0].text, "No Timer init");
   EXPECT_TRUE(fakes[0]->closed());
@@ -229,7 +229,7 @@ TEST_F(StartTest, StartEndsAPlayback) {
   assign(0, meter::Metrix35);
   graph(0, 0);
   playing = true;
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_EQ(playbackEnds, 1);
 }
 
@@ -239,7 +239,7 @@ TEST_F(StartTest, RecordingGetsItsHeaderAgain) {
   std::string error;
   ASSERT_TRUE(recorder.open("/rec.CMM", error));
   recorder.setRecordConfigWritten(true);
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   EXPECT_TRUE(recorder.recordHeaderWritten());  // the U line of SetUpdateRate
   EXPECT_FALSE(recorder.recordConfigWritten());
   EXPECT_EQ(files.content("/rec.CMM").rfind("U ", 0), 0u);
@@ -251,12 +251,12 @@ TEST_F(StopTest, EndsTheRunAndClosesEverything) {
   assign(0, meter::Metrix35);
   assign(1, meter::Gdm705);
   graph(0, 0, 1);
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   std::string error;
   ASSERT_TRUE(recorder.open("/rec.CMM", error));
   ui.clearRecords();
 
-  measurement.stop();
+  session.stop();
   EXPECT_FALSE(state.measurementRunning);
   EXPECT_TRUE(state.stopRequested);
   EXPECT_FALSE(timer.running());
@@ -279,7 +279,7 @@ TEST_F(StopTest, EndsTheRunAndClosesEverything) {
 TEST_F(StopTest, DuringAPlaybackOnlyEndsThePlayback) {
   playing = true;
   ui.setStatusText(0, "before");
-  measurement.stop();
+  session.stop();
   EXPECT_EQ(playbackEnds, 1);
   EXPECT_EQ(ui.statusText(0), "before");
   EXPECT_EQ(timer.stopCount(), 0);
@@ -288,9 +288,9 @@ TEST_F(StopTest, DuringAPlaybackOnlyEndsThePlayback) {
 TEST_F(StopTest, TimerThatCannotBeKilledIsReportedAndStopGoesOn) {
   assign(0, meter::Metrix35);
   graph(0, 0);
-  ASSERT_EQ(measurement.start(), StartResult::Running);
+  ASSERT_EQ(session.start(), StartResult::Running);
   timer.failStops(true);
-  measurement.stop();
+  session.stop();
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
   EXPECT_EQ(ui.messageBoxes()[0].text, "Kill Timer error");
   EXPECT_TRUE(fakes[0]->closed());
@@ -301,8 +301,8 @@ TEST_F(StopTest, GraphicsModeKeepsItsTimerAloneAndEnds) {
   state.measurementRunning = true;
   state.graphicsMode = true;
   auto port = std::make_shared<acqtest::FakeSerialPort>();
-  tables.ports[3].handle = port;  // opened by the graphics mode itself
-  measurement.stop();
+  acquisition.setConnection(3, port);  // opened by the graphics mode itself
+  session.stop();
   EXPECT_EQ(timer.stopCount(), 0);
   EXPECT_TRUE(port->closed());
   EXPECT_FALSE(state.graphicsMode);
@@ -315,7 +315,7 @@ TEST_F(RestartTest, ClearDisplayLeavesOneMarkerAndRedraws) {
   tables.ring.beginSample().kind = entry::Sample;
   tables.ring.advance();
   rate = 5000;
-  measurement.restart();
+  session.restart();
   EXPECT_EQ(tables.ring.count(), 1);
   EXPECT_EQ(tables.ring.entry(0).kind, entry::Marker);
   EXPECT_EQ(tables.ring.entry(0).markerInterval(), 5000);
@@ -339,10 +339,10 @@ TEST_F(RestartTest, CommandEnabling) {
     state.measurementRunning = r.running;
     state.detectionRunning = r.detecting;
     playing = r.playing;
-    EXPECT_EQ(measurement.canStart(), r.start);
-    EXPECT_EQ(measurement.canStop(), r.stop);
-    EXPECT_EQ(measurement.canClearDisplay(), r.clear);
-    EXPECT_EQ(measurement.canRestart(), r.restart);
+    EXPECT_EQ(session.measurement().canStart(), r.start);
+    EXPECT_EQ(session.measurement().canStop(), r.stop);
+    EXPECT_EQ(session.measurement().canClearDisplay(), r.clear);
+    EXPECT_EQ(session.measurement().canRestart(), r.restart);
   }
 }
 

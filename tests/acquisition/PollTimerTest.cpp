@@ -31,8 +31,8 @@ TEST_F(PollTimerTest, Gdm705IsOnlyWokenNeverWrittenTo) {
   acquisition.timerTick();
   EXPECT_EQ(fakes[0]->written(), "");
   EXPECT_EQ(fakes[2]->written(), "");
-  EXPECT_TRUE(tables.ports[0].pollEvent.isSet());
-  EXPECT_TRUE(tables.ports[2].pollEvent.isSet());
+  EXPECT_TRUE(acquisition.pollEvent(0).isSet());
+  EXPECT_TRUE(acquisition.pollEvent(2).isSet());
   EXPECT_FALSE(tables.ports[0].answered);
   EXPECT_FALSE(tables.ports[0].pollPending);
   EXPECT_TRUE(state.monitorEvent.isSet());
@@ -51,8 +51,8 @@ TEST_F(PollTimerTest, PortsWithAReadUnderwayOrAFrameWaitingAreSkipped) {
   EXPECT_EQ(fakes[2]->written(), "D");
   EXPECT_TRUE(tables.ports[2].pollPending);
   EXPECT_TRUE(tables.ports[2].writeOk);
-  EXPECT_TRUE(tables.ports[2].pollEvent.isSet());
-  EXPECT_FALSE(tables.ports[3].pollEvent.isSet());
+  EXPECT_TRUE(acquisition.pollEvent(2).isSet());
+  EXPECT_FALSE(acquisition.pollEvent(3).isSet());
 }
 
 TEST_F(PollTimerTest, SevenFailedWritesGiveAnOutputErrorNamingThePortAndTheOthersArePolled) {
@@ -61,7 +61,7 @@ TEST_F(PollTimerTest, SevenFailedWritesGiveAnOutputErrorNamingThePortAndTheOther
   acquisition.timerTick();
   EXPECT_FALSE(tables.ports[0].writeOk);
   EXPECT_FALSE(tables.ports[0].pollPending);
-  EXPECT_FALSE(tables.ports[0].pollEvent.isSet());
+  EXPECT_FALSE(acquisition.pollEvent(0).isSet());
   for (int p : {1, 2}) {
     EXPECT_EQ(fakes[p]->written(), "D") << p;
     EXPECT_TRUE(tables.ports[p].pollPending) << p;
@@ -84,7 +84,7 @@ TEST_F(PollTimerTest, ATickAfterTheMeasurementEndedTouchesNothing) {
   state.measurementRunning = false;  // a timer that Stop could not kill
   acquisition.timerTick();
   EXPECT_EQ(fakes[0]->written(), "");
-  EXPECT_FALSE(tables.ports[0].pollEvent.isSet());
+  EXPECT_FALSE(acquisition.pollEvent(0).isSet());
   EXPECT_TRUE(bus.records().empty());
 }
 
@@ -106,7 +106,7 @@ TEST_F(PollTimerTest, EachCycleIsHandedInOnceWithEveryFrame) {
   for (int p = 0; p < kPortCount; ++p) {
     if (tables.ports[p].meterType == meter::Vc506 || tables.ports[p].meterType == meter::Gdm705)
       fakes[p]->watchEventChar();
-    tables.ports[p].startEvent.set();
+    acquisition.startEvent(p).set();
   }
 
   constexpr int kCycles = 200;
@@ -140,7 +140,7 @@ TEST_F(PollTimerTest, AReaderStartedAfterAStopWaitsForTheFirstPoll) {
   acquisition.requestStop();
   ASSERT_TRUE(acquisition.awaitStopped());
   acquisition.closeConnections();
-  ASSERT_TRUE(tables.ports[1].pollEvent.isSet());  // its reader waits for a start, not a poll
+  ASSERT_TRUE(acquisition.pollEvent(1).isSet());  // its reader waits for a start, not a poll
 
   state.stopRequested = false;
   runWith({{0, meter::Metrix35}, {1, meter::Metrix35}});
@@ -165,12 +165,12 @@ TEST_F(PollTimerTest, AReaderStartedAfterAStopWaitsForTheFirstPoll) {
 TEST_F(PollTimerTest, ShutdownEndsReadersWaitingForStartAndForPolls) {
   runWith({{1, meter::Metrix35}});
   acquisition.start();
-  tables.ports[1].startEvent.set();  // this reader waits for a poll, the others for a start
+  acquisition.startEvent(1).set();  // this reader waits for a poll, the others for a start
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(acquisition.shutdown());
-  for (const PortRecord& port : tables.ports) {
-    EXPECT_TRUE(port.readerEnded);
-    EXPECT_FALSE(port.readerThread.joinable());
+  for (int p = 0; p < kPortCount; ++p) {
+    EXPECT_TRUE(tables.ports[p].readerEnded);
+    EXPECT_FALSE(acquisition.readerThreadRuns(p));
   }
   EXPECT_TRUE(state.monitorEnded);
 }

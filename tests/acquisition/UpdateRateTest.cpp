@@ -17,7 +17,7 @@ struct UpdateRateTest : MeasurementFixture {
     assign(0, meter::Metrix35);
     assign(1, meter::Gdm705);
     graph(0, 0, 1);
-    ASSERT_EQ(measurement.start(), StartResult::Running);
+    ASSERT_EQ(session.start(), StartResult::Running);
     tables.ports[0].pollPending = false;  // as its reader leaves it after the first read
     bus.clear();
     ui.clearRecords();
@@ -46,13 +46,13 @@ TEST_F(UpdateRateTest, StatusTextsOfEveryRate) {
 }
 
 TEST_F(UpdateRateTest, TheRateAlreadySetChangesNothing) {
-  updateRate.command(1000);
+  session.rateCommand(1000);
   EXPECT_TRUE(ui.statusHistory().empty());
   EXPECT_EQ(tables.ring.count(), 1);
 }
 
 TEST_F(UpdateRateTest, WhileIdleOnlyTheRateTextAndGridChange) {
-  updateRate.command(2000);
+  session.rateCommand(2000);
   EXPECT_EQ(rate, 2000);
   EXPECT_EQ(state.updateRateMs, 2000);
   EXPECT_EQ(ui.statusText(1), "Updaterate : 2,0 sec  ");
@@ -71,7 +71,7 @@ TEST_F(UpdateRateTest, DuringAMeasurementANewSeriesBeginsAtTheNewRate) {
   tables.ports[1].answered = true;
   const int before = tables.ring.count();
 
-  updateRate.command(60000);
+  session.rateCommand(60000);
   EXPECT_EQ(timer.periodMs(), 60000);
   EXPECT_TRUE(timer.running());
   EXPECT_EQ(state.updateRateMs, 60000);
@@ -86,7 +86,7 @@ TEST_F(UpdateRateTest, DuringAMeasurementANewSeriesBeginsAtTheNewRate) {
   EXPECT_EQ(fakes[0]->written(), "DDD");
   EXPECT_TRUE(tables.ports[0].pollPending);
   EXPECT_FALSE(tables.ports[1].pollPending);
-  EXPECT_TRUE(tables.ports[1].pollEvent.isSet());
+  EXPECT_TRUE(acquisition.pollEvent(1).isSet());
   EXPECT_FALSE(tables.ports[0].frameReady);
   EXPECT_FALSE(tables.ports[1].answered);
   EXPECT_TRUE(state.monitorEvent.isSet());
@@ -102,7 +102,7 @@ TEST_F(UpdateRateTest, TimerRestartFailureAsksRetryOrCancel) {
   const int before = tables.ring.count();
   timer.failStarts(1);
   ui.queueAnswer(Answer::Cancel);
-  updateRate.command(5000);
+  session.rateCommand(5000);
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
   EXPECT_EQ(ui.messageBoxes()[0].text, "Error init timer");
   EXPECT_EQ(ui.messageBoxes()[0].buttons, platform::Buttons::RetryCancel);
@@ -111,7 +111,7 @@ TEST_F(UpdateRateTest, TimerRestartFailureAsksRetryOrCancel) {
 
   timer.failStarts(1);
   ui.queueAnswer(Answer::Retry);
-  updateRate.command(10000);
+  session.rateCommand(10000);
   EXPECT_EQ(tables.ring.count(), before + 1);  // goes on without a running timer
   EXPECT_FALSE(timer.running());
 }
@@ -120,7 +120,7 @@ TEST_F(UpdateRateTest, PollThatCannotBeWrittenSkipsTheRest) {
   run();
   const int before = tables.ring.count();
   fakes[0]->failWrites(7);
-  updateRate.command(500);
+  session.rateCommand(500);
   EXPECT_EQ(chartSubCodes(), (std::vector<intptr_t>{1}));
   EXPECT_EQ(tables.ring.count(), before);
   EXPECT_FALSE(tables.ports[0].writeOk);
@@ -129,11 +129,11 @@ TEST_F(UpdateRateTest, PollThatCannotBeWrittenSkipsTheRest) {
 TEST_F(UpdateRateTest, CheckMarksAndEnabling) {
   rate = 500;
   for (const RateRow& row : kRateRows) {
-    EXPECT_EQ(updateRate.checked(row.ms), row.ms == 500);
-    EXPECT_EQ(updateRate.enabled(row.ms), row.ms != 500);
+    EXPECT_EQ(session.rate().checked(row.ms), row.ms == 500);
+    EXPECT_EQ(session.rate().enabled(row.ms), row.ms != 500);
   }
   playing = true;
-  for (const RateRow& row : kRateRows) EXPECT_FALSE(updateRate.enabled(row.ms));
+  for (const RateRow& row : kRateRows) EXPECT_FALSE(session.rate().enabled(row.ms));
 }
 
 }  // namespace

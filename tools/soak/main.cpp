@@ -31,13 +31,10 @@
 #include <tuple>
 #include <vector>
 
-#include "acquisition/Acquisition.h"
-#include "acquisition/AcquisitionDialogs.h"
 #include "acquisition/DevicePortOpener.h"
-#include "acquisition/Measurement.h"
+#include "acquisition/MeasurementSession.h"
 #include "acquisition/MeterAssignment.h"
-#include "acquisition/StartProblemModel.h"
-#include "acquisition/UpdateRate.h"
+#include "acquisition/testing/ScriptedDialogs.h"
 #include "core/Catalogue.h"
 #include "core/Evaluation.h"
 #include "core/GraphDialogs.h"
@@ -72,14 +69,6 @@ class SoakUi : public platform::WindowlessUi {
   int reports = 0;
 };
 
-class SoakDialogs : public AcquisitionDialogs, public GraphDialogs {
- public:
-  bool runStartProblem(StartProblemModel&) override { return false; }
-  bool runComMeter(ComMeterModel&) override { return false; }
-  bool runGraphDialog(GraphDialogModel&, int) override { return false; }
-  bool runGraphChooser(GraphChooserModel&) override { return false; }
-};
-
 // The chart view's notifications: every error and report is printed and counted.
 class SoakChart : public platform::MessageHandler {
  public:
@@ -103,15 +92,13 @@ class SoakChart : public platform::MessageHandler {
 // UM_EVALUATE: evaluates a complete cycle, then starts the next one at once.
 class SoakFrame : public platform::MessageHandler {
  public:
-  SoakFrame(Tables& tables, Evaluator& evaluator, Acquisition& acquisition)
-      : tables_(tables), evaluator_(evaluator), acquisition_(acquisition) {}
+  explicit SoakFrame(MeasurementSession& session) : session_(session) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id != platform::UM_EVALUATE || !framesReadyForEvaluation(tables_)) return 0;
-    evaluator_.onEvaluate();
+    if (m.id != platform::UM_EVALUATE || !session_.evaluate()) return 0;
     ++evaluations;
-    if (!evaluator_.noValuesShown()) ++samples;
+    if (!session_.evaluator().noValuesShown()) ++samples;
     if (onSample) onSample();
-    acquisition_.timerTick();
+    session_.acquisition().timerTick();
     return 0;
   }
   long evaluations = 0;
@@ -119,9 +106,7 @@ class SoakFrame : public platform::MessageHandler {
   std::function<void()> onSample;
 
  private:
-  Tables& tables_;
-  Evaluator& evaluator_;
-  Acquisition& acquisition_;
+  MeasurementSession& session_;
 };
 
 long residentKib() {
@@ -211,49 +196,41 @@ int run(const std::vector<std::string>& rawArgs) {
   platform::MessageQueue queue;
   platform::HeadlessLoop loop(queue);
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
-  AcquisitionState state;
   SoakUi ui;
-  SoakDialogs dialogs;
-  TimeAxis timeAxis;
-  Evaluator evaluator(tables, queue, clock, catalogue, rate);
+  fakes::ScriptedAcquisitionDialogs dialogs;
+  fakes::ScriptedGraphDialogs graphDialogs;
   RecordingWriter recorder(tables, catalogue, clock, platform::posixFileSystem(), rate);
-  evaluator.setRecordingSink(&recorder);
   tables.chartViewExists = true;
-
-  Acquisition acquisition(tables, state, queue, catalogue);
-  acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
-  SoakFrame frame(tables, evaluator, acquisition);
+  WorkerTiming timing;
+  timing.lineCheckPause = std::chrono::milliseconds(20);
+  MeasurementSession session({.tables = tables,
+                              .catalogue = catalogue,
+                              .bus = queue,
+                              .clock = clock,
+                              .ui = ui,
+                              .pollTimer = *pollTimer,
+                              .openPort = devicePortOpener(paths, catalogue),
+                              .dialogs = dialogs,
+                              .graphDialogs = graphDialogs,
+                              .updateRateMs = rate,
+                              .timing = timing,
+                              .recorder = &recorder,
+                              .releaseSenders = [&queue] { queue.shutdown(); }});
+  SoakFrame frame(session);
   SoakChart chart;
   queue.registerWindow(WindowId::MainFrame, &frame);
   queue.registerWindow(WindowId::ChartView, &chart);
-  MeasurementContext ctx{tables,
-                         state,
-                         acquisition,
-                         catalogue,
-                         ui,
-                         queue,
-                         clock,
-                         *pollTimer,
-                         rate,
-                         timeAxis,
-                         dialogs,
-                         dialogs,
-                         devicePortOpener(paths, catalogue)};
-  ctx.recorder = &recorder;
-  ctx.lineCheckPause = std::chrono::milliseconds(20);
-  UpdateRate updateRate(ctx);
-  Measurement measurement(ctx, updateRate);
   applyMeterTypes(tables, queue, types);
   if (!saveOnFile(recorder, ui, record, platform::CreateMode::Replace)) {
     std::fprintf(stderr, "velquor-soak: %s\n", ui.statusText(0).c_str());
     return 1;
   }
 
-  acquisition.start();
-  if (measurement.start() != StartResult::Running) {
+  session.startThreads();
+  if (session.start() != StartResult::Running) {
     std::fprintf(stderr, "velquor-soak: the measurement did not start: %s\n",
                  ui.statusText(0).c_str());
-    acquisition.shutdown();
+    session.shutdown();
     return 1;
   }
   const auto begin = std::chrono::steady_clock::now();
@@ -277,9 +254,9 @@ int run(const std::vector<std::string>& rawArgs) {
   loop.run();
   writeCsv();
 
-  const bool acknowledged = measurement.stop();
+  const bool acknowledged = session.stop();
   const double seconds = elapsed();
-  acquisition.shutdown();
+  session.shutdown();
   queue.dispatchPending();
   std::fclose(csv);
   const int reports = ui.reports + chart.reports + (acknowledged ? 0 : 1);

@@ -28,14 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/Acquisition.h"
 #include "acquisition/AcquisitionDialogs.h"
 #include "acquisition/ComMeterModel.h"
 #include "acquisition/DevicePortOpener.h"
-#include "acquisition/Measurement.h"
+#include "acquisition/MeasurementSession.h"
 #include "acquisition/MeterAssignment.h"
 #include "acquisition/StartProblemModel.h"
-#include "acquisition/UpdateRate.h"
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
 #include "core/Evaluation.h"
@@ -201,11 +199,11 @@ class ConsoleChart : public platform::MessageHandler {
 // The main frame's UM_EVALUATE: evaluates complete cycles and counts the samples appended.
 class ConsoleFrame : public platform::MessageHandler {
  public:
-  ConsoleFrame(Tables& tables, Evaluator& evaluator) : tables_(tables), evaluator_(evaluator) {}
+  explicit ConsoleFrame(MeasurementSession& session) : session_(session) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id != platform::UM_EVALUATE || !framesReadyForEvaluation(tables_)) return 0;
-    evaluator_.onEvaluate();
-    if (!evaluator_.noValuesShown()) ++samples;
+    if (m.id != platform::UM_EVALUATE) return 0;
+    if (!session_.evaluate()) return 0;
+    if (!session_.evaluator().noValuesShown()) ++samples;
     if (onSample) onSample();
     return 0;
   }
@@ -213,8 +211,7 @@ class ConsoleFrame : public platform::MessageHandler {
   std::function<void()> onSample;
 
  private:
-  Tables& tables_;
-  Evaluator& evaluator_;
+  MeasurementSession& session_;
 };
 
 // A profile with nothing stored: a first start (velquor-tool built without the Qt profile).
@@ -464,43 +461,32 @@ int runLog(const std::vector<std::string>& rawArgs) {
   // at once.
   SignalScope signals(loop);
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
-  AcquisitionState state;
   ConsoleUi ui;
   ConsoleDialogs dialogs(o.meters);
-  TimeAxis timeAxis;
   platform::Clock& clock = platform::systemClock();
-  Evaluator evaluator(tables, queue, clock, catalogue, settings.updateRateMs);
   RecordingWriter recorder(tables, catalogue, clock, platform::posixFileSystem(),
                            settings.updateRateMs);
-  evaluator.setRecordingSink(&recorder);
   tables.chartViewExists = true;
   bool chartHeld = false;
 
-  ConsoleFrame frame(tables, evaluator);
+  MeasurementSession session({.tables = tables,
+                              .catalogue = catalogue,
+                              .bus = queue,
+                              .clock = clock,
+                              .ui = ui,
+                              .pollTimer = *pollTimer,
+                              .openPort = devicePortOpener(paths, catalogue),
+                              .dialogs = dialogs,
+                              .graphDialogs = dialogs,
+                              .updateRateMs = settings.updateRateMs,
+                              .recorder = &recorder,
+                              .portPaths = &paths,
+                              .chartHeld = &chartHeld,
+                              .releaseSenders = [&queue] { queue.shutdown(); }});
+  ConsoleFrame frame(session);
   ConsoleChart chart(ui, catalogue);
   queue.registerWindow(WindowId::MainFrame, &frame);
   queue.registerWindow(WindowId::ChartView, &chart);
-
-  Acquisition acquisition(tables, state, queue, catalogue);
-  acquisition.setReleaseSenders([&queue] { queue.shutdown(); });
-  MeasurementContext ctx{tables,
-                         state,
-                         acquisition,
-                         catalogue,
-                         ui,
-                         queue,
-                         clock,
-                         *pollTimer,
-                         settings.updateRateMs,
-                         timeAxis,
-                         dialogs,
-                         dialogs,
-                         devicePortOpener(paths, catalogue)};
-  ctx.recorder = &recorder;
-  ctx.portPaths = &paths;
-  ctx.chartHeld = &chartHeld;
-  UpdateRate rate(ctx);
-  Measurement measurement(ctx, rate);
 
   if (o.metersGiven) comMeter({tables, catalogue, dialogs, queue, &paths});
   for (int p = 0; p < kPortCount; ++p) {
@@ -522,15 +508,15 @@ int runLog(const std::vector<std::string>& rawArgs) {
     }
   }
 
-  acquisition.start();
-  const StartResult started = measurement.start();
+  session.startThreads();
+  const StartResult started = session.start();
   if (started != StartResult::Running) {
     if (started == StartResult::Detecting)
       std::fprintf(stderr, "velquor-tool log: no graph is defined; assign meters with --meter\n");
     else
       std::fprintf(stderr, "velquor-tool log: the measurement did not start\n");
     queue.dispatchPending();
-    acquisition.shutdown();
+    session.shutdown();
     endRecording(recorder, &ui, catalogue);
     if (o.record) reportRecordingLosses(recorder, *o.record);
     return 1;
@@ -552,9 +538,9 @@ int runLog(const std::vector<std::string>& rawArgs) {
 
   loop.run();
 
-  const bool acknowledged = measurement.stop();
+  const bool acknowledged = session.stop();
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
-  acquisition.shutdown();
+  session.shutdown();
   queue.shutdown();
   if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
   if (o.record && !reportRecordingLosses(recorder, *o.record)) return 1;
