@@ -111,7 +111,7 @@ std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port,
                                           : platform::kMetrixWorkingTimeouts;
   platform::LineSettings settings =
       platform::lineSettingsFor(gdm ? LineVariant::StartGdm705 : LineVariant::StartMetrixVc506);
-  settings.timeouts = timing.readTimeouts(settings.timeouts);
+  if (gdm) settings.timeouts = timing.readTimeouts(settings.timeouts);
   if (!connection->configure(settings).ok() ||
       connection->setTimeouts(timing.readTimeouts(working)) != 0) {
     connection->close();
@@ -156,7 +156,10 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
 
 bool ConnectionSetup::configure(int port, SerialPort& connection, LineVariant variant) {
   platform::LineSettings settings = platform::lineSettingsFor(variant);
-  settings.timeouts = timing_.readTimeouts(settings.timeouts);
+  // The GDM 705 reads the run with its start time-outs; the others get theirs after the line
+  // check, whose own time-outs stay whole so that a slow first answer still counts.
+  if (variant == LineVariant::StartGdm705)
+    settings.timeouts = timing_.readTimeouts(settings.timeouts);
   const platform::ConfigureResult r = connection.configure(settings);
   if (r.ok()) return true;
   showError(port, connrow::ofStep(r.failedStep), r.error);

@@ -66,7 +66,9 @@ struct WorkerTiming {
   // The pacing, the monitor's steps, the poll period and the read time-outs divided by `divisor`
   // (the counts stay).
   // Stop's and shutdown's waits stay: they end as soon as the threads answer, and a loaded
-  // machine must not turn a slow answer into a failed Stop. The line-check pause keeps a floor:
+  // machine must not turn a slow answer into a failed Stop. The delay before a self-paced cycle's
+  // next poll stays too: it is the evaluation's time to take the frames, and a frame still waiting
+  // then gets no poll. The line-check pause keeps a floor:
   // a pseudo-terminal's answer needs a few milliseconds whatever the scale.
   static WorkerTiming scaledDown(int32_t divisor) {
     WorkerTiming t;
@@ -74,7 +76,6 @@ struct WorkerTiming {
     t.monitorStep = div(t.monitorStep);
     t.paceSlack = div(t.paceSlack);
     t.paceLead = div(t.paceLead);
-    t.nextCycleDelay = div(t.nextCycleDelay);
     t.ackSlice = div(t.ackSlice);
     t.graphicsFailurePause = div(t.graphicsFailurePause);
     t.lineCheckPause = std::max(div(t.lineCheckPause), ms(30));
