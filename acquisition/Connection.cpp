@@ -109,10 +109,10 @@ std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port,
                                       : meterType == meter::Vc506
                                           ? platform::kVc506WorkingTimeouts
                                           : platform::kMetrixWorkingTimeouts;
-  platform::LineSettings settings =
-      platform::lineSettingsFor(gdm ? LineVariant::StartGdm705 : LineVariant::StartMetrixVc506);
-  if (gdm) settings.timeouts = timing.readTimeouts(settings.timeouts);
-  if (!connection->configure(settings).ok() ||
+  if (!connection
+           ->configure(platform::lineSettingsFor(gdm ? LineVariant::StartGdm705
+                                                     : LineVariant::StartMetrixVc506))
+           .ok() ||
       connection->setTimeouts(timing.readTimeouts(working)) != 0) {
     connection->close();
     return nullptr;
@@ -138,6 +138,10 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
   bool ready;
   if (meterType == meter::Gdm705) {
     ready = configure(port, *connection, LineVariant::StartGdm705) && dataCheck(port, *connection);
+    // The run reads with the start time-outs, scaled like the others' working ones; the data
+    // check had them whole, so that a slow first frame still counts.
+    if (ready && timing_.readTimeoutDivisor > 1)
+      ready = connection->setTimeouts(timing_.readTimeouts(platform::kGdm705Timeouts)) == 0;
   } else {
     const platform::Timeouts& working = meterType == meter::Vc506
                                             ? platform::kVc506WorkingTimeouts
@@ -155,12 +159,7 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
 }
 
 bool ConnectionSetup::configure(int port, SerialPort& connection, LineVariant variant) {
-  platform::LineSettings settings = platform::lineSettingsFor(variant);
-  // The GDM 705 reads the run with its start time-outs; the others get theirs after the line
-  // check, whose own time-outs stay whole so that a slow first answer still counts.
-  if (variant == LineVariant::StartGdm705)
-    settings.timeouts = timing_.readTimeouts(settings.timeouts);
-  const platform::ConfigureResult r = connection.configure(settings);
+  const platform::ConfigureResult r = connection.configure(platform::lineSettingsFor(variant));
   if (r.ok()) return true;
   showError(port, connrow::ofStep(r.failedStep), r.error);
   return false;
@@ -199,6 +198,7 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
       if (byte == platform::kCr) break;
     }
 
+    // The line check read with its own time-outs, whole; the run reads with the scaled ones.
     if (const int error = connection.setTimeouts(timing_.readTimeouts(working)); error != 0) {
       showError(port, connrow::Timeouts, error);
       return false;
