@@ -10,7 +10,6 @@ using platform::SerialPort;
 namespace {
 
 // "Output error\nPort : ", followed by the port number.
-constexpr int kRowOutputErrorPort = 111;
 
 void sendOutputError(platform::MessageBus& bus, std::string text) {
   bus.send(platform::WindowId::ChartView,
@@ -241,11 +240,12 @@ int64_t Acquisition::nowMs() const {
 }
 
 std::string Acquisition::inputErrorText(int portNumber) const {
-  return std::string(Catalogue::text(language_.load(), 110)) + std::to_string(portNumber);
+  return std::string(Catalogue::text(language_.load(), Row::InputErrorPort)) +
+         std::to_string(portNumber);
 }
 
 std::string Acquisition::outputErrorText(int portNumber) const {
-  return std::string(Catalogue::text(language_.load(), kRowOutputErrorPort)) +
+  return std::string(Catalogue::text(language_.load(), Row::OutputErrorPort)) +
          std::to_string(portNumber);
 }
 

@@ -4,8 +4,6 @@ namespace vq {
 
 namespace {
 
-constexpr int kNoMeterRow = 20;
-constexpr int kAbortCaptionRow = 19;
 constexpr const char* kMeterNames[kComMeterChoices] = {
     "", "Metrix 3 1/2", "Metrix 3 3/4", "Metrix 4 1/2", "VC 506", "GDM 705"};
 
@@ -29,11 +27,11 @@ ComMeterModel::ComMeterModel(const Catalogue& catalogue, const Tables& tables)
 std::string ComMeterModel::portLabel(int port) { return "Com " + std::to_string(port + 1); }
 
 std::string ComMeterModel::choiceCaption(int choice) const {
-  if (choice == meter::None) return catalogue_.text(kNoMeterRow);
+  if (choice == meter::None) return catalogue_.text(Row::NoMeter);
   return choice > 0 && choice < kComMeterChoices ? kMeterNames[choice] : "";
 }
 
-std::string ComMeterModel::cancelCaption() const { return catalogue_.text(kAbortCaptionRow); }
+std::string ComMeterModel::cancelCaption() const { return catalogue_.text(Row::Abort); }
 
 bool ComMeterModel::click(int id) {
   int port, choice;

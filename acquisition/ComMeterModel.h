@@ -37,9 +37,9 @@ class ComMeterModel {
 
   // "Com 1" .. "Com 4".
   static std::string portLabel(int port);
-  // Row 20 for "none", the fixed meter names for the others.
+  // Row::NoMeter for "none", the fixed meter names for the others.
   std::string choiceCaption(int choice) const;
-  std::string cancelCaption() const;  // row 19
+  std::string cancelCaption() const;  // Row::Abort
 
   // A click on control `id`: its member becomes 0, the other five of its port 1. Unknown ids do
   // nothing. Returns false for an unknown id.

@@ -25,20 +25,20 @@ constexpr int kLineCheckBytes = 16;
 
 }  // namespace
 
-int connrow::ofStep(ConfigureStep step) {
+Row rowOfStep(ConfigureStep step) {
   switch (step) {
     case ConfigureStep::LineOptions:
-      return LineOptions;
+      return Row::NoPortSettings;
     case ConfigureStep::QueueSizes:
-      return QueueSizes;
+      return Row::NoCacheSettings;
     case ConfigureStep::ModemLines:
-      return Open;
+      return Row::NoPortCreation;
     case ConfigureStep::Timeouts:
-      return Timeouts;
+      return Row::NoTimingSettings;
     case ConfigureStep::None:
       break;
   }
-  return Open;
+  return Row::NoPortCreation;
 }
 
 std::string systemErrorDetail(Language language, int error) {
@@ -50,13 +50,6 @@ std::string systemErrorDetail(Language language, int error) {
 
 namespace {
 
-// Rows of the open failures that name the device.
-constexpr int kRowAccessGroup = 112;
-constexpr int kRowAccessNewLogin = 113;
-constexpr int kRowAccessOwnerOnly = 114;
-constexpr int kRowAccessOwnMode = 115;
-constexpr int kRowNotSerial = 116;
-
 std::string withToken(std::string text, const std::string& token, const std::string& value) {
   for (std::size_t at = text.find(token); at != std::string::npos;
        at = text.find(token, at + value.size()))
@@ -67,21 +60,22 @@ std::string withToken(std::string text, const std::string& token, const std::str
 }  // namespace
 
 std::string openErrorDetail(Language language, const std::string& path, int error) {
-  int row = 0;
+  Row row = Row::NotASerialDevice;
   platform::DeviceAccess access;
   if (error == EACCES || error == EPERM) {
     access = platform::deviceAccess(path);
     if (!access.known) return systemErrorDetail(language, error);
     if (access.ownedByUser) {
-      row = kRowAccessOwnMode;
+      row = Row::NoAccessOwnMode;
     } else if (!access.groupMayReadWrite || access.groupIsRoot) {
-      row = kRowAccessOwnerOnly;
+      row = Row::NoAccessOwnerOnly;
     } else {
-      row = access.userListedInGroup && !access.userHasGroup ? kRowAccessNewLogin : kRowAccessGroup;
+      row = access.userListedInGroup && !access.userHasGroup ? Row::NoAccessLogInAgain
+                                                             : Row::NoAccessJoinGroup;
     }
   } else if (error == ENOTTY || error == EISDIR || error == EINVAL) {
     // A directory, a plain file, /dev/zero: opening it as a terminal fails in one of these ways.
-    row = kRowNotSerial;
+    row = Row::NotASerialDevice;
   } else {
     return systemErrorDetail(language, error);
   }
@@ -92,9 +86,9 @@ std::string openErrorDetail(Language language, const std::string& path, int erro
   return std::to_string(error) + "\n" + text;
 }
 
-std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
+std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,
                                 const std::string& detail) {
-  return std::string(catalogue.text(connrow::PortWord)) + std::to_string(port + 1) + "\n" +
+  return std::string(catalogue.text(Row::PortWord)) + std::to_string(port + 1) + "\n" +
          catalogue.text(row) + detail;
 }
 
@@ -130,7 +124,7 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
   std::string openError;
   std::shared_ptr<SerialPort> connection = opener_ ? opener_(port, openError) : nullptr;
   if (!connection) {
-    ui_.messageBox(connectionErrorText(catalogue_, port, connrow::Open, openError),
+    ui_.messageBox(connectionErrorText(catalogue_, port, Row::NoPortCreation, openError),
                    kConnectionMessageCaption, Buttons::Ok);
     return nullptr;
   }
@@ -161,7 +155,7 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
 bool ConnectionSetup::configure(int port, SerialPort& connection, LineVariant variant) {
   const platform::ConfigureResult r = connection.configure(platform::lineSettingsFor(variant));
   if (r.ok()) return true;
-  showError(port, connrow::ofStep(r.failedStep), r.error);
+  showError(port, rowOfStep(r.failedStep), r.error);
   return false;
 }
 
@@ -171,7 +165,8 @@ bool ConnectionSetup::dataCheck(int port, SerialPort& connection) {
     uint8_t buffer[kGdm705CheckBytes];
     const IoResult r = connection.read(buffer, sizeof buffer);
     if (r.count >= kGdm705CheckMinimum) return true;
-    if (ask(port, connrow::NoAnswer, r.error, Buttons::RetryCancel) != Answer::Retry) return false;
+    if (ask(port, Row::NoInputFromMeter, r.error, Buttons::RetryCancel) != Answer::Retry)
+      return false;
   }
 }
 
@@ -180,7 +175,7 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
   for (;;) {
     const IoResult w = connection.write(&kPollByte, 1);
     if (w.status != IoStatus::Complete || w.count == 0) {
-      showError(port, connrow::PollWrite, w.error);
+      showError(port, Row::NoOutputToMeter, w.error);
       return false;
     }
     std::this_thread::sleep_for(timing_.lineCheckPause);
@@ -190,7 +185,7 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
       uint8_t byte = 0;
       const IoResult r = connection.read(&byte, 1);
       if (r.count == 0) {
-        if (ask(port, connrow::NoAnswer, r.error, Buttons::RetryCancel) != Answer::Retry)
+        if (ask(port, Row::NoInputFromMeter, r.error, Buttons::RetryCancel) != Answer::Retry)
           return false;
         again = true;
         break;
@@ -200,18 +195,18 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
 
     // The line check read with its own time-outs, whole; the run reads with the scaled ones.
     if (const int error = connection.setTimeouts(timing_.readTimeouts(working)); error != 0) {
-      showError(port, connrow::Timeouts, error);
+      showError(port, Row::NoTimingSettings, error);
       return false;
     }
     if (!again) return true;
   }
 }
 
-void ConnectionSetup::showError(int port, int row, int error) {
+void ConnectionSetup::showError(int port, Row row, int error) {
   ask(port, row, error, Buttons::Ok);
 }
 
-Answer ConnectionSetup::ask(int port, int row, int error, Buttons buttons) {
+Answer ConnectionSetup::ask(int port, Row row, int error, Buttons buttons) {
   return ui_.messageBox(
       connectionErrorText(catalogue_, port, row, systemErrorDetail(catalogue_.language(), error)),
       kConnectionMessageCaption, buttons);

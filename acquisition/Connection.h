@@ -30,19 +30,9 @@ using PortOpener =
 
 inline constexpr const char* kConnectionMessageCaption = "Velquor";
 
-// Catalogue rows of the failing steps.
-namespace connrow {
-inline constexpr int QueueSizes = 3;
-inline constexpr int Open = 4;  // also the modem-line action
-inline constexpr int LineOptions = 6;
-inline constexpr int Timeouts = 7;
-inline constexpr int PollWrite = 8;
-inline constexpr int NoAnswer = 9;
-inline constexpr int PortWord = 44;
-
-// The row that names the configuration step that failed.
-int ofStep(platform::ConfigureStep step);
-}  // namespace connrow
+// The row that names the configuration step that failed; a failed modem-line action shares the
+// open's row.
+Row rowOfStep(platform::ConfigureStep step);
 
 // "13", or "13\n" and what the number means for the user (a permission error names the dialout
 // group). Any thread.
@@ -54,7 +44,7 @@ std::string systemErrorDetail(Language language, int error);
 std::string openErrorDetail(Language language, const std::string& path, int error);
 
 // "Port 3\n" + row + detail, in the catalogue's current language.
-std::string connectionErrorText(const Catalogue& catalogue, int port, int row,
+std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,
                                 const std::string& detail);
 
 // A connection opened again during a run, for a meter whose device went away and has come back:
@@ -82,8 +72,8 @@ class ConnectionSetup {
   bool configure(int port, platform::SerialPort& connection, platform::LineVariant variant);
   bool dataCheck(int port, platform::SerialPort& connection);
   bool lineCheck(int port, platform::SerialPort& connection, const platform::Timeouts& working);
-  void showError(int port, int row, int error);
-  platform::Answer ask(int port, int row, int error, platform::Buttons buttons);
+  void showError(int port, Row row, int error);
+  platform::Answer ask(int port, Row row, int error, platform::Buttons buttons);
 
   const Catalogue& catalogue_;
   platform::Ui& ui_;

@@ -14,11 +14,6 @@ namespace vq {
 
 namespace {
 
-constexpr int kTryingRow = 55;
-constexpr int kFinishedRow = 83;
-constexpr int kNothingFoundRow = 84;
-constexpr int kRetryRow = 85;
-
 std::string deviceName(int port) { return "COM" + std::to_string(port + 1); }
 
 // The graph of a found meter: source 1 the port, no corrections, the lowest colour that no
@@ -116,7 +111,7 @@ void Detector::release() {
 
 void Detector::run(DetectionKind kind, Language language) {
   const bool full = kind == DetectionKind::Full;
-  const auto text = [language](int row) { return std::string(Catalogue::text(language, row)); };
+  const auto text = [language](Row row) { return std::string(Catalogue::text(language, row)); };
   for (;;) {
     ctx_.state.detectionRunning = true;
     bool found = false;
@@ -137,7 +132,7 @@ void Detector::run(DetectionKind kind, Language language) {
       found = true;
     }
     if (stopping()) break;
-    postStatus(text(kFinishedRow));
+    postStatus(text(Row::TestFinished));
     if (found) {
       // Cleared first, so that the Start the message runs sees the detection over.
       ctx_.state.detectionRunning = false;
@@ -145,9 +140,9 @@ void Detector::run(DetectionKind kind, Language language) {
                     platform::makeMessage(full ? platform::UM_START : platform::UM_START_GDM705));
       return;
     }
-    postStatus(text(kNothingFoundRow));
-    const platform::Answer answer =
-        ctx_.ui.messageBox(text(kRetryRow), kDetectMessageCaption, platform::Buttons::RetryCancel);
+    postStatus(text(Row::NoMeterFound));
+    const platform::Answer answer = ctx_.ui.messageBox(
+        text(Row::NoMeterFoundRetry), kDetectMessageCaption, platform::Buttons::RetryCancel);
     if (answer != platform::Answer::Retry || stopping()) break;
   }
   ctx_.state.detectionRunning = false;
@@ -164,7 +159,7 @@ Detector::PortFinding Detector::probePort(int port, DetectionKind kind, Language
     return finding;
   }
   const StopCheck stop = [this] { return stopping(); };
-  const std::string trying = Catalogue::text(language, kTryingRow) + deviceName(port);
+  const std::string trying = Catalogue::text(language, Row::Trying) + deviceName(port);
 
   if (kind == DetectionKind::Full) {
     postStatus(trying + " Metrix");

@@ -10,14 +10,9 @@ namespace vq {
 
 namespace {
 
-constexpr int kStartingRow = 56;
-constexpr int kAbortRow = 70;
-constexpr int kPressKeysRow = 80;
-constexpr int kNoDataRow = 86;
-
 void reportFailure(const GraphicsStartContext& ctx, const std::string& text) {
   ctx.ui.messageBox(text, kConnectionMessageCaption, platform::Buttons::Ok);
-  ctx.ui.setStatusText(0, ctx.catalogue.text(kAbortRow));
+  ctx.ui.setStatusText(0, ctx.catalogue.text(Row::ErrorAbort));
 }
 
 }  // namespace
@@ -44,13 +39,13 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
                : GraphicsStartResult::Failed;
   }
 
-  ctx.ui.setStatusText(0, ctx.catalogue.text(kStartingRow));
+  ctx.ui.setStatusText(0, ctx.catalogue.text(Row::StartMeasure));
   if (ctx.endPlayback) ctx.endPlayback();
 
   std::string openError;
   const std::shared_ptr<platform::SerialPort> line = ctx.openPort(port, openError);
   if (!line) {
-    reportFailure(ctx, connectionErrorText(ctx.catalogue, port, connrow::Open, openError));
+    reportFailure(ctx, connectionErrorText(ctx.catalogue, port, Row::NoPortCreation, openError));
     return GraphicsStartResult::Failed;
   }
   const platform::ConfigureResult configured =
@@ -58,7 +53,7 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
   if (!configured.ok()) {
     line->close();
     reportFailure(
-        ctx, connectionErrorText(ctx.catalogue, port, connrow::ofStep(configured.failedStep),
+        ctx, connectionErrorText(ctx.catalogue, port, rowOfStep(configured.failedStep),
                                  systemErrorDetail(ctx.catalogue.language(), configured.error)));
     return GraphicsStartResult::Failed;
   }
@@ -67,9 +62,9 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
   const ProbeResult data =
       checkGdm705Data(*line, [&ctx] { return ctx.state.terminateThreads.load(); });
   if (data != ProbeResult::Found) {
-    const platform::Answer answer =
-        ctx.ui.messageBox(substituteNumber(ctx.catalogue.text(kNoDataRow), port + 1),
-                          kConnectionMessageCaption, platform::Buttons::OkCancel);
+    const platform::Answer answer = ctx.ui.messageBox(
+        substituteNumber(ctx.catalogue.text(Row::NoDataContinueOrCancel), port + 1),
+        kConnectionMessageCaption, platform::Buttons::OkCancel);
     if (answer != platform::Answer::Ok) {
       line->close();
       return GraphicsStartResult::Cancelled;
@@ -81,7 +76,7 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
   ctx.recorder.setRecordHeaderWritten(true);
   ctx.recorder.setRecordConfigWritten(true);
   ctx.handOver(port, line);
-  ctx.ui.setStatusText(0, ctx.catalogue.text(kPressKeysRow));
+  ctx.ui.setStatusText(0, ctx.catalogue.text(Row::PressMinMaxOrStorage));
   return GraphicsStartResult::Started;
 }
 

@@ -13,12 +13,6 @@ using platform::WindowId;
 
 namespace {
 
-constexpr int kRowKillTimerError = 10;
-constexpr int kRowNoTimerInit = 47;
-constexpr int kRowStartMeasure = 56;
-constexpr int kRowErrorAbort = 70;
-constexpr int kRowMeasurementEnd = 71;
-constexpr int kRowClosingPorts = 107;
 constexpr const char* kCaption = "Velquor";
 
 bool isPortWithMeter(const Tables& tables, int32_t source) {
@@ -57,11 +51,11 @@ StartResult Measurement::start() {
     port.unitPending.store(true);
     port.pollPending.store(false);
   }
-  ctx_.ui.setStatusText(0, ctx_.catalogue.text(kRowStartMeasure));
+  ctx_.ui.setStatusText(0, ctx_.catalogue.text(Row::StartMeasure));
 
   if (!openConnections()) {
     ctx_.acquisition.closeConnections();
-    ctx_.ui.setStatusText(0, ctx_.catalogue.text(kRowErrorAbort));
+    ctx_.ui.setStatusText(0, ctx_.catalogue.text(Row::ErrorAbort));
     return StartResult::Failed;
   }
 
@@ -71,7 +65,7 @@ StartResult Measurement::start() {
   }
 
   if (!rate_.startPollTimer()) {
-    ctx_.ui.messageBox(ctx_.catalogue.text(kRowNoTimerInit), kCaption, platform::Buttons::Ok);
+    ctx_.ui.messageBox(ctx_.catalogue.text(Row::NoTimerInit), kCaption, platform::Buttons::Ok);
     // The readers have their start events: take them back before the connections go.
     ctx_.acquisition.requestStop();
     ctx_.acquisition.awaitStopped();
@@ -226,11 +220,11 @@ bool Measurement::stop() {
   if (ctx_.state.measurementRunning.load()) {
     ctx_.acquisition.requestStop();
     ctx_.state.measurementRunning.store(false);
-    ctx_.ui.setStatusText(0, ctx_.catalogue.text(kRowClosingPorts));
+    ctx_.ui.setStatusText(0, ctx_.catalogue.text(Row::ClosingPorts));
     acknowledged = ctx_.acquisition.awaitStopped();
     if (!ctx_.state.graphicsMode.load()) {
       if (!ctx_.pollTimer.stop())
-        ctx_.ui.messageBox(ctx_.catalogue.text(kRowKillTimerError), kCaption,
+        ctx_.ui.messageBox(ctx_.catalogue.text(Row::KillTimerError), kCaption,
                            platform::Buttons::Ok);
       ctx_.state.timerId = 0;
     }
@@ -242,7 +236,7 @@ bool Measurement::stop() {
     if (ctx_.recorder != nullptr) endRecording(*ctx_.recorder, &ctx_.ui, ctx_.catalogue);
   }
   ctx_.acquisition.closeConnections();
-  ctx_.ui.setStatusText(0, ctx_.catalogue.text(kRowMeasurementEnd));
+  ctx_.ui.setStatusText(0, ctx_.catalogue.text(Row::MeasurementEnd));
   ctx_.state.graphicsMode.store(false);
   return acknowledged;
 }

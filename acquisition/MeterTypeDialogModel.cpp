@@ -6,7 +6,6 @@
 namespace vq {
 
 namespace {
-constexpr int kQuestionRow = 53;
 constexpr const char* kRadioLabels[kMeterTypeRadioCount] = {"Metrix 3 1/2 ", "Metrix 3 3/4",
                                                             "Metrix 4 1/2", "VC 506"};
 }  // namespace
@@ -14,7 +13,7 @@ constexpr const char* kRadioLabels[kMeterTypeRadioCount] = {"Metrix 3 1/2 ", "Me
 MeterTypeDialogModel::MeterTypeDialogModel(int portNumber) : portNumber_(portNumber) {}
 
 std::string MeterTypeDialogModel::text(Language language) const {
-  return substituteNumber(Catalogue::text(language, kQuestionRow), portNumber_);
+  return substituteNumber(Catalogue::text(language, Row::MeterFoundWhichType), portNumber_);
 }
 
 const char* MeterTypeDialogModel::radioLabel(int index) {

@@ -24,7 +24,7 @@ class MeterTypeDialogModel {
   explicit MeterTypeDialogModel(int portNumber);
 
   int portNumber() const { return portNumber_; }
-  // Static text 1098: catalogue row 53 with the port number.
+  // Static text 1098: Row::MeterFoundWhichType with the port number.
   std::string text(Language language) const;
   // Radio buttons 1000..1003, left to right.
   static const char* radioLabel(int index);

@@ -6,9 +6,12 @@ namespace vq {
 
 namespace {
 
-constexpr int kGraphFormRow = 60;
-constexpr int kPortFormRow = 65;
-constexpr int kAbortCaptionRow = 19;
+constexpr std::array<Row, 5> kGraphFormRows = {
+    Row::GraphFormModifyGraph, Row::GraphFormModifyComport, Row::GraphFormDeleteGraph,
+    Row::GraphFormAbortStart, Row::GraphFormQuestion};
+constexpr std::array<Row, 5> kPortFormRows = {Row::PortFormModifyComport, Row::PortFormModifyGraph,
+                                              Row::PortFormDeleteComport, Row::PortFormAbortStart,
+                                              Row::PortFormQuestion};
 
 int indexOf(int control) {
   for (std::size_t i = 0; i < startdlg::kRadios.size(); ++i)
@@ -24,20 +27,20 @@ StartProblemModel::StartProblemModel(const Catalogue& catalogue, StartProblemFor
   click(form == StartProblemForm::GraphWithoutPort ? startdlg::Radio1102 : startdlg::Radio1101);
 }
 
-int StartProblemModel::firstRow() const {
-  return form_ == StartProblemForm::GraphWithoutPort ? kGraphFormRow : kPortFormRow;
+const std::array<Row, 5>& StartProblemModel::rows() const {
+  return form_ == StartProblemForm::GraphWithoutPort ? kGraphFormRows : kPortFormRows;
 }
 
 std::string StartProblemModel::caption(int control) const {
   const int i = indexOf(control);
-  return i < 0 ? std::string() : catalogue_.text(firstRow() + i);
+  return i < 0 ? std::string() : catalogue_.text(rows()[i]);
 }
 
 std::string StartProblemModel::question() const {
-  return substituteNumber(catalogue_.text(firstRow() + 4), number_);
+  return substituteNumber(catalogue_.text(rows()[4]), number_);
 }
 
-std::string StartProblemModel::cancelCaption() const { return catalogue_.text(kAbortCaptionRow); }
+std::string StartProblemModel::cancelCaption() const { return catalogue_.text(Row::Abort); }
 
 void StartProblemModel::click(int control) {
   const int chosen = indexOf(control);

@@ -3,8 +3,8 @@
 // together: four radio buttons, each a group of its own whose member is 0 when chosen, kept
 // exclusive here; the question text with the graph or port number; the Cancel caption.
 //
-// Two forms: a graph uses a port without a meter (graph-without-port, rows 60..64), or a port with
-// a meter feeds no graph (port-without-graph, rows 65..69). The same controls stand for different
+// Two forms: a graph uses a port without a meter (graph-without-port), or a port with a meter
+// feeds no graph (port-without-graph). The same controls stand for different
 // choices in the two forms.
 //
 // A plain model: the Qt dialog binds to it; tests click it. User-interface thread only.
@@ -42,7 +42,7 @@ class StartProblemModel {
   // Texts, in the catalogue's current language.
   std::string caption(int control) const;  // a radio button's caption; "" for other ids
   std::string question() const;            // static text 1103
-  std::string cancelCaption() const;       // row 19
+  std::string cancelCaption() const;       // "Abbrechen" / "Abort"
 
   // A click on a radio button: its member becomes 0, the other three 1. Other ids do nothing.
   void click(int control);
@@ -55,7 +55,8 @@ class StartProblemModel {
   int controlOf(StartProblemChoice choice) const;
 
  private:
-  int firstRow() const;
+  // The captions of the four radio buttons in dialog order, then the question.
+  const std::array<Row, 5>& rows() const;
 
   const Catalogue& catalogue_;
   StartProblemForm form_;

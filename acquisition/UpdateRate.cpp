@@ -7,8 +7,6 @@ namespace vq {
 
 namespace {
 
-constexpr int kRowTimerInitError = 2;
-constexpr int kRowUpdaterate = 14;
 constexpr const char* kCaption = "Velquor";
 
 }  // namespace
@@ -27,7 +25,7 @@ const RateRow* rateRowOfCommand(int commandId) {
 
 std::string rateStatusText(const Catalogue& catalogue, int32_t ms) {
   const RateRow* row = rateRow(ms);
-  return row ? std::string(catalogue.text(kRowUpdaterate)) + row->statusSuffix : std::string();
+  return row ? std::string(catalogue.text(Row::UpdateRate)) + row->statusSuffix : std::string();
 }
 
 void UpdateRate::command(int32_t ms) {
@@ -57,7 +55,7 @@ void UpdateRate::setUpdateRate(int32_t ms) {
   ctx_.state.updateRateMs.store(ms);
   ctx_.pollTimer.stop();
   if (!restartPollTimer(ms) &&
-      ctx_.ui.messageBox(ctx_.catalogue.text(kRowTimerInitError), kCaption,
+      ctx_.ui.messageBox(ctx_.catalogue.text(Row::TimerInitError), kCaption,
                          platform::Buttons::RetryCancel) != platform::Answer::Retry)
     return;
 

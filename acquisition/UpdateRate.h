@@ -20,7 +20,7 @@ struct RateRow {
   int commandId;
   const char* germanMenu;
   const char* englishMenu;
-  const char* statusSuffix;  // shown after catalogue row 14 ("Updaterate ")
+  const char* statusSuffix;  // shown after Row::UpdateRate ("Updaterate ")
 };
 
 inline constexpr std::array<RateRow, 8> kRateRows = {{
@@ -38,7 +38,8 @@ inline constexpr std::array<RateRow, 8> kRateRows = {{
 const RateRow* rateRow(int32_t ms);
 const RateRow* rateRowOfCommand(int commandId);
 
-// Pane 1 after a rate command: row 14 and the period's suffix; "" for a period without a row.
+// Pane 1 after a rate command: Row::UpdateRate and the period's suffix; "" for a period without a
+// row.
 std::string rateStatusText(const Catalogue& catalogue, int32_t ms);
 
 class UpdateRate {

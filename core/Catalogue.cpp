@@ -166,12 +166,13 @@ int columnOf(Language lang) { return lang == Language::German ? kGerman : kEngli
 
 }  // namespace
 
-const char* Catalogue::text(Language lang, int row) {
-  if (row < 0 || row >= kCatalogueRows) return "";
-  return kRows[row][columnOf(lang)];
+const char* Catalogue::text(Language lang, Row row) {
+  const int index = rowIndex(row);
+  if (index < 0 || index >= kCatalogueRows) return "";
+  return kRows[index][columnOf(lang)];
 }
 
-const char* Catalogue::text(int row) const { return text(language_, row); }
+const char* Catalogue::text(Row row) const { return text(language_, row); }
 
 void Catalogue::applyLanguage(Language lang) {
   // Anything but German falls back to English, as the catalogue has only these two columns.

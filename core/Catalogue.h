@@ -2,6 +2,7 @@
 // The bilingual message catalogue: 117 texts per language, addressed by row. Texts are UTF-8 and
 // are looked up at the moment they are shown, so a switch never rewrites what is already on screen.
 
+#include "core/CatalogueRow.h"
 #include "platform/Language.h"
 
 namespace vq {
@@ -11,9 +12,9 @@ inline constexpr int kCatalogueRows = 117;
 class Catalogue {
  public:
   Catalogue() = default;  // English current until ApplyLanguage runs
-  // Row of the current language; an out-of-range row gives "".
-  const char* text(int row) const;
-  static const char* text(Language lang, int row);
+  // The row's text in the current language; a row outside the table gives "".
+  const char* text(Row row) const;
+  static const char* text(Language lang, Row row);
 
   // Makes the language current for texts, numbers and help.
   void applyLanguage(Language lang);

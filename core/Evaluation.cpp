@@ -8,7 +8,6 @@ namespace {
 
 using platform::WindowId;
 
-constexpr int kInvalidValueRow = 104;
 constexpr unsigned char kSquared = 0xB2;
 constexpr unsigned char kCubed = 0xB3;
 
@@ -213,7 +212,7 @@ void Evaluator::onEvaluate() {
   if (validCount == 0) {
     bus_.post(WindowId::ChartView,
               platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusText,
-                                        catalogue_.text(kInvalidValueRow)));
+                                        catalogue_.text(Row::InvalidValue)));
     noValuesShown_ = true;
     return;
   }

@@ -5,8 +5,10 @@
 namespace vq {
 
 namespace {
-constexpr int kFirstLabelRow = 72;  // "%d Kurve (rot)" .. "%d Kurve (grau)"
-}
+constexpr Row kGraphLabelRows[kNoColour] = {
+    Row::GraphLabelRed,    Row::GraphLabelGreen, Row::GraphLabelBlue, Row::GraphLabelYellow,
+    Row::GraphLabelViolet, Row::GraphLabelBlack, Row::GraphLabelCyan, Row::GraphLabelGrey};
+}  // namespace
 
 GraphChooserModel::GraphChooserModel(const std::array<GraphRecord, kGraphCount>& graphs) {
   for (int s = 0; s < kGraphCount; ++s) {
@@ -19,11 +21,11 @@ std::string GraphChooserModel::label(const Catalogue& catalogue, int slot) const
   if (slot < 0 || slot >= kGraphCount) return {};
   const int32_t colour = colour_[slot];
   if (colour < 0 || colour >= kNoColour) return {};
-  return substituteNumber(catalogue.text(kFirstLabelRow + colour), slot + 1);
+  return substituteNumber(catalogue.text(kGraphLabelRows[colour]), slot + 1);
 }
 
 std::string GraphChooserModel::cancelCaption(const Catalogue& catalogue) {
-  return catalogue.text(19);
+  return catalogue.text(Row::Abort);
 }
 
 void GraphChooserModel::click(int slot) {

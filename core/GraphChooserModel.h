@@ -21,7 +21,7 @@ class GraphChooserModel {
  public:
   explicit GraphChooserModel(const std::array<GraphRecord, kGraphCount>& graphs);
 
-  // The radio labels and the Cancel caption (row 19), in the current language.
+  // The radio labels and the Cancel caption (Row::Abort), in the current language.
   std::string label(const Catalogue& catalogue, int slot) const;
   static std::string cancelCaption(const Catalogue& catalogue);
 

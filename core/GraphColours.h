@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/CatalogueRow.h"
+
 namespace vq {
 
 struct Rgb {
@@ -40,10 +42,14 @@ constexpr std::optional<Rgb> graphColour(int32_t index) {
   return graphColours[index];
 }
 
-// Catalogue row of the colour's name (23 "Rot"/"Red" ... 30 "Grau"/"Grey"); -1 outside 0..7,
-// which the catalogue answers with "".
-constexpr int colourNameRow(int32_t index) {
-  return (index >= 0 && index < kGraphColourCount) ? 23 + index : -1;
+// The colour names ("Rot"/"Red" ... "Grau"/"Grey") in colour order.
+inline constexpr Row kColourNameRows[kGraphColourCount] = {
+    Row::Red, Row::Green, Row::Blue, Row::Yellow, Row::Violet, Row::Black, Row::Cyan, Row::Grey};
+
+// Catalogue row of the colour's name; nothing outside 0..7, where callers leave the name out.
+constexpr std::optional<Row> colourNameRow(int32_t index) {
+  if (index < 0 || index >= kGraphColourCount) return std::nullopt;
+  return kColourNameRows[index];
 }
 
 }  // namespace vq

@@ -9,11 +9,6 @@ namespace vq {
 
 namespace {
 
-constexpr int kRowZeroInvalid = 0;    // "0 nicht erlaubt"
-constexpr int kRowNoGraphsLeft = 15;  // "Keine Graphen mehr frei\n"
-constexpr int kRowNoGraphFound = 57;  // "Keinen Graphen gefunden"
-constexpr int kRowGraphDeleted = 58;  // "Graph wurde gelöscht"
-
 bool validPort(int32_t port) { return port >= 0 && port < kPortCount; }
 
 void redrawChart(const GraphCommandContext& ctx) {
@@ -37,7 +32,7 @@ bool chooseGraph(const GraphCommandContext& ctx, int32_t& slot) {
     }
   }
   if (active == 0) {
-    ctx.ui.setStatusText(0, ctx.catalogue.text(kRowNoGraphFound));
+    ctx.ui.setStatusText(0, ctx.catalogue.text(Row::NoGraphFound));
     return false;
   }
   if (active == 1) {
@@ -104,7 +99,7 @@ void store(const GraphCommandContext& ctx, GraphRecord& g, const GraphDialogMode
     if (g.correctionOp[c] == op::None) continue;
     g.correction[c] = model.correctionValue(c);
     if (change && g.correction[c] == 0.0f) {
-      showBox(ctx, ctx.catalogue.text(kRowZeroInvalid));
+      showBox(ctx, ctx.catalogue.text(Row::ZeroInvalid));
       g.correctionOp[c] = op::None;
     }
   }
@@ -143,7 +138,7 @@ bool graphNew(const GraphCommandContext& ctx) {
   const auto free =
       std::find_if(graphs.begin(), graphs.end(), [](const GraphRecord& g) { return g.slotFree; });
   if (free == graphs.end()) {
-    showBox(ctx, ctx.catalogue.text(kRowNoGraphsLeft));
+    showBox(ctx, ctx.catalogue.text(Row::NoGraphsLeft));
     return false;
   }
   const int slot = static_cast<int>(free - graphs.begin());
@@ -175,7 +170,7 @@ bool graphDelete(const GraphCommandContext& ctx) {
   GraphRecord& g = ctx.tables.graphs[slot];
   g.slotFree = true;
   g.colour = kNoColour;
-  ctx.ui.setStatusText(0, ctx.catalogue.text(kRowGraphDeleted));
+  ctx.ui.setStatusText(0, ctx.catalogue.text(Row::GraphDeleted));
   return true;
 }
 

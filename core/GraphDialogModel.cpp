@@ -29,11 +29,11 @@ bool parseCorrection(const std::string& text, Language lang, float& value) {
 }  // namespace
 
 std::string undefinedMeterMessage(const Catalogue& catalogue, int graphNumber, int column) {
-  std::string text = catalogue.text(37);
+  std::string text = catalogue.text(Row::AtGraph);
   text += std::to_string(graphNumber);
-  text += catalogue.text(38);
+  text += catalogue.text(Row::IsThe);
   text += std::to_string(column);
-  text += catalogue.text(39);
+  text += catalogue.text(Row::MeterNotDefined);
   return text;
 }
 
@@ -72,12 +72,12 @@ GraphDialogModel GraphDialogModel::forGraph(const std::array<GraphRecord, kGraph
 
 GraphDialogTexts GraphDialogModel::texts(const Catalogue& catalogue) {
   GraphDialogTexts t;
-  t.cancel = catalogue.text(19);
-  t.noMeter = catalogue.text(20);
-  t.correctionRow = catalogue.text(21);
-  t.colourRow = catalogue.text(22);
-  for (int c = 0; c < kGraphColours; ++c) t.colourNames[c] = catalogue.text(colourNameRow(c));
-  t.noCorrection = catalogue.text(43);
+  t.cancel = catalogue.text(Row::Abort);
+  t.noMeter = catalogue.text(Row::NoMeter);
+  t.correctionRow = catalogue.text(Row::OffsetValue);
+  t.colourRow = catalogue.text(Row::Colour);
+  for (int c = 0; c < kGraphColours; ++c) t.colourNames[c] = catalogue.text(kColourNameRows[c]);
+  t.noCorrection = catalogue.text(Row::NoWord);
   return t;
 }
 
@@ -196,7 +196,7 @@ int32_t GraphDialogModel::selectedColour() const { return colour_; }
 std::string GraphDialogModel::okError(const Catalogue& catalogue, int graphNumber) const {
   if (port_[0] == kNoSource) return undefinedMeterMessage(catalogue, graphNumber, 1);
   for (int c = 0; c < kGraphColumns; ++c) {
-    if (!correctionTextValid_[c]) return catalogue.text(104);
+    if (!correctionTextValid_[c]) return catalogue.text(Row::InvalidValue);
   }
   return {};
 }

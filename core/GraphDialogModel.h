@@ -28,12 +28,12 @@ inline constexpr int kGraphColours = kGraphColourCount;
 
 // The texts that the dialog code sets from the catalogue (UTF-8), taken when the dialog opens.
 struct GraphDialogTexts {
-  std::string cancel;         // row 19
-  std::string noMeter;        // row 20, the "Kein Messgerät" radios of columns 1 and 2
-  std::string correctionRow;  // row 21, caption of the correction row
-  std::string colourRow;      // row 22, caption of the colour row
-  std::array<std::string, kGraphColours> colourNames;  // rows 23..30
-  std::string noCorrection;                            // row 43, the "kein" radios
+  std::string cancel;         // Row::Abort
+  std::string noMeter;        // Row::NoMeter, the "Kein Messgerät" radios of columns 1 and 2
+  std::string correctionRow;  // Row::OffsetValue, caption of the correction row
+  std::string colourRow;      // Row::Colour, caption of the colour row
+  std::array<std::string, kGraphColours> colourNames;  // kColourNameRows
+  std::string noCorrection;                            // Row::NoWord, the "kein" radios
 };
 
 // "Bei Kurve N ist\ndas C. Messgerät nicht definiert!" for graph number N and column number C

@@ -9,10 +9,6 @@
 namespace vq {
 namespace {
 
-constexpr int kRowStartOfFile = 98;
-constexpr int kRowEndOfFile = 99;
-constexpr int kRowScreenNumber = 100;
-constexpr int kRowNoFile = 105;
 constexpr intptr_t kRedraw = 255;
 
 }  // namespace
@@ -43,7 +39,7 @@ bool Playback::readStart(const std::optional<std::string>& path) {
           0, result.refusedKind != platform::FileKind::Regular
                  ? *path + ": " +
                        platform::notRegularFileText(result.refusedKind, catalogue_.language())
-                 : std::string(catalogue_.text(kRowNoFile)));
+                 : std::string(catalogue_.text(Row::NoFileOrInUse)));
     } else {
       file_ = std::move(result.file);
       reader_.attach(file_.get());
@@ -199,7 +195,7 @@ void Playback::loadScreen() {
   }
 
   if (reader_.endReached()) {
-    ui_.setStatusText(0, catalogue_.text(kRowEndOfFile));
+    ui_.setStatusText(0, catalogue_.text(Row::EndOfFile));
     --screenNo_;
     moreToRead_ = false;
   }
@@ -212,7 +208,7 @@ void Playback::loadScreen() {
 }
 
 void Playback::showScreenNumber() {
-  ui_.setStatusText(0, substituteNumber(catalogue_.text(kRowScreenNumber), screenNo_));
+  ui_.setStatusText(0, substituteNumber(catalogue_.text(Row::ScreenNumber), screenNo_));
 }
 
 void Playback::readNext() {
@@ -240,7 +236,7 @@ void Playback::readBefore() {
   if (!active_) return;
   ui_.setStatusText(0, "");
   if (current_ == 0) {
-    ui_.setStatusText(0, catalogue_.text(kRowStartOfFile));
+    ui_.setStatusText(0, catalogue_.text(Row::StartOfFile));
     startOffset_ = 0;
     screenNo_ = 1;
     canGoBack_ = false;
@@ -250,7 +246,7 @@ void Playback::readBefore() {
     screenNo_ = history_[current_].screenNo;
     if (current_ == 0) {
       canGoBack_ = false;
-      ui_.setStatusText(0, catalogue_.text(kRowStartOfFile));
+      ui_.setStatusText(0, catalogue_.text(Row::StartOfFile));
     }
   }
   moreToRead_ = true;

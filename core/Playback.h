@@ -91,8 +91,10 @@ class Playback {
   bool offersReadBefore() const { return active_ && (links_.graphicsMode.load() || canGoBack_); }
   // Catalogue rows of the two items: "Graph +" / "Graph -" in the graphics mode, otherwise
   // "Read next" / "Read before".
-  int readNextRow() const { return links_.graphicsMode.load() ? 94 : 96; }
-  int readBeforeRow() const { return links_.graphicsMode.load() ? 95 : 97; }
+  Row readNextRow() const { return links_.graphicsMode.load() ? Row::GraphPlus : Row::ReadNext; }
+  Row readBeforeRow() const {
+    return links_.graphicsMode.load() ? Row::GraphMinus : Row::ReadBefore;
+  }
 
  private:
   struct Visited {

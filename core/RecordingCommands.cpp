@@ -1,10 +1,6 @@
 #include "core/RecordingCommands.h"
 
 namespace vq {
-namespace {
-constexpr int kRowNoFile = 11;
-constexpr int kRowCloseFailed = 12;
-}  // namespace
 
 bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path,
                 platform::CreateMode mode) {
@@ -19,10 +15,11 @@ bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& pa
 
 bool closeRecording(RecordingWriter& writer, platform::Ui& ui, const Catalogue& catalogue) {
   if (!writer.close()) {
-    ui.messageBox(catalogue.text(kRowCloseFailed), kRecordingMessageCaption, platform::Buttons::Ok);
+    ui.messageBox(catalogue.text(Row::CloseFailed), kRecordingMessageCaption,
+                  platform::Buttons::Ok);
     return false;
   }
-  ui.setStatusText(2, catalogue.text(kRowNoFile));
+  ui.setStatusText(2, catalogue.text(Row::NoFilePresent));
   return true;
 }
 
@@ -30,7 +27,7 @@ void endRecording(RecordingWriter& writer, platform::Ui* ui, const Catalogue& ca
   if (!writer.isRecording()) return;
   if (!writer.close())
     writer.close();  // the system has released the file; this only ends the state
-  if (ui) ui->setStatusText(2, catalogue.text(kRowNoFile));
+  if (ui) ui->setStatusText(2, catalogue.text(Row::NoFilePresent));
 }
 
 }  // namespace vq

@@ -18,12 +18,12 @@ inline constexpr const char* kRecordingMessageCaption = "Velquor";
 bool saveOnFile(RecordingWriter& writer, platform::Ui& ui, const std::string& path,
                 platform::CreateMode mode);
 
-// The Close command. Success: status pane 2 shows row 11 ("No File        "). Failure: a message
-// box shows row 12 ("Close failed") and the recording stays open.
+// The Close command. Success: status pane 2 shows Row::NoFilePresent ("No File        "). Failure:
+// a message box shows Row::CloseFailed ("Close failed") and the recording stays open.
 bool closeRecording(RecordingWriter& writer, platform::Ui& ui, const Catalogue& catalogue);
 
 // Stop and program end: the recording ends whatever closing reports. With a Ui (Stop), status
-// pane 2 shows row 11.
+// pane 2 shows Row::NoFilePresent.
 void endRecording(RecordingWriter& writer, platform::Ui* ui, const Catalogue& catalogue);
 
 }  // namespace vq

@@ -4,28 +4,20 @@
 #include "displays/ScaleMenu.h"
 
 namespace vq {
-namespace {
-
-constexpr int kRowGraphPlus = 94;
-constexpr int kRowGraphMinus = 95;
-constexpr int kRowReadNext = 96;
-constexpr int kRowReadBefore = 97;
-
-}  // namespace
 
 std::optional<ContextMenu> ChartView::contextMenu() const {
   ContextMenu menu;
   if (graphicsMode_.load()) {
     if (!playback_.active()) return std::nullopt;
-    menu.items.push_back({catalogue_.text(kRowGraphPlus), kReadNextCommand, false, {}});
-    menu.items.push_back({catalogue_.text(kRowGraphMinus), kReadBeforeCommand, false, {}});
+    menu.items.push_back({catalogue_.text(Row::GraphPlus), kReadNextCommand, false, {}});
+    menu.items.push_back({catalogue_.text(Row::GraphMinus), kReadBeforeCommand, false, {}});
     return menu;
   }
   if (playback_.active()) {
     if (playback_.moreToRead())
-      menu.items.push_back({catalogue_.text(kRowReadNext), kReadNextCommand, false, {}});
+      menu.items.push_back({catalogue_.text(Row::ReadNext), kReadNextCommand, false, {}});
     if (playback_.canGoBack())
-      menu.items.push_back({catalogue_.text(kRowReadBefore), kReadBeforeCommand, false, {}});
+      menu.items.push_back({catalogue_.text(Row::ReadBefore), kReadBeforeCommand, false, {}});
   }
   bool anyGraph = false;
   for (int g = 0; g < kGraphCount; ++g) {

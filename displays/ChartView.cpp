@@ -6,10 +6,6 @@
 namespace vq {
 namespace {
 
-constexpr int kRowOutputError = 40;
-constexpr int kRowInputError = 41;
-constexpr int kRowWriteError = 42;
-constexpr int kRowUnknownError = 50;
 constexpr const char* kCaption = "Velquor";
 
 }  // namespace
@@ -84,17 +80,17 @@ ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform:
     case 1:
       // The acquisition names the port whose poll could not be written.
       if (text.empty()) {
-        errorBox(kRowOutputError);
+        errorBox(Row::OutputError);
       } else {
         ui_.setStatusText(0, text);
         ui_.messageBox(text, kCaption, platform::Buttons::Ok);
       }
       return {};
     case 2:
-      errorBox(kRowInputError);
+      errorBox(Row::InputError);
       return {};
     case 3:
-      errorBox(kRowWriteError);
+      errorBox(Row::WriteError);
       return {};
     case 4:
       return markerColumn(canvas);
@@ -112,7 +108,7 @@ ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform:
       showDateTime();
       return {1, true};
     default:
-      ui_.setStatusText(0, catalogue_.text(kRowUnknownError));
+      ui_.setStatusText(0, catalogue_.text(Row::UnknownError));
       return {};
   }
 }
@@ -123,7 +119,7 @@ void ChartView::showDateTime() {
   ui_.setStatusText(3, text);
 }
 
-void ChartView::errorBox(int row) {
+void ChartView::errorBox(Row row) {
   const std::string text = catalogue_.text(row);
   ui_.setStatusText(0, text);
   ui_.messageBox(text, kCaption, platform::Buttons::Ok);

@@ -124,7 +124,7 @@ class ChartView {
   // ChartView.cpp
   void relayout(int32_t cx, int32_t cy, platform::Canvas& canvas, bool sizeChange);
   void showDateTime();
-  void errorBox(int row);
+  void errorBox(Row row);
   // ChartDrawing.cpp
   void drawChart(platform::Canvas& canvas, bool printing);
   void drawScreenImage(platform::Canvas& canvas, bool printing);

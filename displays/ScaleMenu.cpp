@@ -39,10 +39,10 @@ std::optional<ScaleCommandHit> findScaleCommand(
 }
 
 std::string scaleMenuTitle(int graph, const GraphRecord& record, const Catalogue& catalogue) {
-  std::string title = catalogue.text(36);
+  std::string title = catalogue.text(Row::ScalingGraph);
   title += std::to_string(graph + 1);
   title += " (";
-  title += catalogue.text(colourNameRow(record.colour));
+  if (const auto name = colourNameRow(record.colour)) title += catalogue.text(*name);
   title += ")";
   return title;
 }
@@ -53,11 +53,11 @@ MenuItem buildScaleMenu(int graph, const GraphRecord& record, bool automatic,
   MenuItem menu;
   menu.text = scaleMenuTitle(graph, record, catalogue);
   menu.popup = {
-      MenuItem{catalogue.text(32), ids.automatic, automatic, {}},
-      MenuItem{catalogue.text(92), ids.fixed, !automatic, {}},
-      MenuItem{catalogue.text(35), ids.current, false, {}},
-      MenuItem{catalogue.text(33), ids.plus, false, {}},
-      MenuItem{catalogue.text(34), ids.minus, false, {}},
+      MenuItem{catalogue.text(Row::Automatic), ids.automatic, automatic, {}},
+      MenuItem{catalogue.text(Row::Fixed), ids.fixed, !automatic, {}},
+      MenuItem{catalogue.text(Row::ScaleCurrent), ids.current, false, {}},
+      MenuItem{catalogue.text(Row::ScalePlus), ids.plus, false, {}},
+      MenuItem{catalogue.text(Row::ScaleMinus), ids.minus, false, {}},
   };
   return menu;
 }

@@ -40,8 +40,8 @@ struct ScaleCommandHit {
 std::optional<ScaleCommandHit> findScaleCommand(int id,
                                                 const std::array<GraphRecord, kGraphCount>& graphs);
 
-// "Skalierung Kurve 1 (Rot)": row 36, the graph number, and the colour name in brackets (nothing
-// between the brackets for a colour outside 0..7).
+// "Skalierung Kurve 1 (Rot)": Row::ScalingGraph, the graph number, and the colour name in brackets
+// (nothing between the brackets for a colour outside 0..7).
 std::string scaleMenuTitle(int graph, const GraphRecord& record, const Catalogue& catalogue);
 
 // The popup item of graph g: automatic (checked when `automatic`), fixed (checked otherwise),

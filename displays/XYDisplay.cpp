@@ -157,7 +157,7 @@ void CXYDisplay::drawLegend(platform::Canvas& canvas, int32_t slot) {
   for (int a = 0; a < 2; ++a) {
     const int g = axes[a];
     const GraphRecord& graph = tables_.graphs[g];
-    std::string text = catalogue_.text(a == 0 ? 90 : 91);
+    std::string text = catalogue_.text(a == 0 ? Row::XAxis : Row::YAxis);
     text += " = ";
     if (sample.graphValid[g]) {
       char value[kValueTextSize];
@@ -214,7 +214,7 @@ ContextMenu CXYDisplay::contextMenu() const {
   for (int a = 0; a < 2; ++a) {
     const GraphRecord& graph = tables_.graphs[axes[a]];
     MenuItem popup = buildScaleMenu(axes[a], graph, graph.xyAutoScale, catalogue_);
-    popup.text = catalogue_.text(a == 0 ? 90 : 91);
+    popup.text = catalogue_.text(a == 0 ? Row::XAxis : Row::YAxis);
     menu.items.push_back(std::move(popup));
   }
   return menu;

@@ -36,15 +36,15 @@ intptr_t CXYFDisplay::viewResize(int32_t /*width*/, int32_t /*height*/) {
   return view_ ? view_->onViewResize() : 0;
 }
 
-MenuItem CXYFDisplay::axisPopup(int titleRow, int (*idOf)(int), int32_t chosen) const {
+MenuItem CXYFDisplay::axisPopup(Row titleRow, int (*idOf)(int), int32_t chosen) const {
   MenuItem popup{catalogue_.text(titleRow), 0, false, {}};
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& graph = tables_.graphs[g];
     if (graph.slotFree) continue;
-    std::string text = catalogue_.text(93);  // "Kurve 1 (Rot)"
+    std::string text = catalogue_.text(Row::GraphWord);  // "Kurve 1 (Rot)"
     text += std::to_string(g + 1);
     text += " (";
-    text += catalogue_.text(colourNameRow(graph.colour));
+    if (const auto name = colourNameRow(graph.colour)) text += catalogue_.text(*name);
     text += ")";
     popup.popup.push_back(MenuItem{std::move(text), idOf(g), g == chosen, {}});
   }
@@ -52,8 +52,8 @@ MenuItem CXYFDisplay::axisPopup(int titleRow, int (*idOf)(int), int32_t chosen) 
 }
 
 void CXYFDisplay::buildMenuBar() {
-  menuBar_.items = {fileMenu(), axisPopup(90, &xAxisId, settings_.xyGraphX),
-                    axisPopup(91, &yAxisId, settings_.xyGraphY)};
+  menuBar_.items = {fileMenu(), axisPopup(Row::XAxis, &xAxisId, settings_.xyGraphX),
+                    axisPopup(Row::YAxis, &yAxisId, settings_.xyGraphY)};
 }
 
 CXYFDisplay::FrameAction CXYFDisplay::command(int id) {

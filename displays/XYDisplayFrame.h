@@ -55,7 +55,7 @@ class CXYFDisplay {
 
  private:
   void buildMenuBar();
-  MenuItem axisPopup(int titleRow, int (*idOf)(int), int32_t chosen) const;
+  MenuItem axisPopup(Row titleRow, int (*idOf)(int), int32_t chosen) const;
 
   Tables& tables_;
   AppSettings& settings_;

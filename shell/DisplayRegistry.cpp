@@ -5,24 +5,22 @@ namespace vq {
 namespace {
 
 struct WindowFacts {
-  int titleRow;
+  Row titleRow;
   platform::WindowId id;
 };
 
 constexpr std::array<WindowFacts, kDisplayWindowCount> kFacts = {{
-    {82, platform::WindowId::BigView},
-    {88, platform::WindowId::BarGraph},
-    {87, platform::WindowId::PointerMeter},
-    {89, platform::WindowId::XYFrame},
+    {Row::BigText, platform::WindowId::BigView},
+    {Row::BarGraph, platform::WindowId::BarGraph},
+    {Row::PanelMeter, platform::WindowId::PointerMeter},
+    {Row::XYDisplay, platform::WindowId::XYFrame},
 }};
-
-constexpr int kTooFewGraphsRow = 106;
 
 const WindowFacts& facts(DisplayWindow window) { return kFacts[static_cast<int>(window)]; }
 
 }  // namespace
 
-int displayTitleRow(DisplayWindow window) { return facts(window).titleRow; }
+Row displayTitleRow(DisplayWindow window) { return facts(window).titleRow; }
 platform::WindowId displayWindowId(DisplayWindow window) { return facts(window).id; }
 int displayCommandId(DisplayWindow window) {
   return kDisplayWindowCommands[static_cast<int>(window)];
@@ -36,7 +34,7 @@ std::string DisplayRegistry::openRefusal(DisplayWindow window,
   for (const GraphRecord& g : graphs) {
     if (!g.slotFree) ++active;
   }
-  return active < 2 ? catalogue.text(kTooFewGraphsRow) : std::string();
+  return active < 2 ? catalogue.text(Row::XYNeedsTwoGraphs) : std::string();
 }
 
 WindowBox& DisplayRegistry::storedBox(DisplayWindow window) {

@@ -30,8 +30,8 @@ inline constexpr std::array<DisplayWindow, kDisplayWindowCount> kDisplayCloseOrd
     DisplayWindow::XY, DisplayWindow::PointerMeter, DisplayWindow::BigText,
     DisplayWindow::BarGraph};
 
-// Catalogue row of the window title: 82 big text, 88 bar graph, 87 pointer meter, 89 X-Y.
-int displayTitleRow(DisplayWindow window);
+// Catalogue row of the window title.
+Row displayTitleRow(DisplayWindow window);
 // The message bus id under which the window's object receives UM_VIEW_UPDATE (for X-Y the
 // frame; its view registers as WindowId::XYDisplay itself).
 platform::WindowId displayWindowId(DisplayWindow window);
@@ -43,8 +43,8 @@ class DisplayRegistry {
   explicit DisplayRegistry(AppSettings& settings) : settings_(settings) {}
 
   // Empty when the window may be created now, else the message to show instead: the X-Y
-  // display needs at least two active graphs (row 106). An open window is not refused here; its
-  // command is disabled while it is open.
+  // display needs at least two active graphs (Row::XYNeedsTwoGraphs). An open window is not refused
+  // here; its command is disabled while it is open.
   std::string openRefusal(DisplayWindow window, const std::array<GraphRecord, kGraphCount>& graphs,
                           const Catalogue& catalogue) const;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The language dialog: "Deutsch" and "English" as two exclusive choices,
-// OK, and a Cancel button captioned with row 19 of the catalogue's current language; centred.
+// OK, and a Cancel button captioned with Row::Abort of the catalogue's current language; centred.
 // Run modally by the first start (again and again until OK) and by the Language command.
 //
 // Threads: user-interface thread only. The catalogue outlives the call.

@@ -31,8 +31,9 @@ OptionsModel::OptionsModel(const AppSettings& settings, int32_t capacity, Langua
 }
 
 OptionsTexts OptionsModel::texts(const Catalogue& catalogue) {
-  return {catalogue.text(19), catalogue.text(52), catalogue.text(18), catalogue.text(1),
-          catalogue.text(31)};
+  return {catalogue.text(Row::Abort), catalogue.text(Row::TimeDisplay),
+          catalogue.text(Row::TraceBack), catalogue.text(Row::DataStorageSize),
+          catalogue.text(Row::ZoomFactor)};
 }
 
 int OptionsModel::positionCount(OptionsChoice choice) {

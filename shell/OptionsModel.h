@@ -27,11 +27,11 @@ inline constexpr std::array<int32_t, 8> kCapacityChoices = {2000,  5000,   10000
 inline constexpr std::array<int32_t, 7> kTraceBackChoices = {4, 7, 10, 15, 20, 30, 50};
 
 struct OptionsTexts {
-  std::string cancel;          // row 19
-  std::string timeDisplay;     // row 52, the switch
-  std::string traceBackLabel;  // row 18
-  std::string capacityLabel;   // row 1
-  std::string zoomLabel;       // row 31
+  std::string cancel;          // Row::Abort
+  std::string timeDisplay;     // Row::TimeDisplay, the switch
+  std::string traceBackLabel;  // Row::TraceBack
+  std::string capacityLabel;   // Row::DataStorageSize
+  std::string zoomLabel;       // Row::ZoomFactor
 };
 
 class OptionsModel {

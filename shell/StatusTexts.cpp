@@ -16,25 +16,25 @@ std::string periodText(int32_t updateRateMs) {
 }  // namespace
 
 std::string updateRateStartText(const Catalogue& catalogue, int32_t updateRateMs) {
-  if (updateRateMs == 250) return std::string(catalogue.text(14)) + ": max      ";
+  if (updateRateMs == 250) return std::string(catalogue.text(Row::UpdateRate)) + ": max      ";
   return periodText(updateRateMs);
 }
 
 std::string updateRateSwitchText(const Catalogue& catalogue, int32_t updateRateMs) {
-  if (updateRateMs == 250) return std::string(catalogue.text(14)) + " : max      ";
+  if (updateRateMs == 250) return std::string(catalogue.text(Row::UpdateRate)) + " : max      ";
   return periodText(updateRateMs);
 }
 
 std::array<std::string, kStatusPaneCount> initialStatusTexts(const Catalogue& catalogue,
                                                              int32_t updateRateMs) {
-  return {catalogue.text(51), updateRateStartText(catalogue, updateRateMs), catalogue.text(45),
-          catalogue.text(46)};
+  return {catalogue.text(Row::ProductByTeam), updateRateStartText(catalogue, updateRateMs),
+          catalogue.text(Row::NoFile), catalogue.text(Row::Date)};
 }
 
 std::array<std::string, kStatusPaneCount> languageSwitchStatusTexts(const Catalogue& catalogue,
                                                                     int32_t updateRateMs) {
-  return {catalogue.text(51), updateRateSwitchText(catalogue, updateRateMs), catalogue.text(45),
-          catalogue.text(46)};
+  return {catalogue.text(Row::ProductByTeam), updateRateSwitchText(catalogue, updateRateMs),
+          catalogue.text(Row::NoFile), catalogue.text(Row::Date)};
 }
 
 int messagePaneStretch(int space, int need, const std::array<int, kStatusPaneCount>& least) {

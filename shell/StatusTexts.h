@@ -21,14 +21,16 @@ inline constexpr std::array<int, kStatusPaneCount> kStatusPaneWidths = {150, 60,
 // spare enough, large enough that pane 0 takes all they can.
 int messagePaneStretch(int space, int need, const std::array<int, kStatusPaneCount>& least);
 
-// Pane 1 at the frame's creation: "Updaterate : " and the period as "%6d", or row 14 followed by
+// Pane 1 at the frame's creation: "Updaterate : " and the period as "%6d", or Row::UpdateRate
+// followed by
 // ": max      " at 250 ms.
 std::string updateRateStartText(const Catalogue& catalogue, int32_t updateRateMs);
 // Pane 1 after a language switch: the same, except that the "max" text has a blank before its
-// colon (row 14 followed by " : max      ").
+// colon (Row::UpdateRate followed by " : max      ").
 std::string updateRateSwitchText(const Catalogue& catalogue, int32_t updateRateMs);
 
-// Panes 0..3 at the frame's creation: row 51, the update rate, row 45, row 46.
+// Panes 0..3 at the frame's creation: Row::ProductByTeam, the update rate, Row::NoFile,
+// Row::Date.
 std::array<std::string, kStatusPaneCount> initialStatusTexts(const Catalogue& catalogue,
                                                              int32_t updateRateMs);
 // Panes 0..3 after the Language command.

@@ -20,7 +20,7 @@ AboutDialog::AboutDialog(const Catalogue& catalogue, QWidget* parent) : QDialog(
   picture->setObjectName(QStringLiteral("icon"));
   picture->setPixmap(icon.pixmap(32, 32));
   picture->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(dialogs::uiText(catalogue.text(102)), this);
+  auto* text = new QLabel(dialogs::uiText(catalogue.text(Row::ProductVersionByTeam)), this);
   text->setObjectName(QStringLiteral("text"));
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The About box: the program icon, a text field with row 102 (product name, version and
-// by-line) set when the dialog opens, and OK.
+// The About box: the program icon, a text field with Row::ProductVersionByTeam (product name,
+// version and by-line) set when the dialog opens, and OK.
 //
 // Ownership and threads: a stack object of one run, user-interface thread only.
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Com - Meter dialog, bound to a ComMeterModel: per port ("Com 1".."Com 4") a column of
-// six radio buttons (row 20 "Kein Messgerät" and the five meter types) and the device path the
-// port stands for, editable and offering the serial devices found on this machine. A click goes
+// six radio buttons (Row::NoMeter "Kein Messgerät" and the five meter types) and the device path
+// the port stands for, editable and offering the serial devices found on this machine. A click goes
 // to the model, which keeps each port's column exclusive; an edit of a path goes to the model.
 //
 // Controls are named "control<id>" (the radio ids of comdlg::kRadio), "path<port>", "ok" and

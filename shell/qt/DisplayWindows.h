@@ -1,7 +1,7 @@
 #pragma once
 // The four display windows as Qt top-level windows: big text (BigView, shell/qt/BigTextWindow),
 // bar graph, pointer meter and X-Y. Each is opened by its command, titled from the catalogue when
-// it opens (rows 82, 88, 87, 89), placed at its WindowBox, and closed by the user like any window;
+// it opens (displayTitleRow), placed at its WindowBox, and closed by the user like any window;
 // closing stores its rectangle as its box (DisplayRegistry). While open, its client's message
 // handlers are registered on the bus (WindowId::BigView, BarGraph, PointerMeter, XYFrame and
 // XYDisplay).
@@ -50,8 +50,8 @@ class DisplayWindows {
   // Replaces the client of a window from its next opening on (the big-text window has its own).
   void setContentFactory(DisplayWindow window, DisplayContentFactory factory);
 
-  // The window command: X-Y with fewer than two active graphs shows row 106 and opens nothing;
-  // an open window is raised.
+  // The window command: X-Y with fewer than two active graphs shows Row::XYNeedsTwoGraphs and opens
+  // nothing; an open window is raised.
   void open(DisplayWindow window);
   bool isOpen(DisplayWindow window) const { return registry_.isOpen(window); }
   // Passes a command to an open window's client; false when it is closed or did not take it.

@@ -24,7 +24,7 @@ LanguageChoiceDialog::LanguageChoiceDialog(Language preselected, const Catalogue
   layout->addWidget(english_);
   connect(deutsch_, &QRadioButton::clicked, this, [this] { choose(true); });
   connect(english_, &QRadioButton::clicked, this, [this] { choose(false); });
-  const QString cancel = dialogs::uiText(catalogue.text(19));
+  const QString cancel = dialogs::uiText(catalogue.text(Row::Abort));
   layout->addWidget(dialogs::makeButtons(this, &cancel, [this] { accept(); }));
   choose(german_);
   dialogs::centre(this);

@@ -1,7 +1,7 @@
 #pragma once
 // The language dialog: the fixed text "Language Choice Sprachenauswahl", the choices "Deutsch" and
 // "English" (each its own group; a click checks it and clears the other), OK, and Cancel captioned
-// from row 19 of the current catalogue. Centred on its parent, or on the screen without one.
+// from Row::Abort of the current catalogue. Centred on its parent, or on the screen without one.
 //
 // Ownership and threads: a stack object of one run, user-interface thread only.
 

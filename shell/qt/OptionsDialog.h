@@ -2,8 +2,8 @@
 // The Options dialog, bound to an OptionsModel: the time display switch (id 1000, a click toggles
 // it), and three read-only fields with up-down controls and labels, by id: zoom factor (field
 // 1078, up-down 1076, label 1092), data storage size (1082, 1080, 1081) and trace-back size
-// (1084, 1085, 1083). The fields show the model's table entries; Cancel is captioned from row 19.
-// Centred.
+// (1084, 1085, 1083). The fields show the model's table entries; Cancel is captioned from
+// Row::Abort. Centred.
 //
 // Controls are named "control<id>"; the up-down's two arrows "control<id>Up" and
 // "control<id>Down"; "ok" and "cancel".

@@ -1,7 +1,7 @@
 #pragma once
 // The start problem question, bound to a StartProblemModel: the question (id 1103) and four
 // radio buttons (ids 1101, 1100, 1102, 1104) in the form the model was made for, OK and
-// Cancel captioned from row 19. A click goes to the model, which keeps the four exclusive.
+// Cancel captioned from Row::Abort. A click goes to the model, which keeps the four exclusive.
 //
 // Controls are named "control<id>", "ok" and "cancel".
 //

@@ -106,14 +106,14 @@ TEST_F(EvaluationTest, NoValidValueShowsStatusTextInCurrentLanguage) {
     const int32_t count = tables.ring.count();
 
     run();
-    EXPECT_EQ(takePosts(), std::vector<Posted>{status(Catalogue::text(lang, 104))});
+    EXPECT_EQ(takePosts(), std::vector<Posted>{status(Catalogue::text(lang, Row::InvalidValue))});
     EXPECT_TRUE(evaluator.noValuesShown());
     EXPECT_EQ(tables.ring.count(), count);
     EXPECT_EQ(sink.runs, 0);
     EXPECT_FALSE(tables.ports[0].frameReady);
 
     run();  // still nothing: the text is shown again
-    EXPECT_EQ(takePosts(), std::vector<Posted>{status(Catalogue::text(lang, 104))});
+    EXPECT_EQ(takePosts(), std::vector<Posted>{status(Catalogue::text(lang, Row::InvalidValue))});
 
     run({{2, evaltest::kDcVolts}});
     std::vector<Posted> posts = takePosts();
@@ -127,8 +127,8 @@ TEST_F(EvaluationTest, NoValidValueShowsStatusTextInCurrentLanguage) {
     for (const Posted& p : takePosts()) EXPECT_NE(p.wParam, viewupdate::StatusText);
     evaluator.setRecordingSink(nullptr);
   }
-  EXPECT_STREQ(Catalogue::text(Language::German, 104), "Ungültiger Wert");
-  EXPECT_STREQ(Catalogue::text(Language::English, 104), "Invalid Value");
+  EXPECT_STREQ(Catalogue::text(Language::German, Row::InvalidValue), "Ungültiger Wert");
+  EXPECT_STREQ(Catalogue::text(Language::English, Row::InvalidValue), "Invalid Value");
 }
 
 TEST_F(EvaluationTest, NotificationsGoToTheRightWindowsInOrder) {

@@ -54,7 +54,6 @@ using platform::testing::RecordingBus;
 using platform::testing::ScriptedUi;
 
 constexpr int32_t kMarch5th1999 = 920621702;
-constexpr int kRowWriteError = 42;
 constexpr int kRunsAfterTheFault = 20;
 
 // A tmpfs of its own for one test; empty when mounting is not permitted, with the reason.
@@ -292,8 +291,8 @@ TEST_P(RecordingOntoAFullDisk, ShowsWriteErrorKeepsMeasuringAndKeepsTheLinesWrit
   const SampleRecord& newest = m.tables.ring.entry(m.tables.ring.count() - 1);
   EXPECT_TRUE(newest.portValid[0]);
   EXPECT_FLOAT_EQ(newest.portValue[0], m.runs / 1000 % 10 + (m.runs % 1000) / 1000.0f);
-  EXPECT_STREQ(m.catalogue.text(kRowWriteError), "Write error");
-  EXPECT_STREQ(Catalogue::text(Language::German, kRowWriteError), "Schreibfehler");
+  EXPECT_STREQ(m.catalogue.text(Row::WriteError), "Write error");
+  EXPECT_STREQ(Catalogue::text(Language::German, Row::WriteError), "Schreibfehler");
 
   EXPECT_TRUE(closeRecording(m.writer, m.ui, m.catalogue));
   EXPECT_EQ(m.ui.statusText(2), "No File        ");

@@ -22,8 +22,9 @@ TEST(GraphColours, EachIndexHasItsColourAndName) {
   for (int i = 0; i < kGraphColourCount; ++i) {
     ASSERT_TRUE(graphColour(i).has_value()) << i;
     EXPECT_EQ(*graphColour(i), rows[i].rgb) << i;
-    EXPECT_STREQ(Catalogue::text(Language::German, colourNameRow(i)), rows[i].german) << i;
-    EXPECT_STREQ(Catalogue::text(Language::English, colourNameRow(i)), rows[i].english) << i;
+    ASSERT_TRUE(colourNameRow(i).has_value()) << i;
+    EXPECT_STREQ(Catalogue::text(Language::German, *colourNameRow(i)), rows[i].german) << i;
+    EXPECT_STREQ(Catalogue::text(Language::English, *colourNameRow(i)), rows[i].english) << i;
   }
   EXPECT_EQ(gridGrey, (Rgb{128, 128, 128}));
   EXPECT_EQ(markerRed, (Rgb{164, 0, 0}));
@@ -32,7 +33,7 @@ TEST(GraphColours, EachIndexHasItsColourAndName) {
 TEST(GraphColours, IndicesOutsideTheTableHaveNoColourAndNoName) {
   for (int32_t i : {kNoColour, -1, 9, 255, -2147483647 - 1}) {
     EXPECT_FALSE(graphColour(i).has_value()) << i;
-    EXPECT_STREQ(Catalogue::text(Language::English, colourNameRow(i)), "") << i;
+    EXPECT_FALSE(colourNameRow(i).has_value()) << i;
   }
 }
 

@@ -326,7 +326,7 @@ TEST(Playback, GraphicsScreensPageOneImageAtATimeAndStayOnTheLastAtTheEnd) {
   EXPECT_EQ(p.screen, images[0]);
   EXPECT_EQ(p.status(), "Bildschrim Nr. : 1");
   EXPECT_EQ(p.tables.ring.count(), 0);
-  EXPECT_EQ(p.playback.readNextRow(), 94);  // "Kurve +"
+  EXPECT_STREQ(p.catalogue.text(p.playback.readNextRow()), "Kurve +");
 
   p.page(&Playback::readNext);
   EXPECT_EQ(p.screen, images[1]);

@@ -25,17 +25,17 @@ TEST_F(DisplayRegistryTest, XYNeedsTwoActiveGraphsAndTheOtherWindowsNothing) {
     catalogue.applyLanguage(lang);
     for (GraphRecord& g : tables.graphs) g.slotFree = true;
     EXPECT_EQ(registry.openRefusal(DisplayWindow::XY, tables.graphs, catalogue),
-              catalogue.text(106));
+              catalogue.text(Row::XYNeedsTwoGraphs));
     tables.graphs[6].slotFree = false;
     EXPECT_EQ(registry.openRefusal(DisplayWindow::XY, tables.graphs, catalogue),
-              catalogue.text(106));
+              catalogue.text(Row::XYNeedsTwoGraphs));
     for (DisplayWindow w :
          {DisplayWindow::BigText, DisplayWindow::BarGraph, DisplayWindow::PointerMeter})
       EXPECT_EQ(registry.openRefusal(w, tables.graphs, catalogue), "");
     tables.graphs[2].slotFree = false;
     EXPECT_EQ(registry.openRefusal(DisplayWindow::XY, tables.graphs, catalogue), "");
   }
-  EXPECT_EQ(std::string(Catalogue::text(Language::English, 106)),
+  EXPECT_EQ(std::string(Catalogue::text(Language::English, Row::XYNeedsTwoGraphs)),
             "X - Y Display is only available\n with two graphes");
 }
 

@@ -28,7 +28,7 @@ class AcquisitionDialogTest : public ::testing::Test {
 };
 
 TEST_F(AcquisitionDialogTest, StartProblemShowsEachFormWithItsTextsAndPreselection) {
-  struct Row {
+  struct Case {
     StartProblemForm form;
     Language lang;
     int number;
@@ -36,7 +36,7 @@ TEST_F(AcquisitionDialogTest, StartProblemShowsEachFormWithItsTextsAndPreselecti
     std::array<const char*, 4> captions;  // 1101, 1100, 1102, 1104
     int preselected;
   };
-  const Row rows[] = {
+  const Case cases[] = {
       {StartProblemForm::GraphWithoutPort,
        Language::German,
        3,
@@ -51,7 +51,7 @@ TEST_F(AcquisitionDialogTest, StartProblemShowsEachFormWithItsTextsAndPreselecti
        {"modify comport", "modify graph", "delete comport and start measurement", "abort start"},
        startdlg::Radio1101},
   };
-  for (const Row& r : rows) {
+  for (const Case& r : cases) {
     catalogue.applyLanguage(r.lang);
     StartProblemModel model(catalogue, r.form, r.number);
     StartProblemDialog dialog(model);
@@ -62,7 +62,8 @@ TEST_F(AcquisitionDialogTest, StartProblemShowsEachFormWithItsTextsAndPreselecti
       EXPECT_EQ(control<QRadioButton>(dialog, id(c))->text().toStdString(), r.captions[i]);
       EXPECT_EQ(checked(dialog, id(c)), c == r.preselected) << c;
     }
-    EXPECT_EQ(control<QAbstractButton>(dialog, "cancel")->text().toStdString(), catalogue.text(19));
+    EXPECT_EQ(control<QAbstractButton>(dialog, "cancel")->text().toStdString(),
+              catalogue.text(Row::Abort));
     testing::saveShot(dialog, r.lang == Language::German ? "start-problem-de" : "start-problem-en");
   }
 }

@@ -150,7 +150,7 @@ TEST_F(GraphDialogTest, OkIsRefusedWithTheModelsMessageUntilTheDialogIsValid) {
   ui.queueAnswer(platform::Answer::Ok);
   click(dialog, "ok");
   ASSERT_EQ(ui.messageBoxes().size(), 1u);
-  EXPECT_EQ(ui.messageBoxes()[0].text, catalogue.text(104));
+  EXPECT_EQ(ui.messageBoxes()[0].text, catalogue.text(Row::InvalidValue));
   EXPECT_EQ(ui.messageBoxes()[0].text, model.okError(catalogue, 3));
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_NE(dialog.result(), QDialog::Accepted);

@@ -111,7 +111,8 @@ TEST_F(OptionsDialogTest, AboutShowsTheProductTextOfTheLanguage) {
     AboutDialog dialog(catalogue);
     dialog.show();
     testing::saveShot(dialog, lang == Language::German ? "about-de" : "about-en");
-    EXPECT_EQ(control<QLabel>(dialog, "text")->text().toStdString(), catalogue.text(102));
+    EXPECT_EQ(control<QLabel>(dialog, "text")->text().toStdString(),
+              catalogue.text(Row::ProductVersionByTeam));
     EXPECT_FALSE(control<QLabel>(dialog, "icon")->pixmap().isNull());
     click(dialog, "ok");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

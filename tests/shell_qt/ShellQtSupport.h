@@ -80,7 +80,7 @@ class ScriptedLanguageDialog : public LanguageDialog {
 
   std::optional<Language> run(Language pre, const Catalogue& catalogue) override {
     preselected.push_back(pre);
-    cancelCaptions.push_back(catalogue.text(19));
+    cancelCaptions.push_back(catalogue.text(Row::Abort));
     if (onRun) onRun();
     if (results.empty()) return std::nullopt;
     auto r = results.front();

@@ -88,7 +88,7 @@ TEST(StatusPanes, TheMessagePaneShowsALongMessageWholeAndTheFrameKeepsItsMinimum
       run.frame().resize(width, 500);
       processEvents(std::chrono::milliseconds(50));
       const int minimum = run.frame().minimumSizeHint().width();
-      const std::string message = run.app().context().catalogue.text(80);
+      const std::string message = run.app().context().catalogue.text(Row::PressMinMaxOrStorage);
       run.app().context().ui.setStatusText(0, message);
       processEvents(std::chrono::milliseconds(50));
       const QList<QLabel*> panes =

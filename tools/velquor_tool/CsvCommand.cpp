@@ -32,7 +32,6 @@ namespace vq::tool {
 namespace {
 
 constexpr const char* kUsage = "csv FILE [--lang de|en] [--sep ;]";
-constexpr int kRowNoFile = 105;
 
 // What one pass over the file meets; `row` is called for every usable sample line.
 template <typename Row>
@@ -188,7 +187,7 @@ int runCsv(const std::vector<std::string>& args) {
       std::fprintf(stderr, "%s: %s\n", path->c_str(),
                    platform::notRegularFileText(opened.refusedKind, lang).c_str());
     } else {
-      std::fprintf(stderr, "%s: %s\n", catalogue.text(kRowNoFile), opened.error.c_str());
+      std::fprintf(stderr, "%s: %s\n", catalogue.text(Row::NoFileOrInUse), opened.error.c_str());
     }
     return 1;
   }

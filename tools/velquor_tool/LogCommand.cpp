@@ -166,13 +166,13 @@ class ConsoleChart : public platform::MessageHandler {
       case viewupdate::Redraw:
         break;
       case viewupdate::OutputError:
-        report(m.text.empty() ? catalogue_.text(40) : m.text);
+        report(m.text.empty() ? catalogue_.text(Row::OutputError) : m.text);
         break;
       case viewupdate::InputError:
-        report(catalogue_.text(41));
+        report(catalogue_.text(Row::InputError));
         break;
       case viewupdate::WriteError:
-        report(catalogue_.text(42));
+        report(catalogue_.text(Row::WriteError));
         break;
       case viewupdate::StatusText:
         ui_.setStatusText(0, m.text);
@@ -181,7 +181,7 @@ class ConsoleChart : public platform::MessageHandler {
         report(m.text);
         break;
       default:
-        ui_.setStatusText(0, catalogue_.text(50));
+        ui_.setStatusText(0, catalogue_.text(Row::UnknownError));
         break;
     }
     return 1;
