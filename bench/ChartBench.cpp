@@ -20,6 +20,7 @@
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
+#include "platform/testing/ScriptedUi.h"
 
 namespace {
 
@@ -48,18 +49,6 @@ class NullCanvas : public platform::Canvas {
 
  private:
   platform::Mapping mapping_;
-};
-
-class NullUi : public platform::Ui {
- public:
-  platform::Answer messageBox(const std::string&, const std::string&, platform::Buttons) override {
-    return platform::Answer::Ok;
-  }
-  void setStatusText(int, const std::string&) override {}
-  std::string statusText(int) const override { return {}; }
-  std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override {
-    return std::nullopt;
-  }
 };
 
 constexpr int32_t kRingSlots = 1000000;
@@ -101,7 +90,7 @@ struct Chart {
   AppSettings settings;
   Catalogue catalogue;
   TimeAxis axis;
-  NullUi ui;
+  platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
   platform::testing::ManualClock clock{1042624800};
   platform::MemoryFileSystem files;

@@ -19,6 +19,7 @@
 #include "acquisition/Graphics.h"
 #include "acquisition/GraphicsBlock.h"
 #include "acquisition/GraphicsReceiver.h"
+#include "acquisition/testing/ScriptedDialogs.h"
 #include "core/Catalogue.h"
 #include "core/RecordingWriter.h"
 #include "core/Tables.h"
@@ -161,15 +162,6 @@ TEST(ScreenImageTest, StepsOnABlockOfKnownBytes) {
   EXPECT_EQ(s[959], 0xEE);
 }
 
-class LauncherStub : public DetectionLauncher {
- public:
-  bool startDetection(DetectionKind kind) override {
-    kinds.push_back(kind);
-    return true;
-  }
-  std::vector<DetectionKind> kinds;
-};
-
 std::string zLine(const ScreenImage& image) {
   std::string line = "Z ";
   for (uint8_t b : image) {
@@ -245,7 +237,7 @@ class GraphicsTest : public ::testing::Test {
   platform::MemoryFileSystem files;
   int32_t updateRateMs = 1000;
   RecordingWriter recorder{tables, catalogue, clock, files, updateRateMs};
-  LauncherStub launcher;
+  fakes::CountingDetection launcher;
   GraphicsScreen screen{};
   Bench bench;
   int playbacksEnded = 0;
