@@ -8,7 +8,7 @@
 #include "displays/CanvasColour.h"
 #include "displays/FontFit.h"
 #include "displays/NewestSlot.h"
-#include "displays/ScaleMenu.h"
+#include "displays/ViewScale.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -156,27 +156,9 @@ ViewAction BARView::onViewUpdate(platform::Canvas& canvas, const platform::Rect&
 }
 
 std::optional<ContextMenu> BARView::contextMenu() const {
-  if (tables_.ring.count() < 2) return std::nullopt;
-  ContextMenu menu;
-  for (int g = 0; g < kGraphCount; ++g) {
-    const GraphRecord& graph = tables_.graphs[g];
-    if (!graph.slotFree)
-      menu.items.push_back(buildScaleMenu(g, graph, graph.barAutoScale, catalogue_));
-  }
-  if (menu.items.empty()) return std::nullopt;
-  return menu;
+  return kBarScale.activeGraphMenus(tables_, catalogue_);
 }
 
-ViewAction BARView::command(int id) {
-  if (tables_.ring.count() <= 0) return {0, false};
-  const auto hit = findScaleCommand(id, tables_.graphs);
-  if (!hit) return {0, false};
-  GraphRecord& graph = tables_.graphs[hit->graph];
-  const float newest = tables_.ring.slot(newestSlot(tables_.ring)).graphValue[hit->graph];
-  const bool redraw = applyScaleCommand(hit->command, graph.barScale, graph.barAutoScale, newest,
-                                        graph.displayCounts);
-  if (hit->command == ScaleCommand::Automatic) graph.barScale = graph.autoScale;
-  return ViewAction{1, redraw};
-}
+ViewAction BARView::command(int id) { return kBarScale.command(id, tables_).action(); }
 
 }  // namespace vq

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "displays/ChartView.h"
-#include "displays/ScaleMenu.h"
+#include "displays/ViewScale.h"
 
 namespace vq {
 
@@ -32,10 +32,7 @@ void ChartView::computeAutoScale() {
     const float ratio = largest[g] / static_cast<float>(graph.displayCounts + 1);
     if (ratio <= 0) std::fputs("Fehler", stdout);
     graph.autoScale = decadeScale(ratio);
-    if (graph.chartAutoScale) graph.chartScale = graph.autoScale;
-    if (graph.xyAutoScale) graph.xyScale = graph.autoScale;
-    if (graph.barAutoScale) graph.barScale = graph.autoScale;
-    if (graph.pointerAutoScale) graph.pointerScale = graph.autoScale;
+    for (const ViewScale& view : kViewScales) view.follow(graph);
   }
 }
 

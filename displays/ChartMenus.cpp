@@ -1,7 +1,7 @@
 // The chart view's context menu and its commands.
 
 #include "displays/ChartView.h"
-#include "displays/ScaleMenu.h"
+#include "displays/ViewScale.h"
 
 namespace vq {
 
@@ -19,14 +19,10 @@ std::optional<ContextMenu> ChartView::contextMenu() const {
     if (playback_.canGoBack())
       menu.items.push_back({catalogue_.text(Row::ReadBefore), kReadBeforeCommand, false, {}});
   }
-  bool anyGraph = false;
-  for (int g = 0; g < kGraphCount; ++g) {
-    const GraphRecord& graph = tables_.graphs[g];
-    if (graph.slotFree) continue;
-    menu.items.push_back(buildScaleMenu(g, graph, graph.chartAutoScale, catalogue_));
-    anyGraph = true;
-  }
-  if (!anyGraph || ring_.count() < 2) return std::nullopt;
+  // Without the scale menus the paging items are not shown either.
+  const std::optional<ContextMenu> scales = kChartScale.activeGraphMenus(tables_, catalogue_);
+  if (!scales) return std::nullopt;
+  menu.items.insert(menu.items.end(), scales->items.begin(), scales->items.end());
   return menu;
 }
 
@@ -39,15 +35,10 @@ ViewAction ChartView::command(int id) {
     playback_.readBefore();
     return {1, false};
   }
-  const auto hit = findScaleCommand(id, tables_.graphs);
-  if (!hit) return {0, false};
-  GraphRecord& graph = tables_.graphs[hit->graph];
-  const float newest = ring_.slot(newestSlot()).graphValue[hit->graph];
-  const bool redraw = applyScaleCommand(hit->command, graph.chartScale, graph.chartAutoScale,
-                                        newest, graph.displayCounts);
+  const ScaleCommandResult scale = kChartScale.command(id, tables_);
   // The redraw takes the automatic scale even if no sample came since the last one.
-  if (hit->command == ScaleCommand::Automatic) lastScaledPosition_ = -1;
-  return {1, redraw};
+  if (scale.hit && scale.hit->command == ScaleCommand::Automatic) lastScaledPosition_ = -1;
+  return scale.action();
 }
 
 }  // namespace vq

@@ -7,7 +7,7 @@
 #include "core/FormatValue.h"
 #include "displays/CanvasColour.h"
 #include "displays/NewestSlot.h"
-#include "displays/ScaleMenu.h"
+#include "displays/ViewScale.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -169,28 +169,9 @@ ViewAction CZeiger::onViewUpdate(platform::Canvas& canvas, const platform::Rect&
 }
 
 std::optional<ContextMenu> CZeiger::contextMenu() const {
-  if (tables_.ring.count() < 2) return std::nullopt;
-  ContextMenu menu;
-  for (int g = 0; g < kGraphCount; ++g) {
-    const GraphRecord& graph = tables_.graphs[g];
-    if (!graph.slotFree) {
-      menu.items.push_back(buildScaleMenu(g, graph, graph.pointerAutoScale, catalogue_));
-    }
-  }
-  if (menu.items.empty()) return std::nullopt;
-  return menu;
+  return kPointerScale.activeGraphMenus(tables_, catalogue_);
 }
 
-ViewAction CZeiger::command(int id) {
-  if (tables_.ring.count() <= 0) return {0, false};
-  const auto hit = findScaleCommand(id, tables_.graphs);
-  if (!hit) return {0, false};
-  GraphRecord& graph = tables_.graphs[hit->graph];
-  const float newest = tables_.ring.slot(newestSlot(tables_.ring)).graphValue[hit->graph];
-  const bool redraw = applyScaleCommand(hit->command, graph.pointerScale, graph.pointerAutoScale,
-                                        newest, graph.displayCounts);
-  if (hit->command == ScaleCommand::Automatic) graph.pointerScale = graph.autoScale;
-  return {1, redraw};
-}
+ViewAction CZeiger::command(int id) { return kPointerScale.command(id, tables_).action(); }
 
 }  // namespace vq

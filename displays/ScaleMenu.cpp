@@ -23,17 +23,13 @@ int ScaleCommandIds::of(ScaleCommand command) const {
   return 0;
 }
 
-std::optional<ScaleCommandHit> findScaleCommand(
-    int id, const std::array<GraphRecord, kGraphCount>& graphs) {
+std::optional<ScaleCommand> scaleCommandOf(int id, int graph) {
   static constexpr ScaleCommand kCommands[] = {ScaleCommand::Automatic, ScaleCommand::Fixed,
                                                ScaleCommand::Current, ScaleCommand::Plus,
                                                ScaleCommand::Minus};
-  for (int g = 0; g < kGraphCount; ++g) {
-    if (graphs[g].slotFree) continue;
-    const ScaleCommandIds ids = scaleCommandIds(g);
-    for (ScaleCommand command : kCommands) {
-      if (ids.of(command) == id) return ScaleCommandHit{g, command};
-    }
+  const ScaleCommandIds ids = scaleCommandIds(graph);
+  for (ScaleCommand command : kCommands) {
+    if (ids.of(command) == id) return command;
   }
   return std::nullopt;
 }
@@ -66,31 +62,6 @@ float decadeScale(float ratio) {
   // log10 of 0 is -inf; ftol turns that into the most negative integer and pow10f gives 1e-26.
   const int32_t e = platform::ftol(std::floor(std::log10(static_cast<double>(ratio))));
   return 1.0f / pow10f(e == INT32_MIN ? e : e + 1);
-}
-
-bool applyScaleCommand(ScaleCommand command, float& scale, bool& automatic, float newestValue,
-                       int32_t displayCounts) {
-  switch (command) {
-    case ScaleCommand::Automatic:
-      automatic = true;
-      return true;
-    case ScaleCommand::Fixed:
-      automatic = false;
-      return false;
-    case ScaleCommand::Current:
-      scale = decadeScale(std::fabs(newestValue) / static_cast<float>(displayCounts + 1));
-      automatic = false;
-      return true;
-    case ScaleCommand::Plus:
-      automatic = false;
-      scale = scale * 10.0f;
-      return true;
-    case ScaleCommand::Minus:
-      automatic = false;
-      scale = scale / 10.0f;
-      return true;
-  }
-  return false;
 }
 
 }  // namespace vq

@@ -1,7 +1,6 @@
 #pragma once
-// The per-graph scale menu shared by the graphical views (chart, bar graph, pointer meter, X-Y),
-// its command identifiers, and the effect of a scale command on one view's scale of one graph.
-// Each view passes its own scale field and automatic flag (chartScale / chartAutoScale, ...).
+// The per-graph scale menu shared by the graphical views (chart, bar graph, pointer meter, X-Y)
+// and its command identifiers. Which scale a command acts on, and how, is the view's ViewScale.
 // Pure functions and constants; UI thread (the catalogue's current language is read).
 
 #include <cstdint>
@@ -36,9 +35,8 @@ struct ScaleCommandHit {
   bool operator==(const ScaleCommandHit&) const = default;
 };
 
-// The first active graph (slot order) whose identifiers hold `id`.
-std::optional<ScaleCommandHit> findScaleCommand(int id,
-                                                const std::array<GraphRecord, kGraphCount>& graphs);
+// The command of graph g's row that `id` is, if any.
+std::optional<ScaleCommand> scaleCommandOf(int id, int graph);
 
 // "Skalierung Kurve 1 (Rot)": Row::ScalingGraph, the graph number, and the colour name in brackets
 // (nothing between the brackets for a colour outside 0..7).
@@ -52,10 +50,5 @@ MenuItem buildScaleMenu(int graph, const GraphRecord& record, bool automatic,
 // 1 / 10^(floor(log10 ratio) + 1): the scale that brings a value of ratio * (displayCounts + 1)
 // between a tenth and all of displayCounts + 1. A ratio of 0 (or below) gives 1e26.
 float decadeScale(float ratio);
-
-// Applies a command to one view's scale of a graph. `newestValue` is the graph's value in the
-// newest ring slot (used by Current). Returns true when the view must be redrawn.
-bool applyScaleCommand(ScaleCommand command, float& scale, bool& automatic, float newestValue,
-                       int32_t displayCounts);
 
 }  // namespace vq

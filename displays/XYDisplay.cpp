@@ -7,7 +7,7 @@
 #include "displays/CanvasColour.h"
 #include "displays/FontFit.h"
 #include "displays/NewestSlot.h"
-#include "displays/ScaleMenu.h"
+#include "displays/ViewScale.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -212,8 +212,7 @@ ContextMenu CXYDisplay::contextMenu() const {
   ContextMenu menu;
   const int axes[2] = {settings_.xyGraphX, settings_.xyGraphY};
   for (int a = 0; a < 2; ++a) {
-    const GraphRecord& graph = tables_.graphs[axes[a]];
-    MenuItem popup = buildScaleMenu(axes[a], graph, graph.xyAutoScale, catalogue_);
+    MenuItem popup = kXyScale.menu(axes[a], tables_.graphs[axes[a]], catalogue_);
     popup.text = catalogue_.text(a == 0 ? Row::XAxis : Row::YAxis);
     menu.items.push_back(std::move(popup));
   }
@@ -221,23 +220,8 @@ ContextMenu CXYDisplay::contextMenu() const {
 }
 
 ViewAction CXYDisplay::command(int id) {
-  if (tables_.ring.count() <= 0) return {0, false};
-  static constexpr ScaleCommand kCommands[] = {ScaleCommand::Automatic, ScaleCommand::Fixed,
-                                               ScaleCommand::Current, ScaleCommand::Plus,
-                                               ScaleCommand::Minus};
-  for (const int g : {settings_.xyGraphX, settings_.xyGraphY}) {
-    const ScaleCommandIds ids = scaleCommandIds(g);
-    for (const ScaleCommand c : kCommands) {
-      if (ids.of(c) != id) continue;
-      GraphRecord& graph = tables_.graphs[g];
-      const float newest = tables_.ring.slot(newestSlot(tables_.ring)).graphValue[g];
-      applyScaleCommand(c, graph.xyScale, graph.xyAutoScale, newest, graph.displayCounts);
-      if (c == ScaleCommand::Automatic) graph.xyScale = graph.autoScale;
-      // Unlike the other views, a fixed scale redraws here too.
-      return {1, true};
-    }
-  }
-  return {0, false};
+  const int axes[2] = {settings_.xyGraphX, settings_.xyGraphY};
+  return kXyScale.command(id, tables_, axes).action();
 }
 
 CXYDisplay::PrintRequest CXYDisplay::printRequest(int id) {

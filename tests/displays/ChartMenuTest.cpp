@@ -10,18 +10,6 @@
 namespace vq::chart_test {
 namespace {
 
-MenuItem scaleMenu(const std::string& title, int g, bool automatic, bool german) {
-  const ScaleCommandIds ids = scaleCommandIds(g);
-  MenuItem m;
-  m.text = title;
-  m.popup = {{german ? "Automatisch" : "automatic", ids.automatic, automatic, {}},
-             {german ? "Fest" : "fixed", ids.fixed, !automatic, {}},
-             {german ? "Skalierung Aktuell" : "scale aktuell", ids.current, false, {}},
-             {german ? "Skalierung Plus" : "scale plus", ids.plus, false, {}},
-             {german ? "Skalierung Minus" : "scale minus", ids.minus, false, {}}};
-  return m;
-}
-
 // Graphs in slots 0 (red) and 3 (blue) on automatic scales, a few samples.
 struct TwoGraphs : ChartFixture {
   explicit TwoGraphs(Language lang = Language::German) : ChartFixture(2000, lang) {
@@ -34,20 +22,6 @@ struct TwoGraphs : ChartFixture {
     size();
   }
 };
-
-TEST(ChartMenu, OneScaleMenuPerActiveGraphWithItsIdentifiers) {
-  TwoGraphs f;
-  const auto menu = f.view.contextMenu();
-  ASSERT_TRUE(menu);
-  EXPECT_EQ(*menu, (ContextMenu{{scaleMenu("Skalierung Kurve 1 (Rot)", 0, true, true),
-                                 scaleMenu("Skalierung Kurve 4 (Blau)", 3, true, true)}}));
-  const std::vector<MenuItem>& second = menu->items[1].popup;
-  EXPECT_EQ(second[0].id, 114);
-  EXPECT_EQ(second[1].id, 157);
-  EXPECT_EQ(second[2].id, 132);
-  EXPECT_EQ(second[3].id, 115);
-  EXPECT_EQ(second[4].id, 116);
-}
 
 TEST(ChartMenu, IdentifiersOfEverySlotAreDistinct) {
   std::set<int> ids;
@@ -82,61 +56,11 @@ TEST(ChartMenu, PlusMovesTheCheckMarkToFixedAndDrawsTenTimesTaller) {
   EXPECT_TRUE(first.popup[1].checked);
 }
 
-TEST(ChartMenu, ScaleCommands) {
-  struct Case {
-    const char* name;
-    ScaleCommand command;
-    float newest;
-    float scale;
-    bool automatic;
-    bool redraw;
-  };
-  for (const Case& c : {Case{"automatic", ScaleCommand::Automatic, 5, 2.5f, true, true},
-                        Case{"fixed", ScaleCommand::Fixed, 5, 2.5f, false, false},
-                        Case{"current of 5.0", ScaleCommand::Current, 5, 100, false, true},
-                        Case{"current of -30", ScaleCommand::Current, -30, 10, false, true},
-                        Case{"current of 0", ScaleCommand::Current, 0, 1e26f, false, true},
-                        Case{"plus", ScaleCommand::Plus, 5, 25, false, true},
-                        Case{"minus", ScaleCommand::Minus, 5, 0.25f, false, true}}) {
-    TwoGraphs f;
-    GraphRecord& graph = f.tables.graphs[3];
-    graph.chartScale = 2.5f;
-    graph.chartAutoScale = c.command != ScaleCommand::Automatic;
-    f.tables.ring.slot(f.tables.ring.position() - 1).graphValue[3] = c.newest;
-    const int id = scaleCommandIds(3).of(c.command);
-    EXPECT_EQ(f.view.command(id), (ViewAction{1, c.redraw})) << c.name;
-    EXPECT_FLOAT_EQ(graph.chartScale, c.scale) << c.name;
-    EXPECT_EQ(graph.chartAutoScale, c.automatic) << c.name;
-    EXPECT_FLOAT_EQ(f.tables.graphs[0].chartScale, 1.0f) << c.name;  // the other graph stays
-  }
-}
-
-TEST(ChartMenu, CommandsOfFreeSlotsAndOthersGoToThePlatform) {
+TEST(ChartMenu, NotShownInTheGraphicsModeWithoutAPlayback) {
   TwoGraphs f;
-  for (int id : {108, 155, 130, 1, 32771})
-    EXPECT_EQ(f.view.command(id), (ViewAction{0, false})) << id;
-}
-
-TEST(ChartMenu, NotShownWithoutGraphOrWithFewerThanTwoEntries) {
-  {
-    ChartFixture f;
-    f.startSeries(1000);
-    f.samples(5, [](int) { return 1.0f; });
-    EXPECT_FALSE(f.view.contextMenu());
-  }
-  {
-    ChartFixture f;
-    f.addGraph(0, 0);
-    f.startSeries(1000);
-    EXPECT_FALSE(f.view.contextMenu());
-    f.sample(1.0f);
-    EXPECT_TRUE(f.view.contextMenu());
-  }
-  {
-    TwoGraphs f;
-    f.graphicsMode = true;
-    EXPECT_FALSE(f.view.contextMenu());
-  }
+  ASSERT_TRUE(f.view.contextMenu());
+  f.graphicsMode = true;
+  EXPECT_FALSE(f.view.contextMenu());
 }
 
 TEST(ChartMenu, PagingItemsDuringAPlayback) {

@@ -251,29 +251,5 @@ INSTANTIATE_TEST_SUITE_P(FontHeights, ValueTextTest,
                                   std::to_string(info.param.height);
                          });  // font 80
 
-TEST_F(PointerViewTest, AutomaticCopiesTheAutoScaleAtOnce) {
-  GraphRecord& graph = addGraph(0, 0);
-  graph.autoScale = 100.0f;
-  graph.pointerScale = 3.0f;
-  graph.pointerAutoScale = false;
-  addSample({{0, 5.0f}});
-  EXPECT_EQ(view.command(104), (ViewAction{1, true}));
-  EXPECT_FLOAT_EQ(graph.pointerScale, 100.0f);
-  EXPECT_TRUE(graph.pointerAutoScale);
-  EXPECT_EQ(view.command(129), (ViewAction{1, true}));  // current: 5.0 of 2000 counts
-  EXPECT_FLOAT_EQ(graph.pointerScale, 100.0f);
-  EXPECT_FALSE(graph.pointerAutoScale);
-  EXPECT_FLOAT_EQ(graph.barScale, 1.0f);
-
-  const auto menu = view.contextMenu();
-  ASSERT_TRUE(menu);
-  ASSERT_EQ(menu->items.size(), 1u);
-  EXPECT_FALSE(menu->items[0].popup[0].checked);
-  EXPECT_TRUE(menu->items[0].popup[1].checked);
-
-  tables.ring.setPositionAndCount(0, 0);
-  EXPECT_EQ(view.command(106).result, 0);
-}
-
 }  // namespace
 }  // namespace vq

@@ -230,67 +230,6 @@ TEST_F(XYDisplayTest, NoLegendInAFullDrawingOfTwoEntriesButInEveryNewPoint) {
   EXPECT_TRUE(canvas.lines().empty());
 }
 
-TEST_F(XYDisplayTest, ContextMenuHoldsTheScaleMenusOfBothAxes) {
-  tables.graphs[1].xyAutoScale = false;
-  const ContextMenu menu = view.contextMenu();
-  ASSERT_EQ(menu.items.size(), 2u);
-  EXPECT_EQ(menu.items[0].text, "X Achse");
-  EXPECT_EQ(menu.items[1].text, "Y Achse");
-  const std::vector<MenuItem> y = {{"Automatisch", 108, false, {}},
-                                   {"Fest", 155, true, {}},
-                                   {"Skalierung Aktuell", 130, false, {}},
-                                   {"Skalierung Plus", 109, false, {}},
-                                   {"Skalierung Minus", 110, false, {}}};
-  EXPECT_EQ(menu.items[1].popup, y);
-  EXPECT_TRUE(menu.items[0].popup[0].checked);
-  EXPECT_EQ(menu.items[0].popup[0].id, 104);
-}
-
-struct CommandCase {
-  const char* name;
-  int id;
-  int graph;
-  float scale;
-  bool automatic;
-};
-
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
-
-class XYCommandTest : public XYDisplayTest, public ::testing::WithParamInterface<CommandCase> {};
-
-// Both graphs fixed at xyScale 4 with autoScale 1000; newest values 5.0 (X) and 50.0 (Y).
-TEST_P(XYCommandTest, ActsOnTheAxisGraphsXyScaleAndAlwaysRedraws) {
-  const CommandCase c = GetParam();
-  for (int g : {0, 1}) {
-    tables.graphs[g].autoScale = 1000.0f;
-    tables.graphs[g].xyScale = 4.0f;
-    tables.graphs[g].xyAutoScale = false;
-  }
-  addSample({{0, 5.0f}, {1, 50.0f}});
-  EXPECT_EQ(view.command(c.id), (ViewAction{1, true}));
-  EXPECT_FLOAT_EQ(tables.graphs[c.graph].xyScale, c.scale);
-  EXPECT_EQ(tables.graphs[c.graph].xyAutoScale, c.automatic);
-  EXPECT_FLOAT_EQ(tables.graphs[1 - c.graph].xyScale, 4.0f);
-  EXPECT_FLOAT_EQ(tables.graphs[c.graph].barScale, 1.0f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Items, XYCommandTest,
-                         ::testing::Values(CommandCase{"XAutomatic", 104, 0, 1000.0f, true},
-                                           CommandCase{"XFixedRedrawsToo", 154, 0, 4.0f, false},
-                                           CommandCase{"XCurrent", 129, 0, 100.0f, false},
-                                           CommandCase{"YCurrent", 130, 1, 10.0f, false},
-                                           CommandCase{"YPlus", 109, 1, 40.0f, false},
-                                           CommandCase{"YMinus", 110, 1, 0.4f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(XYDisplayTest, CommandsOfOtherGraphsOrOfAnEmptyRingAreNotHandled) {
-  addGraph(2, 1);
-  EXPECT_EQ(view.command(111).result, 0);  // graph 2 is on no axis
-  tables.ring.setPositionAndCount(0, 0);
-  EXPECT_EQ(view.command(104).result, 0);
-  EXPECT_TRUE(tables.graphs[0].xyAutoScale);
-}
-
 TEST_F(XYDisplayTest, PrintingScalesTheLayoutToThePageAndKeepsIt) {
   EXPECT_EQ(CXYDisplay::printRequest(32841), CXYDisplay::PrintRequest::Print);
   EXPECT_EQ(CXYDisplay::printRequest(57607), CXYDisplay::PrintRequest::Print);

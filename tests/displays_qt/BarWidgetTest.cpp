@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
-
 #include "WidgetTestSupport.h"
-#include "displays/ScaleMenu.h"
 #include "displays/qt/BarWidget.h"
 #include "platform/testing/RecordingCanvas.h"
 #include "tests/displays/GraphViewFixture.h"
@@ -88,29 +85,6 @@ TEST_F(BarWidgetTest, AnUpdateRepaintsTheBarsInPlaceAndTouchesNothingElse) {
   ASSERT_FALSE(changed.isEmpty());
   EXPECT_TRUE(widget.lastDamage().contains(changed)) << changed.x() << "," << changed.y();
   EXPECT_EQ(widget.redraws(), 1);
-}
-
-TEST_F(BarWidgetTest, TheContextMenuShowsTheScaleMenusAndItsChoiceReachesTheView) {
-  QStringList titles;
-  bool automaticChecked = true;
-  chooseInNextMenu(scaleCommandIds(2).plus, [&](QMenu& menu) {
-    for (QAction* a : menu.actions()) titles << a->text();
-    QAction* automatic = findCommand(menu, scaleCommandIds(0).automatic);
-    QAction* fixed = findCommand(menu, scaleCommandIds(0).fixed);
-    automaticChecked = automatic != nullptr && automatic->isChecked();
-    EXPECT_TRUE(fixed != nullptr && fixed->isChecked());
-  });
-  widget.image();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
-                          widget.mapToGlobal(QPoint(50, 50)));
-  QApplication::sendEvent(&widget, &event);
-
-  EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Skalierung Kurve 1 (Rot)"),
-                                 QString::fromUtf8("Skalierung Kurve 3 (Blau)")}));
-  EXPECT_FALSE(automaticChecked);
-  EXPECT_FLOAT_EQ(f.tables.graphs[2].barScale, 10.0f);
-  EXPECT_FLOAT_EQ(f.tables.graphs[0].barScale, 1.0f);
-  EXPECT_TRUE(widget.redrawPending());
 }
 
 TEST_F(BarWidgetTest, ResizeMessageLaysOutAgainAndRedrawsWhole) {

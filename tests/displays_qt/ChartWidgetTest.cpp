@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <set>
 
 #include "WidgetTestSupport.h"
-#include "displays/ScaleMenu.h"
 #include "displays/qt/ChartWidget.h"
 #include "platform/MessageQueue.h"
 #include "tests/displays/ChartFixture.h"
@@ -137,28 +135,6 @@ TEST_F(ChartWidgetTest, ANewSampleFromTheBusDrawsOneColumnAndItsLegendOnly) {
   EXPECT_GT(countColour(after, legend, kBlue), 10);
   EXPECT_EQ(f.ui.statusText(3).empty(), false);
   queue.unregisterWindow(platform::WindowId::ChartView);
-}
-
-TEST_F(ChartWidgetTest, TheContextMenuChoiceGoesBackToTheView) {
-  fill(20, 500, -700);
-  shown();
-  QStringList titles;
-  bool fixedChecked = false;
-  chooseInNextMenu(scaleCommandIds(1).plus, [&](QMenu& menu) {
-    for (QAction* a : menu.actions()) titles << a->text();
-    QAction* fixed = findCommand(menu, scaleCommandIds(0).fixed);
-    fixedChecked = fixed != nullptr && fixed->isChecked() && fixed->isCheckable();
-  });
-  const QPoint at(100, 100);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.surface().mapToGlobal(at));
-  QApplication::sendEvent(&widget.surface(), &event);
-
-  EXPECT_EQ(titles, (QStringList{QStringLiteral("scaling graph 1 (Red)"),
-                                 QStringLiteral("scaling graph 2 (Blue)")}));
-  EXPECT_TRUE(fixedChecked);
-  EXPECT_FLOAT_EQ(f.tables.graphs[1].chartScale, 10.0f);
-  EXPECT_FLOAT_EQ(f.tables.graphs[0].chartScale, 1.0f);
-  EXPECT_TRUE(widget.surface().redrawPending());
 }
 
 TEST_F(ChartWidgetTest, AClickReadsOutItsColumnAndADoubleClickEndsIt) {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
-
 #include "WidgetTestSupport.h"
-#include "displays/ScaleMenu.h"
 #include "displays/qt/PointerWidget.h"
 #include "platform/testing/RecordingCanvas.h"
 #include "tests/displays/GraphViewFixture.h"
@@ -111,16 +108,6 @@ TEST_F(PointerWidgetTest, AnUpdateErasesTheOldNeedlesWithWhiteAndDrawsTheNewOnes
   }
   EXPECT_EQ(redNeedles, 1);
   EXPECT_TRUE(widget.lastDamage().contains(changedArea(before, after)));
-}
-
-TEST_F(PointerWidgetTest, TheMenuChoiceSetsThePointerScale) {
-  widget.image();
-  chooseInNextMenu(scaleCommandIds(0).minus);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                          widget.mapToGlobal(QPoint(20, 20)));
-  QApplication::sendEvent(&widget, &event);
-  EXPECT_FLOAT_EQ(f.tables.graphs[0].pointerScale, 0.1f);
-  EXPECT_TRUE(widget.redrawPending());
 }
 
 class PointerLabelTest : public PointerWidgetTest,

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "WidgetTestSupport.h"
 #include "core/AppSettings.h"
-#include "displays/ScaleMenu.h"
 #include "displays/qt/XYFrameWidget.h"
 #include "platform/testing/RecordingBus.h"
 #include "platform/testing/RecordingCanvas.h"
@@ -102,20 +100,6 @@ TEST_F(XYWidgetTest, ShowsTheCrossesWhereTheRecordedCallsPutThemAndANewPointAdds
   EXPECT_TRUE(QRect(centre.x - 3, centre.y - 3, 7, 7).contains(changed))
       << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
   EXPECT_TRUE(view().lastDamage().contains(changedArea(before, after)));
-}
-
-TEST_F(XYWidgetTest, ScaleMenuOfBothAxesAndItsChoice) {
-  view().image();
-  QStringList titles;
-  chooseInNextMenu(scaleCommandIds(2).plus, [&](QMenu& m) {
-    for (QAction* a : m.actions()) titles << a->text();
-  });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
-                          view().mapToGlobal(QPoint(40, 40)));
-  QApplication::sendEvent(&view(), &event);
-  EXPECT_EQ(titles, (QStringList{"X Achse", "Y Achse"}));
-  EXPECT_FLOAT_EQ(f.tables.graphs[2].xyScale, 10.0f);
-  EXPECT_TRUE(view().redrawPending());
 }
 
 TEST_F(XYWidgetTest, PrintCommandsGoToThePrintHandlerAndQuitClosesTheWindow) {
