@@ -54,7 +54,8 @@ int64_t millisOf(const SampleTime& t) { return int64_t{t.seconds} * 1000 + t.mil
 // A meter at a path of its own that stays when it is unplugged and plugged in again.
 struct FaultMatrixReplug : LiveFixture {
   SimulatedMeter& addLinkedMeter(int port, const std::string& options, const std::string& link) {
-    sims[port] = std::make_unique<SimulatedMeter>(acqtest::simOptions(options), link);
+    sims[port] = std::make_unique<SimulatedMeter>(
+        acqtest::scaledSimOptions(acqtest::simOptions(options)), link);
     std::string error;
     EXPECT_TRUE(sims[port]->start(error)) << error;
     paths.setPath(port, link);

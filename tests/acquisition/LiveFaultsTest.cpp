@@ -230,7 +230,17 @@ TEST_F(LiveFixture, ShutdownDuringARunEndsEveryThread) {
   EXPECT_TRUE(state.monitorEnded);
 }
 
-TEST_F(LiveFixture, ShutdownReleasesAMonitorWaitingInASend) {
+// The shutdown's wait runs out in full here: a short one keeps the case quick.
+struct ShortShutdownWait : LiveFixture {
+  static WorkerTiming timing() {
+    WorkerTiming t = WorkerTiming::scaledDown(acqtest::kTimeDivisor);
+    t.shutdownWait = std::chrono::milliseconds(300);
+    return t;
+  }
+  ShortShutdownWait() : LiveFixture(timing()) {}
+};
+
+TEST_F(ShortShutdownWait, ShutdownReleasesAMonitorWaitingInASend) {
   int releases = 0;
   acquisition.setReleaseSenders([&] {
     ++releases;

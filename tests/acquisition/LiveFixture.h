@@ -129,7 +129,9 @@ inline SimOptions scaledSimOptions(SimOptions o) {
   o.splitMs = scale(o.splitMs);
   o.silentMs = scale(o.silentMs);
   o.reappearMs = scale(o.reappearMs);
-  if (o.intervalMs) o.intervalMs = scale(*o.intervalMs);
+  o.delayMs = scale(o.delayMs);
+  // A fast GDM 705 streams as fast as it sensibly can already.
+  if (o.intervalMs || !o.fast) o.intervalMs = scale(o.gdmIntervalMs());
   return o;
 }
 
@@ -137,7 +139,8 @@ inline SimOptions scaledSimOptions(SimOptions o) {
 inline int scaledMs(int ms) { return std::max(1, ms / kTimeDivisor); }
 
 struct LiveFixture : ::testing::Test {
-  LiveFixture() {
+  explicit LiveFixture(WorkerTiming workerTiming = WorkerTiming::scaledDown(kTimeDivisor))
+      : timing(workerTiming) {
     catalogue.applyLanguage(Language::English);
     windows.session = &session;
     windows.main.owner = &windows;
@@ -189,6 +192,7 @@ struct LiveFixture : ::testing::Test {
   }
   int sampleCount() const { return static_cast<int>(samples().size()); }
 
+  WorkerTiming timing;
   platform::MessageQueue queue;
   platform::HeadlessLoop loop{queue};
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
@@ -216,7 +220,7 @@ struct LiveFixture : ::testing::Test {
                               .dialogs = dialogs,
                               .graphDialogs = graphDialogs,
                               .updateRateMs = rate,
-                              .timing = WorkerTiming::scaledDown(kTimeDivisor),
+                              .timing = timing,
                               .recorder = &recorder,
                               .state = &state,
                               .timeAxis = &timeAxis,
