@@ -1,6 +1,5 @@
 #include "acquisition/Connection.h"
 
-#include <cerrno>
 #include <thread>
 
 #include "acquisition/DetectProbes.h"
@@ -41,10 +40,35 @@ Row rowOfStep(ConfigureStep step) {
   return Row::NoPortCreation;
 }
 
+std::optional<Row> serialErrorRow(platform::ErrorCode code) {
+  using platform::ErrorCode;
+  switch (code) {
+    case ErrorCode::Missing:
+      return Row::DeviceMissing;
+    case ErrorCode::AccessDenied:
+      return Row::DeviceAccessDenied;
+    case ErrorCode::Busy:
+      return Row::DeviceBusy;
+    case ErrorCode::NotATerminal:
+      return Row::ThisIsNotASerialDevice;
+    case ErrorCode::NotConnected:
+      return Row::DeviceNotConnected;
+    case ErrorCode::InputOutput:
+      return Row::DeviceInputOutputError;
+    case ErrorCode::None:
+    case ErrorCode::Exists:
+    case ErrorCode::SymbolicLink:
+    case ErrorCode::NotRegularFile:
+    case ErrorCode::Other:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string systemErrorDetail(Language language, int error) {
   std::string detail = std::to_string(error);
-  const std::string help = platform::describeSerialError(language, error);
-  if (!help.empty()) detail += "\n" + help;
+  if (const auto row = serialErrorRow(platform::errorCodeOf(error)))
+    detail += std::string("\n") + Catalogue::text(language, *row);
   return detail;
 }
 
@@ -59,12 +83,13 @@ std::string withToken(std::string text, const std::string& token, const std::str
 
 }  // namespace
 
-std::string openErrorDetail(Language language, const std::string& path, int error) {
+std::string openErrorDetail(Language language, const platform::SystemError& error) {
+  const std::string& path = error.context;
   Row row = Row::NotASerialDevice;
   platform::DeviceAccess access;
-  if (error == EACCES || error == EPERM) {
+  if (error.code == platform::ErrorCode::AccessDenied) {
     access = platform::deviceAccess(path);
-    if (!access.known) return systemErrorDetail(language, error);
+    if (!access.known) return systemErrorDetail(language, error.number);
     if (access.ownedByUser) {
       row = Row::NoAccessOwnMode;
     } else if (!access.groupMayReadWrite || access.groupIsRoot) {
@@ -73,17 +98,16 @@ std::string openErrorDetail(Language language, const std::string& path, int erro
       row = access.userListedInGroup && !access.userHasGroup ? Row::NoAccessLogInAgain
                                                              : Row::NoAccessJoinGroup;
     }
-  } else if (error == ENOTTY || error == EISDIR || error == EINVAL) {
-    // A directory, a plain file, /dev/zero: opening it as a terminal fails in one of these ways.
-    row = Row::NotASerialDevice;
+  } else if (error.code == platform::ErrorCode::NotATerminal) {
+    row = Row::NotASerialDevice;  // a directory, a plain file, /dev/zero
   } else {
-    return systemErrorDetail(language, error);
+    return systemErrorDetail(language, error.number);
   }
   std::string text = withToken(Catalogue::text(language, row), "{path}", path);
   text = withToken(std::move(text), "{owner}", access.owner);
   text = withToken(std::move(text), "{group}", access.group);
   text = withToken(std::move(text), "{mode}", access.mode);
-  return std::to_string(error) + "\n" + text;
+  return std::to_string(error.number) + "\n" + text;
 }
 
 std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,

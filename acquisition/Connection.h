@@ -12,12 +12,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "acquisition/WorkerTiming.h"
 #include "core/Catalogue.h"
 #include "platform/LineVariants.h"
 #include "platform/SerialPort.h"
+#include "platform/SystemError.h"
 #include "platform/Ui.h"
 
 namespace vq {
@@ -34,14 +36,18 @@ inline constexpr const char* kConnectionMessageCaption = "Velquor";
 // open's row.
 Row rowOfStep(platform::ConfigureStep step);
 
+// The row that says what a serial device's error means for the user and what to do about it;
+// nothing for a code that has nothing to add to the number.
+std::optional<Row> serialErrorRow(platform::ErrorCode code);
+
 // "13", or "13\n" and what the number means for the user (a permission error names the dialout
 // group). Any thread.
 std::string systemErrorDetail(Language language, int error);
 
 // What the message of a failed open shows after the catalogue row: as systemErrorDetail, but a
-// refused access names the device, its owner, group and mode and what would allow it, and a
-// path that is no terminal says that it is not a serial device. Any thread.
-std::string openErrorDetail(Language language, const std::string& path, int error);
+// refused access names the device (the error's context), its owner, group and mode and what
+// would allow it, and a path that is no terminal says that it is not a serial device. Any thread.
+std::string openErrorDetail(Language language, const platform::SystemError& error);
 
 // "Port 3\n" + row + detail, in the catalogue's current language.
 std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,

@@ -9,7 +9,7 @@ PortOpener devicePortOpener(const platform::PortPaths& paths, const Catalogue& c
       [&paths, &catalogue](int port, std::string& error) -> std::shared_ptr<platform::SerialPort> {
         const std::string path = paths.path(port);
         platform::PortOpenResult r = platform::openPort(path);
-        if (!r.port) error = openErrorDetail(catalogue.language(), path, r.error);
+        if (!r.port) error = openErrorDetail(catalogue.language(), r.error);
         return r.port;
       };
 }

@@ -159,6 +159,18 @@ constexpr const char* kRows[kCatalogueRows][2] = {
                "No access to {path} (owner {owner}, group {group}, {mode}): its mode forbids even "
                "its owner to read and write it. Allow it: chmod u+rw {path}"},
     /* 116 */ {"{path} ist keine serielle Schnittstelle.", "{path} is not a serial device."},
+    // 117 to 122: what a serial device's system error means, shown after its number.
+    /* 117 */ {"Das Gerät existiert nicht.", "The device does not exist."},
+    /* 118 */ {"Kein Zugriff auf das Gerät. Den Benutzer in die Gruppe \"dialout\" aufnehmen "
+               "(sudo adduser $USER dialout) und neu anmelden.",
+               "No access to the device. Add the user to the group \"dialout\" (sudo adduser "
+               "$USER dialout), then log in again."},
+    /* 119 */ {"Das Gerät ist belegt: ein anderes Programm hält es offen.",
+               "The device is busy: another program holds it open."},
+    /* 120 */ {"Das ist keine serielle Schnittstelle.", "This is not a serial device."},
+    /* 121 */ {"Das Gerät ist nicht angeschlossen.", "The device is not connected."},
+    /* 122 */ {"Ein-/Ausgabefehler: das Gerät fehlt oder wurde getrennt.",
+               "Input/output error: the device is not there or was disconnected."},
 };
 // clang-format on
 

@@ -113,7 +113,13 @@ namespace vq {
   X(NoAccessLogInAgain, 113)      /* "...was added to the group...: log in" */  \
   X(NoAccessOwnerOnly, 114)       /* "...only {owner} may use it..." */         \
   X(NoAccessOwnMode, 115)         /* "...its mode forbids even its owner..." */ \
-  X(NotASerialDevice, 116)        /* "{path} is not a serial device." */
+  X(NotASerialDevice, 116)        /* "{path} is not a serial device." */        \
+  X(DeviceMissing, 117)           /* "The device does not exist." */            \
+  X(DeviceAccessDenied, 118)      /* "No access to the device. Add the user..."*/\
+  X(DeviceBusy, 119)              /* "The device is busy..." */                 \
+  X(ThisIsNotASerialDevice, 120)  /* "This is not a serial device." */          \
+  X(DeviceNotConnected, 121)      /* "The device is not connected." */          \
+  X(DeviceInputOutputError, 122)  /* "Input/output error: the device..." */
 // clang-format on
 
 #define VQ_CATALOGUE_ROW_ENUMERATOR(name, number) name = number,

@@ -36,9 +36,8 @@ bool Playback::readStart(const std::optional<std::string>& path) {
       // A FIFO, a device or a folder is named as such: "No file or file in use" would send the
       // user looking for another program holding it.
       ui_.setStatusText(
-          0, result.refusedKind != platform::FileKind::Regular
-                 ? *path + ": " +
-                       platform::notRegularFileText(result.refusedKind, catalogue_.language())
+          0, result.error.code == platform::ErrorCode::NotRegularFile
+                 ? *path + ": " + platform::fileErrorText(result.error, catalogue_.language())
                  : std::string(catalogue_.text(Row::NoFileOrInUse)));
     } else {
       file_ = std::move(result.file);

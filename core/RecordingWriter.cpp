@@ -68,7 +68,8 @@ bool RecordingWriter::open(const std::string& path, platform::CreateMode mode, s
   platform::OpenResult opened = files_.createForWriting(path, mode);
   if (!opened.file) {
     error =
-        opened.failure != platform::OpenFailure::SymbolicLink ? opened.error
+        opened.error.code != platform::ErrorCode::SymbolicLink
+            ? platform::fileErrorText(opened.error, catalogue_.language())
         : catalogue_.language() == Language::German
             ? "ist ein symbolischer Link; eine Aufzeichnung wird nie über einen Link geschrieben"
             : "is a symbolic link; a recording is never written through a link";

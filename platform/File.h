@@ -37,20 +37,12 @@ class File {
   virtual bool close() = 0;
 };
 
-// Why an open failed, where the caller may want to say more than the system's text.
-enum class OpenFailure {
-  Other,
-  Exists,        // CreateMode::New and the name exists
-  SymbolicLink,  // the name is a symbolic link, which is not followed
-};
-
 struct OpenResult {
   std::unique_ptr<File> file;  // null on failure
-  std::string error;           // the system's error text on failure
-  // Set when the path was refused because it is not a regular file (a FIFO, a device, a folder):
-  // callers then name it with notRegularFileText in their language.
-  FileKind refusedKind = FileKind::Regular;
-  OpenFailure failure = OpenFailure::Other;
+  // Why it failed, about the path: Exists (CreateMode::New and the name exists), SymbolicLink
+  // (the name is a link, which is not followed), NotRegularFile (a FIFO, a device, a folder:
+  // callers name it in their language), or the errno. fileErrorText says it.
+  SystemError error;
 };
 
 // What creating a file for writing may do with a file of that name.

@@ -4,18 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/File.h"
 
 namespace vq::platform {
 namespace {
-
-std::string errorText(int error) {
-  char buffer[256];
-  // GNU strerror_r returns the text, which need not be in the buffer.
-  return strerror_r(error, buffer, sizeof buffer);
-}
 
 class PosixFile : public File {
  public:
@@ -69,9 +62,9 @@ class PosixFile : public File {
 
 // Takes the lock that stands in for opening without sharing; closes fd and fills `error` on
 // failure.
-bool lockExclusive(int fd, std::string& error) {
+bool lockExclusive(int fd, const std::string& path, SystemError& error) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  error = errorText(errno);
+  error = systemError(errno, path);
   ::close(fd);
   return false;
 }
@@ -88,19 +81,16 @@ class PosixFileSystem : public FileSystem {
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
       const int error = errno;
-      result.error = errorText(error);
+      result.error = systemError(error, path);
       struct stat st {};
-      if (error == EEXIST) {
-        result.failure = OpenFailure::Exists;
-      } else if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        result.failure = OpenFailure::SymbolicLink;
-      }
+      if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        result.error.code = ErrorCode::SymbolicLink;
       return result;
     }
-    if (!lockExclusive(fd, result.error)) return result;
+    if (!lockExclusive(fd, path, result.error)) return result;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-      result.error = errorText(errno);
+      result.error = systemError(errno, path);
       ::close(fd);
       return result;
     }
@@ -114,12 +104,10 @@ class PosixFileSystem : public FileSystem {
     // writer): only regular files are played back.
     const RegularFileOpen opened = openRegularFile(path, O_RDONLY);
     if (opened.fd < 0) {
-      if (opened.refusedForKind()) result.refusedKind = opened.kind;
-      result.error = opened.error != 0 ? errorText(opened.error)
-                                       : notRegularFileText(opened.kind, Language::English);
+      result.error = opened.error;
       return result;
     }
-    if (!lockExclusive(opened.fd, result.error)) return result;
+    if (!lockExclusive(opened.fd, path, result.error)) return result;
     result.file = std::make_unique<PosixFile>(opened.fd);
     return result;
   }

@@ -555,13 +555,25 @@ ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
 
 // ---- opening ---------------------------------------------------------------------------------
 
+namespace {
+
+SystemError openError(int number, const std::string& path) {
+  SystemError error = systemError(number, path);
+  // A folder, a plain file or /dev/zero fails the open or the first terminal call in one of
+  // these ways: all of them are paths that are no serial device.
+  if (number == EISDIR || number == EINVAL) error.code = ErrorCode::NotATerminal;
+  return error;
+}
+
+}  // namespace
+
 PortOpenResult openPort(const std::string& path) {
-  if (path.empty()) return {nullptr, ENOENT};
+  if (path.empty()) return {nullptr, openError(ENOENT, path)};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {nullptr, errno};
-  const auto fail = [fd](int error) {
+  if (fd < 0) return {nullptr, openError(errno, path)};
+  const auto fail = [fd, &path](int error) {
     ::close(fd);
-    return PortOpenResult{nullptr, error};
+    return PortOpenResult{nullptr, openError(error, path)};
   };
   termios original{};
   if (tcgetattr(fd, &original) != 0) return fail(errno);
@@ -573,34 +585,7 @@ PortOpenResult openPort(const std::string& path) {
     ioctl(fd, TIOCNXCL);
     return fail(errno);
   }
-  return {std::make_shared<PosixSerialPort>(fd, wakeFd, original), 0};
-}
-
-std::string describeSerialError(Language language, int error) {
-  const bool german = language == Language::German;
-  switch (error) {
-    case ENOENT:
-      return german ? "Das Gerät existiert nicht." : "The device does not exist.";
-    case EACCES:
-    case EPERM:
-      return german ? "Kein Zugriff auf das Gerät. Den Benutzer in die Gruppe \"dialout\" "
-                      "aufnehmen (sudo adduser $USER dialout) und neu anmelden."
-                    : "No access to the device. Add the user to the group \"dialout\" "
-                      "(sudo adduser $USER dialout), then log in again.";
-    case EBUSY:
-      return german ? "Das Gerät ist belegt: ein anderes Programm hält es offen."
-                    : "The device is busy: another program holds it open.";
-    case ENOTTY:
-      return german ? "Das ist keine serielle Schnittstelle." : "This is not a serial device.";
-    case ENXIO:
-    case ENODEV:
-      return german ? "Das Gerät ist nicht angeschlossen." : "The device is not connected.";
-    case EIO:
-      return german ? "Ein-/Ausgabefehler: das Gerät fehlt oder wurde getrennt."
-                    : "Input/output error: the device is not there or was disconnected.";
-    default:
-      return {};
-  }
+  return {std::make_shared<PosixSerialPort>(fd, wakeFd, original), {}};
 }
 
 }  // namespace vq::platform

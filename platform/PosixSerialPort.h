@@ -19,22 +19,20 @@
 #include <optional>
 #include <string>
 
-#include "platform/Language.h"
 #include "platform/SerialPort.h"
+#include "platform/SystemError.h"
 
 namespace vq::platform {
 
 struct PortOpenResult {
   std::shared_ptr<SerialPort> port;  // null on failure
-  int error = 0;                     // errno on failure (EBUSY when another open holds it)
+  // Why it failed, about the path: Busy when another open holds it, NotATerminal for a path that
+  // is no serial device, else the code of the errno.
+  SystemError error;
 };
 
 // Any thread. Opens a device path such as "/dev/ttyUSB0" for reading and writing.
 PortOpenResult openPort(const std::string& path);
-
-// What an errno from a serial call means for the user, with what to do about it; "" when we have
-// nothing to add to the number. The caller shows the number itself. Any thread.
-std::string describeSerialError(Language language, int error);
 
 class PosixSerialPort final : public SerialPort {
  public:

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace vq::platform {
 namespace {
@@ -19,10 +18,8 @@ FileKind kindOfMode(mode_t mode) {
   return FileKind::Other;
 }
 
-std::string systemText(int error) {
-  char buffer[256];
-  // GNU strerror_r returns the text, which need not be in the buffer.
-  return strerror_r(error, buffer, sizeof buffer);
+SystemError refused(FileKind kind, const std::string& path) {
+  return {ErrorCode::NotRegularFile, 0, path, kind};
 }
 
 }  // namespace
@@ -43,7 +40,7 @@ RegularFileOpen openRegularFile(const std::string& path, int flags, mode_t mode)
   // lines) and names a FIFO that O_WRONLY | O_NONBLOCK would only refuse with ENXIO.
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    result.kind = kindOfMode(st.st_mode);
+    result.error = refused(kindOfMode(st.st_mode), path);
     return result;
   }
   int fd;
@@ -51,26 +48,25 @@ RegularFileOpen openRegularFile(const std::string& path, int flags, mode_t mode)
     fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    result.error = errno;
-    if (result.error == ENXIO && fileKindOf(path) == FileKind::Fifo) {
-      result.error = 0;
-      result.kind = FileKind::Fifo;
-    }
+    const int error = errno;
+    result.error = error == ENXIO && fileKindOf(path) == FileKind::Fifo
+                       ? refused(FileKind::Fifo, path)
+                       : systemError(error, path);
     return result;
   }
   if (::fstat(fd, &st) != 0) {
-    result.error = errno;
+    result.error = systemError(errno, path);
     ::close(fd);
     return result;
   }
   if (!S_ISREG(st.st_mode)) {
-    result.kind = kindOfMode(st.st_mode);
+    result.error = refused(kindOfMode(st.st_mode), path);
     ::close(fd);
     return result;
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    result.error = errno;
+    result.error = systemError(errno, path);
     ::close(fd);
     return result;
   }
@@ -102,11 +98,13 @@ std::string notRegularFileText(FileKind kind, Language language) {
   return german ? "keine gewöhnliche Datei" : "not a regular file";
 }
 
+std::string fileErrorText(const SystemError& error, Language language) {
+  return error.number != 0 ? errnoText(error.number) : notRegularFileText(error.kind, language);
+}
+
 std::string regularFileErrorText(const std::string& path, const RegularFileOpen& result,
                                  Language language) {
-  const std::string reason =
-      result.error != 0 ? systemText(result.error) : notRegularFileText(result.kind, language);
-  return path + ": " + reason;
+  return path + ": " + fileErrorText(result.error, language);
 }
 
 }  // namespace vq::platform

@@ -11,21 +11,18 @@
 #include <string>
 
 #include "platform/Language.h"
+#include "platform/SystemError.h"
 
 namespace vq::platform {
-
-// What a path is (stat, following symbolic links).
-enum class FileKind { Missing, Regular, Directory, Fifo, Device, Socket, Other };
 
 // stat(2) of the path; Missing when it does not exist (or cannot be looked up: `error` then
 // holds the errno, 0 for a plain ENOENT).
 FileKind fileKindOf(const std::string& path, int* error = nullptr);
 
 struct RegularFileOpen {
-  int fd = -1;                        // a regular file in blocking mode; -1 on failure
-  int error = 0;                      // errno of a failed open; 0 when refused for its kind
-  FileKind kind = FileKind::Regular;  // what the path is when refused for its kind
-  bool refusedForKind() const { return fd < 0 && error == 0; }
+  int fd = -1;        // a regular file in blocking mode; -1 on failure
+  SystemError error;  // why it failed: an errno, or NotRegularFile with what the path is
+  bool refusedForKind() const { return fd < 0 && error.code == ErrorCode::NotRegularFile; }
 };
 
 // open(2) with `flags` (O_CLOEXEC and O_NOCTTY added) that never blocks: a path that exists and
@@ -38,8 +35,11 @@ RegularFileOpen openRegularFile(const std::string& path, int flags, mode_t mode 
 // and Missing.
 std::string notRegularFileText(FileKind kind, Language language);
 
-// The failure of openRegularFile as "<path>: <reason>": the system's text for an errno, the
-// kind text otherwise.
+// Why a file could not be used: the system's text for an errno, the kind text (in the language)
+// for a path refused for what it is.
+std::string fileErrorText(const SystemError& error, Language language);
+
+// The failure of openRegularFile as "<path>: <reason>", the reason as fileErrorText.
 std::string regularFileErrorText(const std::string& path, const RegularFileOpen& result,
                                  Language language);
 

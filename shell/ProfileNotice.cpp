@@ -1,6 +1,6 @@
 #include "shell/ProfileNotice.h"
 
-#include <cstring>
+#include "platform/SystemError.h"
 
 namespace vq {
 
@@ -38,8 +38,7 @@ std::string profileNotice(const std::string& path, const platform::ProfileFileSt
              platform::notRegularFileText(status.kind, lang) + ": " + path + started +
              (german ? "dort wird nichts gespeichert." : "nothing is saved there.");
     case ProfileFile::Unreadable: {
-      char buffer[256];
-      const std::string reason = strerror_r(status.error, buffer, sizeof buffer);
+      const std::string reason = platform::errnoText(status.error);
       return (german ? "Einstellungen nicht gelesen: " : "Settings not read: ") + reason + ": " +
              path + started +
              (german ? "die Datei bleibt unverändert." : "the file is left as it is.");

@@ -10,7 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
+
+#include "platform/SystemError.h"
 
 namespace vq {
 namespace {
@@ -41,7 +42,7 @@ bool Pty::open(std::string& error) {
   int slave = -1;
   char name[PATH_MAX] = {};
   if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-    error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    error = std::string("cannot open a pseudo-terminal: ") + platform::errnoText(errno);
     return false;
   }
   fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -80,11 +81,11 @@ bool pointLink(const std::string& link, const std::string& target, std::string& 
       link + ".vqsim" + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
   unlink(temp.c_str());
   if (symlink(target.c_str(), temp.c_str()) != 0) {
-    error = "cannot create the link \"" + link + "\": " + std::strerror(errno);
+    error = "cannot create the link \"" + link + "\": " + platform::errnoText(errno);
     return false;
   }
   if (rename(temp.c_str(), link.c_str()) != 0) {
-    error = "cannot create the link \"" + link + "\": " + std::strerror(errno);
+    error = "cannot create the link \"" + link + "\": " + platform::errnoText(errno);
     unlink(temp.c_str());
     return false;
   }

@@ -62,11 +62,11 @@ QtProfileStore::QtProfileStore(const std::string& iniPath) : path_(iniPath) {
   if (kind != FileKind::Missing) {
     const RegularFileOpen opened = openRegularFile(path_, O_RDONLY);
     if (opened.refusedForKind()) {
-      status_ = {ProfileFile::NotRegular, opened.kind, 0};
+      status_ = {ProfileFile::NotRegular, opened.error.kind, 0};
       return;
     }
     if (opened.fd < 0) {
-      status_ = {ProfileFile::Unreadable, kind, opened.error};
+      status_ = {ProfileFile::Unreadable, kind, opened.error.number};
       return;
     }
     struct stat st {};

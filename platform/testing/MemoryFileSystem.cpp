@@ -1,6 +1,7 @@
 #include "platform/testing/MemoryFileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vq::platform {
@@ -83,13 +84,12 @@ class MemoryFileSystem::MemoryFile : public File {
 
 OpenResult MemoryFileSystem::createForWriting(const std::string& path, CreateMode mode) {
   OpenResult result;
-  if (!createError.empty()) {
-    result.error = createError;
+  if (createError != 0) {
+    result.error = systemError(createError, path);
     return result;
   }
   if (mode == CreateMode::New && exists(path)) {
-    result.error = "File exists";
-    result.failure = OpenFailure::Exists;
+    result.error = systemError(EEXIST, path);
     return result;
   }
   auto& bytes = files_[path];
@@ -102,7 +102,7 @@ OpenResult MemoryFileSystem::openForReading(const std::string& path) {
   OpenResult result;
   auto it = files_.find(path);
   if (it == files_.end()) {
-    result.error = "No such file or directory";
+    result.error = systemError(ENOENT, path);
     return result;
   }
   result.file = std::make_unique<MemoryFile>(*this, it->second, false);

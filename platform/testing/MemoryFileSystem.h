@@ -30,7 +30,7 @@ class MemoryFileSystem : public FileSystem {
   bool exists(const std::string& path) const { return files_.count(path) != 0; }
 
   // Failure knobs.
-  std::string createError;     // non-empty: createForWriting fails with this text
+  int createError = 0;         // an errno: createForWriting fails with it
   std::set<int> shortWrites;   // indices (from 0) of write calls that write half the bytes
   std::set<int> failedWrites;  // indices of write calls that write nothing and fail
   bool failClose = false;      // close() reports an error

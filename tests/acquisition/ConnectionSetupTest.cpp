@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <string>
 
 #include "acquisition/Connection.h"
 #include "core/Tables.h"
@@ -69,6 +71,53 @@ TEST_F(SetupFixture, PortThatCannotBeOpenedIsReportedWithItsNumberAndCode) {
 TEST_F(SetupFixture, PermissionErrorSaysHowToGetAccess) {
   EXPECT_NE(systemErrorDetail(Language::English, 13).find("dialout"), std::string::npos);
   EXPECT_EQ(systemErrorDetail(Language::English, 13).rfind("13\n", 0), 0u);
+}
+
+// The number, and on a line of its own what it means for a serial device, in both languages;
+// numbers with nothing to add stand alone.
+TEST(SerialErrorText, EachDeviceErrorSaysWhatItMeansAfterItsNumberInBothLanguages) {
+  struct Case {
+    int error;
+    const char* english;
+    const char* german;
+  };
+  const char* const accessEnglish =
+      "No access to the device. Add the user to the group \"dialout\" (sudo adduser $USER "
+      "dialout), then log in again.";
+  const char* const accessGerman =
+      "Kein Zugriff auf das Gerät. Den Benutzer in die Gruppe \"dialout\" aufnehmen (sudo "
+      "adduser $USER dialout) und neu anmelden.";
+  const Case cases[] = {
+      {ENOENT, "The device does not exist.", "Das Gerät existiert nicht."},
+      {EACCES, accessEnglish, accessGerman},
+      {EPERM, accessEnglish, accessGerman},
+      {EBUSY, "The device is busy: another program holds it open.",
+       "Das Gerät ist belegt: ein anderes Programm hält es offen."},
+      {ENOTTY, "This is not a serial device.", "Das ist keine serielle Schnittstelle."},
+      {ENXIO, "The device is not connected.", "Das Gerät ist nicht angeschlossen."},
+      {ENODEV, "The device is not connected.", "Das Gerät ist nicht angeschlossen."},
+      {EIO, "Input/output error: the device is not there or was disconnected.",
+       "Ein-/Ausgabefehler: das Gerät fehlt oder wurde getrennt."},
+      {ENOMEM, nullptr, nullptr},
+      {EEXIST, nullptr, nullptr},
+      {0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string number = std::to_string(c.error);
+    EXPECT_EQ(systemErrorDetail(Language::English, c.error),
+              c.english ? number + "\n" + c.english : number);
+    EXPECT_EQ(systemErrorDetail(Language::German, c.error),
+              c.german ? number + "\n" + c.german : number);
+  }
+}
+
+TEST(SerialErrorText, AFailedOpenNamesThePathThatIsNoSerialDevice) {
+  platform::SystemError error{platform::ErrorCode::NotATerminal, EISDIR, "/home/u", {}};
+  EXPECT_EQ(openErrorDetail(Language::English, error), "21\n/home/u is not a serial device.");
+  EXPECT_EQ(openErrorDetail(Language::German, error),
+            "21\n/home/u ist keine serielle Schnittstelle.");
+  error = platform::systemError(ENOENT, "/dev/ttyUSB7");
+  EXPECT_EQ(openErrorDetail(Language::English, error), "2\nThe device does not exist.");
 }
 
 struct StepCase {

@@ -35,7 +35,7 @@ TEST_P(RegularFileOnAFifo, IsRefusedAtOnceAndNamedAsAPipe) {
   })) << "open waited for the other end of the pipe";
   if (result.fd >= 0) ::close(result.fd);
   EXPECT_TRUE(result.refusedForKind());
-  EXPECT_EQ(result.kind, FileKind::Fifo);
+  EXPECT_EQ(result.error.kind, FileKind::Fifo);
   EXPECT_EQ(regularFileErrorText(fifo, result, Language::English),
             fifo + ": not a regular file but a named pipe (FIFO)");
   EXPECT_EQ(regularFileErrorText(fifo, result, Language::German),
@@ -53,15 +53,16 @@ TEST(RegularFile, DeviceAndFolderAreRefusedAndLeftAsTheyAre) {
   const std::string folder = files.folder();
   RegularFileOpen result = openRegularFile(folder, O_RDONLY);
   EXPECT_TRUE(result.refusedForKind());
-  EXPECT_EQ(result.kind, FileKind::Directory);
-  EXPECT_EQ(notRegularFileText(result.kind, Language::English), "not a regular file but a folder");
+  EXPECT_EQ(result.error.kind, FileKind::Directory);
+  EXPECT_EQ(notRegularFileText(result.error.kind, Language::English),
+            "not a regular file but a folder");
 
   const std::string device = files.nullDevice();
   if (device.empty()) GTEST_SKIP() << "mknod is not permitted here (not root)";
   result = openRegularFile(device, O_WRONLY | O_CREAT | O_TRUNC);
   EXPECT_TRUE(result.refusedForKind());
-  EXPECT_EQ(result.kind, FileKind::Device);
-  EXPECT_EQ(notRegularFileText(result.kind, Language::German),
+  EXPECT_EQ(result.error.kind, FileKind::Device);
+  EXPECT_EQ(notRegularFileText(result.error.kind, Language::German),
             "keine gewöhnliche Datei, sondern ein Gerät");
   struct stat st {};
   ASSERT_EQ(::stat(device.c_str(), &st), 0);
@@ -82,7 +83,9 @@ TEST(RegularFile, RegularFileOpensBlockingAndAMissingOneIsCreated) {
   const std::string missing = files.path("missing");
   result = openRegularFile(missing, O_RDONLY);
   EXPECT_EQ(result.fd, -1);
-  EXPECT_EQ(result.error, ENOENT);
+  EXPECT_EQ(result.error.number, ENOENT);
+  EXPECT_EQ(result.error.code, ErrorCode::Missing);
+  EXPECT_EQ(result.error.context, missing);
   EXPECT_EQ(regularFileErrorText(missing, result, Language::English),
             missing + ": No such file or directory");
   EXPECT_EQ(fileKindOf(missing), FileKind::Missing);

@@ -106,7 +106,7 @@ class SerialPortTest : public ::testing::Test {
 
   std::shared_ptr<SerialPort> openConfigured(const LineSettings& settings) {
     PortOpenResult opened = openPort(pty.path);
-    EXPECT_NE(opened.port, nullptr) << "errno " << opened.error;
+    EXPECT_NE(opened.port, nullptr) << "errno " << opened.error.number;
     if (!opened.port) return nullptr;
     const ConfigureResult r = opened.port->configure(settings);
     EXPECT_TRUE(r.ok()) << "step " << static_cast<int>(r.failedStep) << " errno " << r.error;
@@ -566,41 +566,38 @@ class TempFile {
   std::string path_;
 };
 
-TEST(SerialPortOpen, FailuresCarryTheSystemErrorAndSayWhy) {
+TEST(SerialPortOpen, FailuresCarryTheSystemErrorItsCodeAndThePath) {
   struct Case {
     const char* name;
     std::string path;
     int error;
-    const char* english;
-    const char* german;
+    ErrorCode code;
   };
   const TempFile notATty(0600);
+  const std::string folder = ::testing::TempDir();
   const std::vector<Case> cases = {
-      {"missing device", "/dev/vq-no-such-tty", ENOENT, "does not exist", "existiert nicht"},
-      {"empty path", "", ENOENT, "does not exist", "existiert nicht"},
-      {"not a serial device", notATty.path(), ENOTTY, "not a serial device",
-       "keine serielle Schnittstelle"},
+      {"missing device", "/dev/vq-no-such-tty", ENOENT, ErrorCode::Missing},
+      {"empty path", "", ENOENT, ErrorCode::Missing},
+      {"plain file", notATty.path(), ENOTTY, ErrorCode::NotATerminal},
+      {"folder", folder, EISDIR, ErrorCode::NotATerminal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PortOpenResult r = openPort(c.path);
     EXPECT_EQ(r.port, nullptr);
-    EXPECT_EQ(r.error, c.error);
-    EXPECT_NE(describeSerialError(Language::English, r.error).find(c.english), std::string::npos);
-    EXPECT_NE(describeSerialError(Language::German, r.error).find(c.german), std::string::npos);
+    EXPECT_EQ(r.error.number, c.error);
+    EXPECT_EQ(r.error.code, c.code);
+    EXPECT_EQ(r.error.context, c.path);
   }
 }
 
-TEST(SerialPortOpen, NoPermissionTellsHowToGetAccess) {
+TEST(SerialPortOpen, NoPermissionIsReportedAsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root is never refused access";
   const TempFile locked(0000);
   const PortOpenResult r = openPort(locked.path());
   EXPECT_EQ(r.port, nullptr);
-  EXPECT_EQ(r.error, EACCES);
-  for (Language lang : {Language::English, Language::German}) {
-    const std::string text = describeSerialError(lang, r.error);
-    EXPECT_NE(text.find("dialout"), std::string::npos) << text;
-  }
+  EXPECT_EQ(r.error.number, EACCES);
+  EXPECT_EQ(r.error.code, ErrorCode::AccessDenied);
 }
 
 TEST(SerialPortOpen, AHeldDeviceIsReportedBusy) {
@@ -609,9 +606,8 @@ TEST(SerialPortOpen, AHeldDeviceIsReportedBusy) {
   ASSERT_NE(first.port, nullptr);
   const PortOpenResult second = openPort(line.path);
   EXPECT_EQ(second.port, nullptr);
-  EXPECT_EQ(second.error, EBUSY);
-  EXPECT_NE(describeSerialError(Language::English, EBUSY).find("busy"), std::string::npos);
-  EXPECT_NE(describeSerialError(Language::German, EBUSY).find("belegt"), std::string::npos);
+  EXPECT_EQ(second.error.number, EBUSY);
+  EXPECT_EQ(second.error.code, ErrorCode::Busy);
   // The refused open leaves the first one working.
   ASSERT_TRUE(first.port->configure(withTimeouts({kMaxDword, 0, 0})).ok());
   line.send("ok");
@@ -630,14 +626,10 @@ TEST(SerialPortOpen, ADeviceTakenExclusivelyByAnotherProgramIsBusy) {
   ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
   const PortOpenResult r = openPort(line.path);
   EXPECT_EQ(r.port, nullptr);
-  EXPECT_EQ(r.error, EBUSY);
+  EXPECT_EQ(r.error.number, EBUSY);
+  EXPECT_EQ(r.error.code, ErrorCode::Busy);
   ioctl(other, TIOCNXCL);
   ::close(other);
-}
-
-TEST(SerialPortOpen, ErrorsWithoutAnythingToAddGiveNoText) {
-  EXPECT_EQ(describeSerialError(Language::English, ENOMEM), "");
-  EXPECT_EQ(describeSerialError(Language::German, 0), "");
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ int run(const std::vector<std::string>& rawArgs) {
     return usage();
   std::FILE* csv = std::fopen(csvPath.c_str(), "w");
   if (csv == nullptr) {
-    std::fprintf(stderr, "velquor-soak: %s: %s\n", csvPath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "velquor-soak: %s: %s\n", csvPath.c_str(),
+                 platform::errnoText(errno).c_str());
     return 1;
   }
   std::fprintf(csv, "seconds,samples,ring_count,rss_kib\n");
@@ -279,7 +280,8 @@ int check(const std::vector<std::string>& args) {
     return usage();
   platform::OpenResult opened = platform::posixFileSystem().openForReading(args[0]);
   if (!opened.file) {
-    std::fprintf(stderr, "velquor-soak: %s\n", opened.error.c_str());
+    std::fprintf(stderr, "velquor-soak: %s\n",
+                 platform::fileErrorText(opened.error, Language::English).c_str());
     return 1;
   }
   RecordingReader reader;

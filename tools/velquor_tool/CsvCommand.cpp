@@ -183,11 +183,11 @@ int runCsv(const std::vector<std::string>& args) {
   const Language numbers = fileNumberLanguage(*path, given);
   platform::OpenResult opened = platform::posixFileSystem().openForReading(*path);
   if (!opened.file) {
-    if (opened.refusedKind != platform::FileKind::Regular) {
-      std::fprintf(stderr, "%s: %s\n", path->c_str(),
-                   platform::notRegularFileText(opened.refusedKind, lang).c_str());
+    const std::string reason = platform::fileErrorText(opened.error, lang);
+    if (opened.error.code == platform::ErrorCode::NotRegularFile) {
+      std::fprintf(stderr, "%s: %s\n", path->c_str(), reason.c_str());
     } else {
-      std::fprintf(stderr, "%s: %s\n", catalogue.text(Row::NoFileOrInUse), opened.error.c_str());
+      std::fprintf(stderr, "%s: %s\n", catalogue.text(Row::NoFileOrInUse), reason.c_str());
     }
     return 1;
   }
