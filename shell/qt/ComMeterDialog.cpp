@@ -62,6 +62,7 @@ ComMeterDialog::ComMeterDialog(ComMeterModel& model,
                                const std::vector<platform::SerialDevice>& devices, QWidget* parent)
     : QDialog(parent), model_(model) {
   setObjectName(QStringLiteral("comMeterDialog"));
+  setWindowTitle(QStringLiteral("Velquor"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   for (int port = 0; port < kPortCount; ++port) {

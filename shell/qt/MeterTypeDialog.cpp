@@ -11,6 +11,7 @@ namespace vq {
 MeterTypeDialog::MeterTypeDialog(MeterTypeDialogModel& model, Language language, QWidget* parent)
     : QDialog(parent), model_(model) {
   setObjectName(QStringLiteral("meterTypeDialog"));
+  setWindowTitle(QStringLiteral("Velquor"));
   auto* layout = new QVBoxLayout(this);
   auto* text = new QLabel(dialogs::uiText(model.text(language)), this);
   text->setObjectName(dialogs::controlName(1098));

@@ -11,6 +11,7 @@ namespace vq {
 StartProblemDialog::StartProblemDialog(StartProblemModel& model, QWidget* parent)
     : QDialog(parent), model_(model) {
   setObjectName(QStringLiteral("startProblemDialog"));
+  setWindowTitle(QStringLiteral("Velquor"));
   auto* layout = new QVBoxLayout(this);
   auto* question = new QLabel(dialogs::uiText(model.question()), this);
   question->setObjectName(dialogs::controlName(startdlg::Question));

@@ -84,6 +84,20 @@ TEST_F(AcquisitionDialogTest, StartProblemClicksChooseOneAlone) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+// Without a title of its own a dialog shows the executable's name in its frame.
+TEST_F(AcquisitionDialogTest, EveryAcquisitionDialogIsTitledWithTheProgramsName) {
+  catalogue.applyLanguage(Language::English);
+  StartProblemModel startProblem(catalogue, StartProblemForm::GraphWithoutPort, 1);
+  MeterTypeDialogModel meterType(2);
+  ComMeterModel comMeter(catalogue, tables);
+  StartProblemDialog a(startProblem);
+  MeterTypeDialog b(meterType, Language::English);
+  ComMeterDialog c(comMeter, {});
+  for (const QDialog* d :
+       {static_cast<QDialog*>(&a), static_cast<QDialog*>(&b), static_cast<QDialog*>(&c)})
+    EXPECT_EQ(d->windowTitle().toStdString(), "Velquor") << d->objectName().toStdString();
+}
+
 TEST_F(AcquisitionDialogTest, TheMeterTypeQuestionNamesThePortAndTakesTheClickedType) {
   MeterTypeDialogModel model(2);
   MeterTypeDialog dialog(model, Language::German);
