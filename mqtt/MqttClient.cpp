@@ -1,0 +1,285 @@
+#include "mqtt/MqttClient.h"
+
+#include <mosquitto.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace vq::mqtt {
+namespace {
+
+// Messages handed to libmosquitto at once; the rest wait in our bounded queue, where they can
+// still be counted and dropped.
+constexpr std::size_t kWindow = 64;
+constexpr int kStatusQos = 1;
+
+std::string reasonOf(int rc, int savedErrno) {
+  if (rc == MOSQ_ERR_ERRNO) return std::strerror(savedErrno);
+  return mosquitto_strerror(rc);
+}
+
+// libmosquitto keeps process-wide state (its TLS library) that is set up once.
+void initLibrary() {
+  static const int once = mosquitto_lib_init();
+  (void)once;
+}
+
+}  // namespace
+
+MqttClient::MqttClient(MqttClientConfig config)
+    : config_(std::move(config)), queue_(config_.queueBound) {}
+
+MqttClient::~MqttClient() { stop(std::chrono::milliseconds(0)); }
+
+bool MqttClient::start(std::string& error) {
+  initLibrary();
+  if (!config_.caFile.empty() && ::access(config_.caFile.c_str(), R_OK) != 0) {
+    error = "the CA file " + config_.caFile + " cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  mosq_ = mosquitto_new(config_.clientId.empty() ? nullptr : config_.clientId.c_str(), true, this);
+  if (mosq_ == nullptr) {
+    error = std::string("no MQTT client: ") + std::strerror(errno);
+    return false;
+  }
+  mosquitto_connect_callback_set(mosq_, &MqttClient::onConnect);
+  mosquitto_disconnect_callback_set(mosq_, &MqttClient::onDisconnect);
+  mosquitto_publish_callback_set(mosq_, &MqttClient::onPublish);
+  mosquitto_log_callback_set(mosq_, &MqttClient::onLog);
+  mosquitto_int_option(mosq_, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(kWindow));
+  mosquitto_reconnect_delay_set(mosq_, config_.reconnectMinSeconds, config_.reconnectMaxSeconds,
+                                true);
+  if (!config_.url.user.empty()) {
+    mosquitto_username_pw_set(mosq_, config_.url.user.c_str(), config_.password.c_str());
+  }
+  if (!config_.statusTopic.empty()) {
+    const int rc =
+        mosquitto_will_set(mosq_, config_.statusTopic.c_str(),
+                           static_cast<int>(std::strlen("offline")), "offline", kStatusQos, true);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      error = "the status topic " + config_.statusTopic + " is refused: " + mosquitto_strerror(rc);
+      return false;
+    }
+  }
+  if (config_.url.tls) {
+    const char* caFile = config_.caFile.empty() ? nullptr : config_.caFile.c_str();
+    const char* caPath = caFile == nullptr ? "/etc/ssl/certs" : nullptr;
+    const int rc = mosquitto_tls_set(mosq_, caFile, caPath, nullptr, nullptr, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      error = std::string("TLS cannot be set up: ") + mosquitto_strerror(rc);
+      return false;
+    }
+  }
+  sender_ = std::thread([this] { senderLoop(); });
+  return true;
+}
+
+void MqttClient::publish(MqttMessage message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push(std::move(message));
+  }
+  wake_.notify_all();
+}
+
+void MqttClient::publishRetained(MqttMessage message) {
+  message.retain = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string topic = message.topic;
+    retained_[topic] = std::move(message);
+    retainedDue_ = true;
+  }
+  wake_.notify_all();
+}
+
+uint64_t MqttClient::dropped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.dropped();
+}
+
+std::size_t MqttClient::queued() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size();
+}
+
+std::size_t MqttClient::inFlight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inFlight_;
+}
+
+void MqttClient::emit(const MqttEvent& event) {
+  if (handler_) handler_(event);
+}
+
+// The first connection is made here: libmosquitto's own thread retries only a connection that
+// once stood, not one that never did (a broker down at start).
+bool MqttClient::connectFirst(std::unique_lock<std::mutex>& lock) {
+  unsigned delay = config_.reconnectMinSeconds;
+  while (!stopping_) {
+    lock.unlock();
+    errno = 0;
+    const int rc = mosquitto_connect_async(mosq_, config_.url.host.c_str(), config_.url.port,
+                                           config_.keepAliveSeconds);
+    const int savedErrno = errno;
+    const bool accepted = rc == MOSQ_ERR_SUCCESS && mosquitto_loop_start(mosq_) == MOSQ_ERR_SUCCESS;
+    lock.lock();
+    if (!accepted && !lossReported_) {
+      lossReported_ = true;
+      lock.unlock();
+      emit({MqttEvent::Unreachable, reasonOf(rc, savedErrno)});
+      lock.lock();
+    }
+    if (accepted) {
+      loopStarted_ = true;
+      return true;
+    }
+    wake_.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping_; });
+    delay = delay * 2 > config_.reconnectMaxSeconds ? config_.reconnectMaxSeconds : delay * 2;
+  }
+  return false;
+}
+
+void MqttClient::senderLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!connectFirst(lock)) return;
+  for (;;) {
+    wake_.wait(lock, [this] {
+      return stopping_ ||
+             (connected_.load() && (retainedDue_ || (!queue_.empty() && inFlight_ < kWindow)));
+    });
+    if (stopping_) return;
+    std::vector<MqttMessage> batch;
+    if (retainedDue_) {
+      for (const auto& [topic, message] : retained_) batch.push_back(message);
+      retainedDue_ = false;
+    } else {
+      while (inFlight_ + batch.size() < kWindow && batch.size() < 16) {
+        MqttMessage m;
+        if (!queue_.pop(m)) break;
+        batch.push_back(std::move(m));
+      }
+    }
+    inFlight_ += batch.size();
+    lock.unlock();
+    std::size_t failed = 0;
+    for (const MqttMessage& m : batch) {
+      const int qos = m.retain ? kStatusQos : config_.qos;
+      const int rc =
+          mosquitto_publish(mosq_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                            m.payload.data(), qos, m.retain);
+      // Without a connection libmosquitto keeps a QoS 1 message and sends it on reconnection
+      // (it says MOSQ_ERR_NO_CONN all the same); anything else is gone and acknowledged never.
+      if (rc != MOSQ_ERR_SUCCESS && !(rc == MOSQ_ERR_NO_CONN && qos > 0)) ++failed;
+    }
+    lock.lock();
+    inFlight_ -= failed < inFlight_ ? failed : inFlight_;
+  }
+}
+
+void MqttClient::onConnect(mosquitto* mosq, void* self, int rc) {
+  auto* c = static_cast<MqttClient*>(self);
+  MqttEvent event{MqttEvent::Connected, {}};
+  bool report = true;
+  {
+    std::lock_guard<std::mutex> lock(c->mutex_);
+    if (rc != 0) {
+      report = c->refusalReported_ != rc;
+      c->refusalReported_ = rc;
+      c->lossReported_ = true;  // the disconnection that follows says nothing new
+      event.kind = MqttEvent::Refused;
+      event.code = rc;
+    } else {
+      c->connected_.store(true);
+      // QoS 0 messages that were waiting in libmosquitto when the line broke are gone.
+      if (c->config_.qos == 0) c->inFlight_ = 0;
+      c->retainedDue_ = !c->retained_.empty();
+      event.kind = c->everConnected_ ? MqttEvent::Reconnected : MqttEvent::Connected;
+      event.queued = c->queue_.size() + c->inFlight_;
+      c->everConnected_ = true;
+      c->lossReported_ = false;
+      c->refusalReported_ = 0;
+      if (!c->config_.statusTopic.empty()) ++c->inFlight_;
+    }
+  }
+  if (rc == 0 && !c->config_.statusTopic.empty()) {
+    mosquitto_publish(mosq, nullptr, c->config_.statusTopic.c_str(),
+                      static_cast<int>(std::strlen("online")), "online", kStatusQos, true);
+  }
+  c->wake_.notify_all();
+  if (report) c->emit(event);
+}
+
+void MqttClient::onDisconnect(mosquitto*, void* self, int rc) {
+  auto* c = static_cast<MqttClient*>(self);
+  bool report = false;
+  bool was = false;
+  {
+    std::lock_guard<std::mutex> lock(c->mutex_);
+    was = c->connected_.exchange(false);
+    // A connection that never stood (a TLS handshake that failed) says so once, as a lost one.
+    report = rc != 0 && !c->lossReported_ && !c->stopping_;
+    if (report) c->lossReported_ = true;
+  }
+  c->wake_.notify_all();
+  if (report) c->emit({was ? MqttEvent::Lost : MqttEvent::Unreachable, mosquitto_strerror(rc)});
+}
+
+// Some failures (a TLS certificate that does not verify) reach no callback but the log.
+void MqttClient::onLog(mosquitto*, void* self, int level, const char* text) {
+  if (level != MOSQ_LOG_ERR) return;
+  auto* c = static_cast<MqttClient*>(self);
+  {
+    std::lock_guard<std::mutex> lock(c->mutex_);
+    if (c->lossReported_ || c->connected_.load() || c->stopping_) return;
+    c->lossReported_ = true;
+  }
+  c->emit({MqttEvent::Unreachable, text});
+}
+
+void MqttClient::onPublish(mosquitto*, void* self, int) {
+  auto* c = static_cast<MqttClient*>(self);
+  {
+    std::lock_guard<std::mutex> lock(c->mutex_);
+    if (c->inFlight_ > 0) --c->inFlight_;
+  }
+  c->wake_.notify_all();
+}
+
+MqttClient::Summary MqttClient::stop(std::chrono::milliseconds drainFor) {
+  if (mosq_ == nullptr) return {};
+  const auto deadline = std::chrono::steady_clock::now() + drainFor;
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait_until(lock, deadline, [this] {
+    return !connected_.load() || (queue_.empty() && !retainedDue_ && inFlight_ == 0);
+  });
+  stopping_ = true;
+  lock.unlock();
+  wake_.notify_all();
+  if (sender_.joinable()) sender_.join();
+  lock.lock();
+  const Summary summary{queue_.dropped(), queue_.size() + inFlight_};
+  if (connected_.load() && !config_.statusTopic.empty()) {
+    ++inFlight_;
+    lock.unlock();
+    mosquitto_publish(mosq_, nullptr, config_.statusTopic.c_str(),
+                      static_cast<int>(std::strlen("offline")), "offline", kStatusQos, true);
+    lock.lock();
+    // The offline status is worth a short wait; a broker that takes longer gets the last will.
+    wake_.wait_until(
+        lock, std::max(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(500)),
+        [this] { return !connected_.load() || inFlight_ == 0; });
+  }
+  lock.unlock();
+  mosquitto_disconnect(mosq_);
+  if (loopStarted_) mosquitto_loop_stop(mosq_, false);
+  mosquitto_destroy(mosq_);
+  mosq_ = nullptr;
+  return summary;
+}
+
+}  // namespace vq::mqtt

@@ -1,0 +1,82 @@
+#pragma once
+// The topics and payload texts of the publisher, without the network: what a subscriber reads is
+// a contract (docs/mqtt.md, docs/mqtt-sample.schema.json). Pure functions, any thread.
+//
+//   P/S/port/N, P/S/graph/G        {"time":…,"value":…,"unit":…,"text":…,"series":…}
+//   P/S/port/N/value, …/graph/G/value   the plain number
+//   P/S/status                     retained "online" / "offline"
+//   P/S/meta                       retained JSON: meter types, rate, graph definitions
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Tables.h"
+#include "platform/Clock.h"
+#include "platform/Language.h"
+
+namespace vq::mqtt {
+
+inline constexpr const char* kDefaultPrefix = "velquor";
+inline constexpr const char* kOnline = "online";
+inline constexpr const char* kOffline = "offline";
+
+// The topic names of one station, made once.
+class MqttTopics {
+ public:
+  MqttTopics(const std::string& prefix, const std::string& station);
+  // port 0..3, graph 0..7 (shown as 1..4 and 1..8).
+  const std::string& port(int p) const { return port_[p]; }
+  const std::string& portValue(int p) const { return portValue_[p]; }
+  const std::string& graph(int g) const { return graph_[g]; }
+  const std::string& graphValue(int g) const { return graphValue_[g]; }
+  const std::string& status() const { return status_; }
+  const std::string& meta() const { return meta_; }
+
+ private:
+  std::string port_[kPortCount], portValue_[kPortCount];
+  std::string graph_[kGraphCount], graphValue_[kGraphCount];
+  std::string status_, meta_;
+};
+
+// Empty when `name` may stand as the prefix (which may have levels: "lab/velquor") or the station
+// (one level) of a topic; else what is wrong with it.
+std::string topicPartError(const std::string& name, bool isStation);
+
+// A JSON string literal of UTF-8 text, quotes included.
+void appendJsonString(std::string& out, std::string_view text);
+// The shortest text that reads back as exactly this float; false (nothing appended) for an
+// infinity or NaN, which JSON cannot hold.
+bool appendShortest(std::string& out, float value);
+// "2026-12-18T14:40:03.250+01:00": local time with the offset the stamp carries.
+std::string isoLocalTime(const SampleTime& time);
+// Latin-1 text of the meters and files as UTF-8.
+std::string utf8FromLatin1(std::string_view text);
+
+// A value as the displays show it: "text" is formatValue's text without its padding, "unit" the
+// prefixed unit at its end (both UTF-8).
+struct ShownValue {
+  std::string unit;
+  std::string text;
+};
+ShownValue shownValue(float value, const GraphRecord& graph, Language lang);
+
+// The record a port's value is formatted with: its unit text as a graph of that port alone would
+// show it, its meter's count range.
+GraphRecord portDisplayRecord(const Tables& tables, int port);
+
+// {"time":…,"value":…,"unit":…,"text":…,"series":…}; nothing for a value JSON cannot hold.
+std::optional<std::string> sampleJson(const SampleTime& time, float value, const ShownValue& shown,
+                                      int32_t series);
+
+// The retained meta payload: the station, whether a measurement runs, its rate, the meter type of
+// every port in use, and every defined graph's sources, operations, colour name and unit text.
+std::string metaJson(const Tables& tables, const std::string& station, bool running,
+                     int32_t updateRateMs);
+
+// The value of `key` in a flat JSON object as a string or a number text; nothing when the key is
+// missing or the object is not such JSON (for `watch` and the tests).
+std::optional<std::string> jsonField(std::string_view json, std::string_view key);
+
+}  // namespace vq::mqtt

@@ -1,0 +1,55 @@
+#pragma once
+// A measurement session's samples as MQTT messages: per valid port and graph value of a sample a
+// JSON message and the plain number, and the retained meta text whenever the meters, the rate or
+// a graph's definition or unit changes. It hands everything to its sink and never waits.
+//
+// Threads: the user-interface thread (it reads the tables as the session calls it).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "acquisition/SampleObserver.h"
+#include "mqtt/MqttPayload.h"
+#include "mqtt/MqttSink.h"
+#include "platform/Language.h"
+
+namespace vq::mqtt {
+
+class MqttPublisher final : public SampleObserver {
+ public:
+  MqttPublisher(MqttSink& sink, const std::string& prefix, const std::string& station,
+                Language lang);
+
+  void onSample(const Tables& tables, const SampleRecord& sample) override;
+  void onSeriesMarker(const Tables& tables, int32_t intervalMs) override;
+  void onMeasurementChanged(const Tables& tables, bool running, int32_t updateRateMs) override;
+
+  const MqttTopics& topics() const { return topics_; }
+  int32_t series() const { return series_; }
+
+ private:
+  // What the meta text is made of, to see cheaply at every sample whether it changed.
+  struct MetaKey {
+    std::array<int8_t, kPortCount> meters{};
+    std::array<GraphRecord, kGraphCount> graphs{};
+    bool running = false;
+    int32_t rate = 0;
+    bool operator==(const MetaKey& o) const;
+  };
+  void publishMetaIfChanged(const Tables& tables);
+  void publishValue(const std::string& topic, const std::string& valueTopic,
+                    const SampleRecord& sample, float value, const GraphRecord& shownAs);
+
+  MqttSink& sink_;
+  MqttTopics topics_;
+  std::string station_;
+  Language lang_;
+  int32_t series_ = 0;
+  bool running_ = false;
+  int32_t rate_ = 0;
+  bool metaSent_ = false;
+  MetaKey lastMeta_;
+};
+
+}  // namespace vq::mqtt
