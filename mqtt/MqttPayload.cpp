@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/FormatValue.h"
 
@@ -355,6 +356,34 @@ std::optional<std::string> jsonField(std::string_view json, std::string_view key
     }
     return std::nullopt;
   }
+}
+
+std::optional<std::string> watchLine(const std::string& prefix, const std::string& topic,
+                                     std::string_view payload) {
+  if (topic.size() <= prefix.size() + 1 || topic.compare(0, prefix.size(), prefix) != 0 ||
+      topic[prefix.size()] != '/')
+    return std::nullopt;
+  std::vector<std::string> levels;
+  std::size_t from = prefix.size() + 1;
+  for (;;) {
+    const std::size_t slash = topic.find('/', from);
+    levels.push_back(topic.substr(from, slash - from));
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  const std::string& station = levels[0];
+  if (levels.size() == 2 && levels[1] == "status") {
+    if (payload != kOnline && payload != kOffline) return std::nullopt;
+    return station + " " + std::string(payload);
+  }
+  if (levels.size() != 3 || (levels[1] != "port" && levels[1] != "graph")) return std::nullopt;
+  std::optional<std::string> text = jsonField(payload, "text");
+  if (!text) text = jsonField(payload, "value");
+  if (!text) return std::nullopt;
+  // A station's texts are its own; a control character would reach the terminal as a command.
+  for (char& c : *text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return station + " " + levels[1] + " " + levels[2] + ": " + *text;
 }
 
 }  // namespace vq::mqtt

@@ -79,4 +79,9 @@ std::string metaJson(const Tables& tables, const std::string& station, bool runn
 // missing or the object is not such JSON (for `watch` and the tests).
 std::optional<std::string> jsonField(std::string_view json, std::string_view key);
 
+// What `watch` prints for a message under `prefix`: "S port 1: 1.234 V", "S graph 2: …",
+// "S online"; nothing for the other topics (meta, the plain values) and for what is not ours.
+std::optional<std::string> watchLine(const std::string& prefix, const std::string& topic,
+                                     std::string_view payload);
+
 }  // namespace vq::mqtt

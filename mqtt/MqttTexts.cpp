@@ -67,4 +67,26 @@ std::string undeliveredText(Language lang, std::size_t undelivered) {
                       : "MQTT: " + n + " messages not delivered at the end";
 }
 
+std::string watchRetryText(Language lang, const std::string& endpoint, const std::string& why,
+                           bool wasConnected) {
+  if (german(lang)) {
+    return (wasConnected ? "MQTT: Verbindung zu " + endpoint + " verloren ("
+                         : "MQTT: Broker " + endpoint + " nicht erreichbar (") +
+           why + "), neuer Versuch jede Sekunde";
+  }
+  return (wasConnected ? "MQTT: connection to " + endpoint + " lost ("
+                       : "MQTT: broker " + endpoint + " not reachable (") +
+         why + "), trying again every second";
+}
+
+std::string watchRefusedText(Language lang, const std::string& endpoint, int code) {
+  if (code == 4 || code == 5) {
+    return german(lang) ? "MQTT: Broker " + endpoint + " lehnt Benutzer oder Passwort ab"
+                        : "MQTT: broker " + endpoint + " refused the user name or password";
+  }
+  const std::string c = std::to_string(code);
+  return german(lang) ? "MQTT: Broker " + endpoint + " lehnt die Verbindung ab (Code " + c + ")"
+                      : "MQTT: broker " + endpoint + " refused the connection (code " + c + ")";
+}
+
 }  // namespace vq::mqtt

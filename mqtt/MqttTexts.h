@@ -27,4 +27,11 @@ std::string droppedText(Language lang, uint64_t dropped, std::size_t bound);
 // "MQTT: N messages not delivered at the end"
 std::string undeliveredText(Language lang, std::size_t undelivered);
 
+// watch: "MQTT: broker host:port not reachable (why), trying again every second" (or "connection
+// to host:port lost (why), …" once it stood).
+std::string watchRetryText(Language lang, const std::string& endpoint, const std::string& why,
+                           bool wasConnected);
+// watch: "MQTT: broker host:port refused the user name or password" (or the code).
+std::string watchRefusedText(Language lang, const std::string& endpoint, int code);
+
 }  // namespace vq::mqtt

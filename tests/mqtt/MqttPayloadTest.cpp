@@ -168,5 +168,47 @@ TEST(PayloadPortUnit, IsWhatAGraphOfThatPortAloneShows) {
                "F");
 }
 
+struct WatchCase {
+  const char* name;
+  const char* prefix;
+  const char* topic;
+  const char* payload;
+  const char* line;  // null: nothing printed
+};
+
+void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.name; }
+
+class WatchLine : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(WatchLine, PrintsValuesAndStatusChangesOnly) {
+  const WatchCase& c = GetParam();
+  const std::optional<std::string> line = watchLine(c.prefix, c.topic, c.payload);
+  if (c.line == nullptr) {
+    EXPECT_FALSE(line) << *line;
+  } else {
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, c.line);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, WatchLine,
+    ::testing::Values(
+        WatchCase{"PortValue", "velquor", "velquor/b1/port/1",
+                  "{\"time\":\"x\",\"value\":1.234,\"unit\":\"V\",\"text\":\"1.234 V\"}",
+                  "b1 port 1: 1.234 V"},
+        WatchCase{"GraphUnderALongPrefix", "lab/velquor", "lab/velquor/b2/graph/8",
+                  "{\"value\":-2,\"text\":\"-2.00 mA\"}", "b2 graph 8: -2.00 mA"},
+        WatchCase{"Online", "velquor", "velquor/b1/status", "online", "b1 online"},
+        WatchCase{"Offline", "velquor", "velquor/b1/status", "offline", "b1 offline"},
+        WatchCase{"ControlCharactersAreMasked", "velquor", "velquor/b1/port/2",
+                  "{\"text\":\"\\u001b[2J1 V\"}", "b1 port 2: ?[2J1 V"},
+        WatchCase{"PlainValueTopic", "velquor", "velquor/b1/port/1/value", "1.234", nullptr},
+        WatchCase{"Meta", "velquor", "velquor/b1/meta", "{}", nullptr},
+        WatchCase{"OtherPrefix", "velquor", "velquorx/b1/port/1", "{\"text\":\"1\"}", nullptr},
+        WatchCase{"UnknownStatus", "velquor", "velquor/b1/status", "maybe", nullptr},
+        WatchCase{"NotJson", "velquor", "velquor/b1/port/1", "1.234", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vq::mqtt

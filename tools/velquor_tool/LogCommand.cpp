@@ -51,6 +51,7 @@
 #include "shell/Settings.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/MqttLog.h"
 #if VQ_HAVE_QT_PROFILE
 #include "platform/qt/QtProfileStore.h"
 #endif
@@ -64,7 +65,9 @@ using platform::WindowId;
 
 constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
-    "[--record FILE [--overwrite]] [--samples N] [--seconds S]";
+    "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--mqtt URL [--mqtt-prefix P] "
+    "[--mqtt-station S] [--mqtt-qos 0|1] [--mqtt-cafile F] [--mqtt-password-file F] "
+    "[--mqtt-queue N]]";
 constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
                                                   "metrix45", "vc506",    "gdm705"};
 // The window boxes of the settings mean nothing here; any screen will do.
@@ -430,6 +433,12 @@ int runLog(const std::vector<std::string>& rawArgs) {
     std::fprintf(stderr, "velquor-tool log: %s\n", portArgs.error.c_str());
     return usageError(kUsage);
   }
+  MqttOptions mqttOptions;
+  std::string mqttError;
+  if (!takeMqttOptions(portArgs.others, mqttOptions, mqttError)) {
+    std::fprintf(stderr, "velquor-tool log: %s\n", mqttError.c_str());
+    return usageError(kUsage);
+  }
   if (!parseOptions(portArgs.others, o)) return usageError(kUsage);
 
   Tables tables;
@@ -452,6 +461,13 @@ int runLog(const std::vector<std::string>& rawArgs) {
     portArgs = platform::applyPortArguments(rawArgs, paths, settings.currentLanguage);
   }
   if (o.rate) settings.updateRateMs = *o.rate;
+  const std::unique_ptr<MqttLog> mqtt = MqttLog::create(
+      mqttOptions, settings.currentLanguage, [](const std::string& t) { say("%s\n", t.c_str()); },
+      mqttError);
+  if (!mqtt && !mqttError.empty()) {
+    std::fprintf(stderr, "velquor-tool log: %s\n", mqttError.c_str());
+    return usageError(kUsage);
+  }
   // The ring stays empty until Start appends its series marker: with fewer than two entries the
   // first reading's unit and mode are taken at once instead of clearing the first sample again.
 
@@ -508,6 +524,7 @@ int runLog(const std::vector<std::string>& rawArgs) {
     }
   }
 
+  if (mqtt) session.addObserver(*mqtt);
   session.startThreads();
   const StartResult started = session.start();
   if (started != StartResult::Running) {
@@ -539,6 +556,7 @@ int runLog(const std::vector<std::string>& rawArgs) {
   loop.run();
 
   const bool acknowledged = session.stop();
+  if (mqtt) mqtt->stopped();
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
   session.shutdown();
   queue.shutdown();

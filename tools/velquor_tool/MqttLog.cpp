@@ -1,0 +1,186 @@
+#include "tools/velquor_tool/MqttLog.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "mqtt/MqttTexts.h"
+#include "tools/velquor_tool/Args.h"
+
+namespace vq::tool {
+
+bool takeMqttOptions(std::vector<std::string>& args, MqttOptions& o, std::string& error) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--mqtt", 0) != 0) {
+      rest.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = a + " needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    o.given = true;
+    if (a == "--mqtt") {
+      o.url = v;
+    } else if (a == "--mqtt-prefix") {
+      if (const std::string why = mqtt::topicPartError(v, false); !why.empty()) {
+        error = "--mqtt-prefix \"" + v + "\" " + why;
+        return false;
+      }
+      o.prefix = v;
+    } else if (a == "--mqtt-station") {
+      if (const std::string why = mqtt::topicPartError(v, true); !why.empty()) {
+        error = "--mqtt-station \"" + v + "\" " + why;
+        return false;
+      }
+      o.station = v;
+    } else if (a == "--mqtt-qos") {
+      if (v != "0" && v != "1") {
+        error = "--mqtt-qos needs 0 or 1, not \"" + v + "\"";
+        return false;
+      }
+      o.qos = v == "1" ? 1 : 0;
+    } else if (a == "--mqtt-cafile") {
+      o.caFile = v;
+    } else if (a == "--mqtt-password-file") {
+      o.passwordFile = v;
+    } else if (a == "--mqtt-queue") {
+      const std::optional<long long> n = parseInteger(v, 1, 100'000'000);
+      if (!n) {
+        error = "--mqtt-queue needs a number of messages from 1 to 100000000, not \"" + v + "\"";
+        return false;
+      }
+      o.queue = static_cast<std::size_t>(*n);
+    } else {
+      error = "unknown argument \"" + a + "\"";
+      return false;
+    }
+  }
+  if (o.given && !o.url) {
+    error = "the --mqtt-* options go with --mqtt URL";
+    return false;
+  }
+  args = std::move(rest);
+  return true;
+}
+
+bool mqttPassword(const mqtt::MqttUrl& url, const std::optional<std::string>& passwordFile,
+                  std::string& password, std::string& error) {
+  if (url.user.empty()) {
+    if (passwordFile) {
+      error = "--mqtt-password-file needs a user in the URL (mqtt://user@host)";
+      return false;
+    }
+    return true;
+  }
+  if (passwordFile) {
+    std::ifstream in(*passwordFile);
+    if (!in) {
+      error = "the password file " + *passwordFile + " cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+      error = "the password file " + *passwordFile + " holds no password on its first line";
+      return false;
+    }
+    return true;
+  }
+  if (const char* env = std::getenv("VELQUOR_MQTT_PASSWORD"); env != nullptr && *env != '\0') {
+    password = env;
+    return true;
+  }
+  error = "the user " + url.user +
+          " needs a password: --mqtt-password-file F or the environment variable "
+          "VELQUOR_MQTT_PASSWORD";
+  return false;
+}
+
+std::unique_ptr<MqttLog> MqttLog::create(const MqttOptions& o, Language lang, Say say,
+                                         std::string& error) {
+  if (!o.url) return nullptr;
+  const std::optional<mqtt::MqttUrl> url = mqtt::parseMqttUrl(*o.url, error);
+  if (!url) return nullptr;
+  mqtt::MqttClientConfig config;
+  config.url = *url;
+  if (!mqttPassword(*url, o.passwordFile, config.password, error)) return nullptr;
+  if (!o.caFile.empty() && !url->tls) {
+    error = "--mqtt-cafile goes with an mqtts:// URL";
+    return nullptr;
+  }
+  std::string station;
+  if (o.station) {
+    station = *o.station;
+  } else {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') std::strcpy(host, "velquor");
+    station = host;
+    if (const std::string why = mqtt::topicPartError(station, true); !why.empty()) {
+      error = "the host name \"" + station + "\" " + why + ": give --mqtt-station S";
+      return nullptr;
+    }
+  }
+  config.caFile = o.caFile;
+  config.qos = o.qos;
+  config.queueBound = o.queue;
+  config.clientId = "velquor-" + station + "-" + std::to_string(::getpid());
+  config.statusTopic = mqtt::MqttTopics(o.prefix, station).status();
+  std::unique_ptr<MqttLog> log(new MqttLog(config, o.prefix, station, lang, std::move(say)));
+  if (!log->client_.start(error)) return nullptr;
+  return log;
+}
+
+MqttLog::MqttLog(mqtt::MqttClientConfig config, const std::string& prefix,
+                 const std::string& station, Language lang, Say say)
+    : lang_(lang),
+      say_(std::move(say)),
+      endpoint_(config.url.endpoint()),
+      station_(station),
+      bound_(config.queueBound),
+      client_(std::move(config)),
+      publisher_(client_, prefix, station, lang) {
+  client_.setEventHandler([this](const mqtt::MqttEvent& e) { onEvent(e); });
+}
+
+void MqttLog::onEvent(const mqtt::MqttEvent& e) {
+  switch (e.kind) {
+    case mqtt::MqttEvent::Connected:
+      say_(mqtt::connectedText(lang_, endpoint_, station_));
+      break;
+    case mqtt::MqttEvent::Reconnected:
+      say_(mqtt::reconnectedText(lang_, endpoint_, e.queued));
+      break;
+    case mqtt::MqttEvent::Unreachable:
+      say_(mqtt::unreachableText(lang_, endpoint_, e.detail));
+      break;
+    case mqtt::MqttEvent::Refused:
+      say_(mqtt::refusedText(lang_, endpoint_, e.code));
+      break;
+    case mqtt::MqttEvent::Lost:
+      say_(mqtt::lostText(lang_, endpoint_, e.detail, bound_));
+      break;
+  }
+}
+
+void MqttLog::onSample(const Tables& tables, const SampleRecord& sample) {
+  publisher_.onSample(tables, sample);
+  if (!dropReported_ && client_.dropped() > 0) {
+    dropReported_ = true;
+    say_(mqtt::droppedText(lang_, client_.dropped(), bound_));
+  }
+}
+
+void MqttLog::stopped() {
+  const mqtt::MqttClient::Summary summary = client_.stop(std::chrono::seconds(2));
+  if (summary.dropped > 0) say_(mqtt::droppedText(lang_, summary.dropped, bound_));
+  if (summary.undelivered > 0) say_(mqtt::undeliveredText(lang_, summary.undelivered));
+}
+
+}  // namespace vq::tool
