@@ -25,7 +25,27 @@ void LocalTimeConverter::begin() {
 
 bool LocalTimeConverter::toSeconds(const RecordedTime& time, int32_t& seconds) {
   int32_t asUtc = 0;
-  if (!recordedSeconds(time, 0, asUtc)) return false;
+  // The day's start is kept: a file holds many lines a day, and the calendar arithmetic is the
+  // dearer part. The rest is linear, as recordedSeconds has it.
+  if (!dayKnown_ || time.year != dayYear_ || time.month != dayMonth_ || time.day != dayDay_) {
+    const RecordedTime start{time.year, time.month, time.day, 0, 0, 0, 0};
+    int32_t s = 0;
+    // Near the end of the range a day's start may not fit while its later times do.
+    dayKnown_ = recordedSeconds(start, 0, s);
+    dayStart_ = s;
+    dayYear_ = time.year;
+    dayMonth_ = time.month;
+    dayDay_ = time.day;
+  }
+  if (dayKnown_) {
+    const int64_t s = int64_t{dayStart_} + int64_t{time.hour} * 3600 + int64_t{time.minute} * 60 +
+                      int64_t{time.second};
+    if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max())
+      return false;
+    asUtc = static_cast<int32_t>(s);
+  } else if (!recordedSeconds(time, 0, asUtc)) {
+    return false;
+  }
   const int64_t hour = floorDiv(asUtc, 3600);
   if (hour != keptHour_) {
     keptHour_ = hour;

@@ -31,6 +31,10 @@ class LocalTimeConverter {
   int64_t keptHour_ = std::numeric_limits<int64_t>::min();  // the recorded hour (seconds / 3600
                                                             // read as UTC) of keptWest_
   int32_t keptWest_ = 0;
+  // The start of the last recorded day converted, read as UTC.
+  bool dayKnown_ = false;
+  int32_t dayYear_ = 0, dayMonth_ = 0, dayDay_ = 0;
+  int32_t dayStart_ = 0;
 };
 
 }  // namespace vq

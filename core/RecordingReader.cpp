@@ -97,37 +97,45 @@ uint32_t zeroBytes(uint32_t word) {
 }
 
 // The shape "-d.dddde+ddd", the whole text (length bytes at t) checked in a few word compares.
-// Anything else is left to the general parser (false).
+// Anything else is left to the general parser (false). The sign takes no branch: it is as likely
+// as not in a recording, and a mispredicted jump per value would cost more than the whole check.
 [[gnu::always_inline]] inline bool numberShape(const char* t, std::size_t length, char separator,
                                                Shaped& shaped) {
-  const bool negative = t[0] == '-';
-  const char* p = t + (negative ? 1 : 0);
-  if (length != (negative ? 12u : 11u)) return false;
+  const int negative = t[0] == '-' ? 1 : 0;
+  if (length != 11u + static_cast<unsigned>(negative)) return false;  // no bytes past the text
+  const char* p = t + negative;
   const uint64_t head = load8(p);      // d.dddde+
   const uint32_t tail = load4(p + 7);  // +ddd
-  const unsigned char sign = static_cast<unsigned char>(tail);
-  if (!digitsAt<uint64_t>(head, 0x0000FFFFFFFF00FFULL) || !digitsAt<uint32_t>(tail, 0xFFFFFF00u) ||
-      static_cast<unsigned char>(head >> 8) != static_cast<unsigned char>(separator) ||
-      static_cast<unsigned char>(head >> 48) != 'e' || (sign != '+' && sign != '-')) {
-    return false;
-  }
+  const unsigned sign = static_cast<unsigned char>(tail);
+  const bool shape =
+      digitsAt<uint64_t>(head, 0x0000FFFFFFFF00FFULL) && digitsAt<uint32_t>(tail, 0xFFFFFF00u) &&
+      static_cast<unsigned char>(head >> 8) == static_cast<unsigned char>(separator) &&
+      static_cast<unsigned char>(head >> 48) == 'e' && ((sign == '+') | (sign == '-'));
   const int32_t exponent = (p[8] - '0') * 100 + (p[9] - '0') * 10 + (p[10] - '0');
-  shaped.power = (sign == '-' ? -exponent : exponent) - 4;
+  const int32_t down = sign == '-' ? 1 : 0;
+  shaped.power = (exponent ^ -down) + down - 4;
   shaped.mantissa = (p[0] - '0') * 10000 + (p[2] - '0') * 1000 + (p[3] - '0') * 100 +
                     (p[4] - '0') * 10 + (p[5] - '0');
-  shaped.negative = negative;
-  return shaped.power >= -22 && shaped.power <= 22;
+  shaped.negative = negative != 0;
+  return shape & (static_cast<uint32_t>(shaped.power + 22) <= 44u);
 }
 
 // A shaped number converted exactly as strtod and a conversion to float would: the mantissa and
 // the power of ten are exact doubles, so one IEEE multiplication or division rounds the exact
-// quotient once.
+// quotient once. Both are formed and one is taken, the sign set on the bits: no jump that the
+// values could mispredict.
 float shapedValue(const Shaped& n) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  double v = n.power >= 0 ? n.mantissa * kPowers[n.power] : n.mantissa / kPowers[-n.power];
-  if (n.negative) v = -v;
+  const double m = n.mantissa;
+  const int32_t up = n.power > 0 ? n.power : 0;
+  const int32_t down = n.power < 0 ? -n.power : 0;
+  const uint64_t product = std::bit_cast<uint64_t>(m * kPowers[up]);
+  const uint64_t quotient = std::bit_cast<uint64_t>(m / kPowers[down]);
+  const uint64_t useProduct = 0 - static_cast<uint64_t>(n.power >= 0);
+  const uint64_t bits = (product & useProduct) | (quotient & ~useProduct);
+  const double v = std::bit_cast<double>(bits | uint64_t{n.negative} << 63);
   return static_cast<float>(v);  // |v| < 10^27, well inside the float range
 }
 
@@ -387,6 +395,13 @@ LineResult RecordingReader::readSeries(RecordedTime& time, int32_t& intervalMs) 
 namespace {
 
 bool digitAt(const unsigned char* p) { return *p >= '0' && *p <= '9'; }
+
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+constexpr Bytes16 kDigitPlaces = {0xFF, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
+                                  0xFF, 0xFF, 0xFF, 0,    0,    0,    0, 0};
+constexpr Bytes16 kFixedPlaces = {0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0};
+constexpr Bytes16 kSignPlace = {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
 int32_t twoDigits(const unsigned char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 }  // namespace
@@ -444,13 +459,20 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
     if (*p != ' ' || p[1] < '1' || p[1] > '0' + kPortCount || p[2] != ' ') return false;
     const int port = p[1] - '0';
     const unsigned char* const number = p + 3;
-    const std::size_t length = number[0] == '-' ? 12 : 11;
-    Shaped shaped;
-    if (number[length] != ' ' ||
-        !numberShape(reinterpret_cast<const char*>(number), length, separator, shaped)) {
-      return false;
-    }
-    const unsigned char* unit = number + length + 1;
+    const int negative = number[0] == '-' ? 1 : 0;
+    const unsigned char* const q = number + negative;
+    // "d.dddde+ddd UUUU" as one vector: each byte against what its place must hold.
+    Bytes16 x;
+    std::memcpy(&x, q, sizeof x);
+    const Bytes16 digit = (Bytes16)((x >= '0') & (x <= '9'));
+    const Bytes16 same = (Bytes16)(x == Bytes16{0, static_cast<unsigned char>(separator), 0, 0, 0,
+                                                0, 'e', 0, 0, 0, 0, ' ', 0, 0, 0, 0});
+    const Bytes16 sign = (Bytes16)((x == '+') | (x == '-'));
+    const Bytes16 good = (digit & kDigitPlaces) | (same & kFixedPlaces) | (sign & kSignPlace);
+    Words2 words;
+    std::memcpy(&words, &good, sizeof words);
+    if ((words[0] & (words[1] | 0xFFFFFFFF00000000ULL)) != ~uint64_t{0}) return false;
+    const unsigned char* unit = q + 12;
     // Right-aligned in four places: blanks, if any, only before the unit's first character, and
     // never a line end; checked on the four bytes as one word.
     const uint32_t places = load4(reinterpret_cast<const char*>(unit));
@@ -458,7 +480,17 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
     const uint32_t lineEnds = zeroBytes(places ^ 0x0A0A0A0Au) | zeroBytes(places ^ 0x0D0D0D0Du);
     if ((lineEnds | ((blanks >> 8) & ~blanks) | (blanks & 0x80000000u)) != 0) return false;
     if (unit[4] != ' ' && unit[4] != '\n') return false;
-    if (sampleValues_) value[port - 1] = shapedValue(shaped);
+    Shaped shaped;
+    const int32_t exponent = (q[8] - '0') * 100 + (q[9] - '0') * 10 + (q[10] - '0');
+    const int32_t down = q[7] == '-' ? 1 : 0;
+    shaped.power = (exponent ^ -down) + down - 4;
+    if (static_cast<uint32_t>(shaped.power + 22) > 44u) return false;
+    if (sampleValues_) {
+      shaped.mantissa = (q[0] - '0') * 10000 + (q[2] - '0') * 1000 + (q[3] - '0') * 100 +
+                        (q[4] - '0') * 10 + (q[5] - '0');
+      shaped.negative = negative != 0;
+      value[port - 1] = shapedValue(shaped);
+    }
     valid[port - 1] = true;
     p = unit + 4;
     if (entry + 1 == kPortCount) ++p;  // the token way stops after the last unit's terminator

@@ -55,6 +55,9 @@ struct Powers {
   }
 };
 constexpr Powers kPowers;
+constexpr uint64_t kSmallPowers[] = {1,           10,           100,          1000,      10000,
+                                     100000,      1000000,      10000000,     100000000, 1000000000,
+                                     10000000000, 100000000000, 1000000000000};
 // Powers of ten as doubles, 10^-46 to 10^40, each within a few units in the last place: every
 // float's decade lies in that span.
 struct Decades {
@@ -82,6 +85,33 @@ bool floatDigits(float value, int precision, uint64_t& digits, int& exponent) {
   const uint64_t m = biased == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
   const int e = biased == 0 ? -149 : biased - 150;
   if (m == 0) return false;
+  if (precision <= 8 && e < 0 && e > -64) {
+    // The values of a measurement: m * 10^k fits 64 bits and the power of two is a shift, so the
+    // digits and their rounding take a multiplication and a few integer operations, and no jump
+    // that the values could mispredict (the decade comes from the table, the rounding from flags).
+    const int highBit = e + 63 - std::countl_zero(m);
+    int x = (highBit * 78913) >> 18;  // floor(log10(value)) or one less
+    x += std::fabs(static_cast<double>(value)) >= kDecades.at(x + 1) ? 1 : 0;
+    const int k = precision - 1 - x;
+    if (k >= 0 && k <= 12) {  // m < 2^24 and 10^12 < 2^40
+      const uint64_t num = m * kSmallPowers[k];
+      const int shift = -e;
+      uint64_t n = num >> shift;
+      const uint64_t rest = num & ((uint64_t{1} << shift) - 1);
+      const uint64_t half = uint64_t{1} << (shift - 1);
+      n += static_cast<uint64_t>((rest > half) | ((rest == half) & ((n & 1) != 0)));
+      if (n >= kSmallPowers[precision - 1] && n <= kSmallPowers[precision]) {
+        // A guess a unit off (the table's powers are not all exact) takes the general way.
+        if (n == kSmallPowers[precision]) {
+          n = kSmallPowers[precision - 1];
+          ++x;
+        }
+        digits = n;
+        exponent = x;
+        return true;
+      }
+    }
+  }
   // floor(log10) of the value: from its highest bit, which may give one too low, then one up
   // where the value reaches the next power of ten. The loop below corrects any guess, so the
   // powers need not be exact; a right first guess only spares a second round.
