@@ -234,6 +234,15 @@ char* putShortGeneral(char* out, bool negative, uint64_t digits, int precision, 
     *out++ = 'e';
     return putExponentDigits(out, exponent);
   }
+  if (exponent >= 0 && precision < 8) {
+    // The separator goes in after the whole digits, all in the register; it is stored with them
+    // and counted only when a fraction follows.
+    const int whole = exponent + 1;  // at most precision, so the shift stays below 64
+    const uint64_t wholeMask = (uint64_t{1} << (8 * whole)) - 1;
+    store8(out, (d & wholeMask) | uint64_t{static_cast<unsigned char>(separator)} << (8 * whole) |
+                    (d & ~wholeMask) << 8);
+    return out + (used > whole ? used + 1 : whole);
+  }
   if (exponent >= 0) {
     const int whole = exponent + 1;
     store8(out, d);
@@ -334,8 +343,11 @@ char* putGeneral(char* out, double value, int precision, Language lang) {
 }
 
 char* putInt(char* out, int64_t value, int width, bool zeroPad) {
-  char digits[24];
-  char* d = digits + sizeof digits;
+  // The digits end well before the buffer's end, so that up to 16 of them are copied as one
+  // fixed-size block.
+  char digits[40];
+  char* const last = digits + 24;
+  char* d = last;
   // Negated as unsigned, so that the most negative value does not overflow.
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   while (magnitude >= 100) {  // two digits a step, from a table
@@ -349,7 +361,7 @@ char* putInt(char* out, int64_t value, int width, bool zeroPad) {
   } else {
     *--d = static_cast<char>('0' + magnitude);
   }
-  const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - d);
+  const std::size_t count = static_cast<std::size_t>(last - d);
   const std::size_t length = count + (value < 0 ? 1 : 0);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   const std::size_t pad = w > length ? w - length : 0;
@@ -362,7 +374,10 @@ char* putInt(char* out, int64_t value, int width, bool zeroPad) {
     std::memset(out, '0', pad);
     out += pad;
   }
-  std::memcpy(out, d, count);
+  if (count <= 16)
+    std::memcpy(out, d, 16);
+  else
+    std::memcpy(out, d, count);
   return out + count;
 }
 
