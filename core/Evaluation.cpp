@@ -73,8 +73,8 @@ bool sourceValue(const GraphRecord& graph, const SampleRecord& record, int k, fl
 }
 
 // Combines value with source k by operation; false when the graph has no value in this record.
-bool combine(const GraphRecord& graph, const SampleRecord& record, int32_t operation, int k,
-             float& value) {
+[[gnu::always_inline]] inline bool combine(const GraphRecord& graph, const SampleRecord& record,
+                                           int32_t operation, int k, float& value) {
   float operand;
   if (!sourceValue(graph, record, k, operand)) return false;
   switch (operation) {

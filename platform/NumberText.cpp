@@ -74,6 +74,43 @@ struct Decades {
 constexpr Decades kDecades;
 constexpr u128 kLimit = u128{1} << 126;  // numerator and denominator stay below, so 2 * rest fits
 
+// The values of a measurement, precision at most 8: m * 10^k fits 64 bits and the power of two
+// is a shift, so the digits and their rounding take a multiplication and a few integer
+// operations, and no jump that the values could mispredict (the decade comes from the table, the
+// rounding from flags). False where floatDigits' general way is needed.
+[[gnu::always_inline]] inline bool shortFloatDigits(float value, int precision, uint64_t& digits,
+                                                    int& exponent) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  if (biased == 0 || biased >= 150) return false;  // subnormal, zero, no fraction, inf, NaN
+  const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+  const int e = biased - 150;
+  if (e <= -64) return false;
+  const int highBit = e + 63 - std::countl_zero(m);
+  int x = (highBit * 78913) >> 18;  // floor(log10(value)) or one less
+  x += std::fabs(static_cast<double>(value)) >= kDecades.at(x + 1) ? 1 : 0;
+  const int k = precision - 1 - x;
+  if (k >= 0 && k <= 12) {  // m < 2^24 and 10^12 < 2^40
+    const uint64_t num = m * kSmallPowers[k];
+    const int shift = -e;
+    uint64_t n = num >> shift;
+    const uint64_t rest = num & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    n += static_cast<uint64_t>((rest > half) | ((rest == half) & ((n & 1) != 0)));
+    if (n >= kSmallPowers[precision - 1] && n <= kSmallPowers[precision]) {
+      // A guess a unit off (the table's powers are not all exact) takes the general way.
+      if (n == kSmallPowers[precision]) {
+        n = kSmallPowers[precision - 1];
+        ++x;
+      }
+      digits = n;
+      exponent = x;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The `precision` significant digits of a float's exact binary value, rounded to nearest with
 // ties to even as printf rounds: |value| is about digits * 10^(exponent - precision + 1), with
 // digits in [10^(precision-1), 10^precision). False for zero, infinities, NaN and the few
@@ -85,33 +122,7 @@ bool floatDigits(float value, int precision, uint64_t& digits, int& exponent) {
   const uint64_t m = biased == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
   const int e = biased == 0 ? -149 : biased - 150;
   if (m == 0) return false;
-  if (precision <= 8 && e < 0 && e > -64) {
-    // The values of a measurement: m * 10^k fits 64 bits and the power of two is a shift, so the
-    // digits and their rounding take a multiplication and a few integer operations, and no jump
-    // that the values could mispredict (the decade comes from the table, the rounding from flags).
-    const int highBit = e + 63 - std::countl_zero(m);
-    int x = (highBit * 78913) >> 18;  // floor(log10(value)) or one less
-    x += std::fabs(static_cast<double>(value)) >= kDecades.at(x + 1) ? 1 : 0;
-    const int k = precision - 1 - x;
-    if (k >= 0 && k <= 12) {  // m < 2^24 and 10^12 < 2^40
-      const uint64_t num = m * kSmallPowers[k];
-      const int shift = -e;
-      uint64_t n = num >> shift;
-      const uint64_t rest = num & ((uint64_t{1} << shift) - 1);
-      const uint64_t half = uint64_t{1} << (shift - 1);
-      n += static_cast<uint64_t>((rest > half) | ((rest == half) & ((n & 1) != 0)));
-      if (n >= kSmallPowers[precision - 1] && n <= kSmallPowers[precision]) {
-        // A guess a unit off (the table's powers are not all exact) takes the general way.
-        if (n == kSmallPowers[precision]) {
-          n = kSmallPowers[precision - 1];
-          ++x;
-        }
-        digits = n;
-        exponent = x;
-        return true;
-      }
-    }
-  }
+  if (precision <= 8 && shortFloatDigits(value, precision, digits, exponent)) return true;
   // floor(log10) of the value: from its highest bit, which may give one too low, then one up
   // where the value reaches the next power of ten. The loop below corrects any guess, so the
   // powers need not be exact; a right first guess only spares a second round.
@@ -294,7 +305,8 @@ char* putGeneral(char* out, double value, int precision, Language lang) {
   uint64_t digits = 0;
   int exponent = 0;
   if (precision >= 1 && precision <= 8 && isFloat(value, f) &&
-      floatDigits(f, precision, digits, exponent)) {
+      (shortFloatDigits(f, precision, digits, exponent) ||
+       floatDigits(f, precision, digits, exponent))) {
     return putShortGeneral(out, std::signbit(f), digits, precision, exponent,
                            lang == Language::German ? ',' : '.');
   }
@@ -365,12 +377,12 @@ char* putInt(char* out, int64_t value, int width, bool zeroPad) {
   const std::size_t length = count + (value < 0 ? 1 : 0);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   const std::size_t pad = w > length ? w - length : 0;
-  if (!zeroPad) {
+  if (pad > 0 && !zeroPad) {
     std::memset(out, ' ', pad);
     out += pad;
   }
   if (value < 0) *out++ = '-';
-  if (zeroPad) {
+  if (pad > 0 && zeroPad) {
     std::memset(out, '0', pad);
     out += pad;
   }

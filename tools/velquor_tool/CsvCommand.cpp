@@ -27,6 +27,7 @@
 #include "tools/velquor_tool/Command.h"
 #include "tools/velquor_tool/FileNumberLanguage.h"
 #include "tools/velquor_tool/OutputBlock.h"
+#include "tools/velquor_tool/RowNumbers.h"
 
 namespace vq::tool {
 namespace {
@@ -224,6 +225,10 @@ int runCsv(const std::vector<std::string>& args) {
   series = 0;
   OutputBlock out;
   TimeText times;
+  RowNumbers rowNumbers;
+  const auto general = [lang](char* at, float v) {
+    return platform::putGeneral(at, static_cast<double>(v), 7, lang);
+  };
   readRecording(reader, graphs, series, [&](const SampleLine& line) {
     // The longest row: a time stamp of an out-of-range year, the series and twelve numbers.
     char* const rowStart = out.room(64 + 24 + 12 * (platform::kNumberTextRoom + 1) + 1);
@@ -238,9 +243,10 @@ int runCsv(const std::vector<std::string>& args) {
     graphValues(graphs, record);
     *p++ = sep;
     p = platform::putInt(p, series, 0, false);
+    rowNumbers.clear();
     const auto value = [&](bool valid, float v) {
       *p++ = sep;
-      if (valid) p = platform::putGeneral(p, static_cast<double>(v), 7, lang);
+      if (valid) p = rowNumbers.put(p, v, general);
     };
     for (int port = 0; port < kPortCount; ++port) {
       if (portUsed[port]) value(record.portValid[port], record.portValue[port]);

@@ -25,6 +25,7 @@
 #include "tools/velquor_tool/Command.h"
 #include "tools/velquor_tool/FileNumberLanguage.h"
 #include "tools/velquor_tool/OutputBlock.h"
+#include "tools/velquor_tool/RowNumbers.h"
 
 namespace vq::tool {
 namespace {
@@ -85,6 +86,10 @@ void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui,
     std::printf("%s\n", line.c_str());
   }
   OutputBlock out;
+  RowNumbers numbers;
+  const auto general = [](char* at, float v) {
+    return platform::putGeneral(at, static_cast<double>(v), 5, Language::English);
+  };
   for (int32_t k = 0; k < ring.count(); ++k) {
     const SampleRecord& e = ring.entry(k);
     if (e.kind != entry::Marker && e.kind != entry::Sample) continue;
@@ -100,12 +105,13 @@ void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui,
       *p++ = ' ';
       p = putInt(p, e.markerInterval(), 0, false);
     } else {
+      numbers.clear();
       const auto value = [&](char kind, int number, float v) {
         *p++ = ' ';
         *p++ = kind;
         p = putInt(p, number, 0, false);
         *p++ = '=';
-        p = platform::putGeneral(p, static_cast<double>(v), 5, Language::English);
+        p = numbers.put(p, v, general);
       };
       for (int port = 0; port < kPortCount; ++port) {
         if (e.portValid[port]) value('p', port + 1, e.portValue[port]);
