@@ -86,6 +86,16 @@ void MqttClient::publish(MqttMessage message) {
   wake_.notify_all();
 }
 
+void MqttClient::publishAll(std::vector<MqttMessage>& messages) {
+  if (messages.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (MqttMessage& m : messages) queue_.push(std::move(m));
+  }
+  messages.clear();
+  wake_.notify_all();
+}
+
 void MqttClient::publishRetained(MqttMessage message) {
   message.retain = true;
   {
@@ -243,17 +253,22 @@ void MqttClient::onLog(mosquitto*, void* self, int level, const char* text) {
 
 void MqttClient::onPublish(mosquitto*, void* self, int) {
   auto* c = static_cast<MqttClient*>(self);
+  bool waited = false;
   {
     std::lock_guard<std::mutex> lock(c->mutex_);
     if (c->inFlight_ > 0) --c->inFlight_;
+    // Only the sender with a full window and a draining stop wait for acknowledgements; waking
+    // the sender for each of them would cost a thread switch per message.
+    waited = !c->queue_.empty() || c->draining_;
   }
-  c->wake_.notify_all();
+  if (waited) c->wake_.notify_all();
 }
 
 MqttClient::Summary MqttClient::stop(std::chrono::milliseconds drainFor) {
   if (mosq_ == nullptr) return {};
   const auto deadline = std::chrono::steady_clock::now() + drainFor;
   std::unique_lock<std::mutex> lock(mutex_);
+  draining_ = true;
   wake_.wait_until(lock, deadline, [this] {
     return !connected_.load() || (queue_.empty() && !retainedDue_ && inFlight_ == 0);
   });

@@ -73,6 +73,7 @@ class MqttClient final : public MqttSink {
 
   // Queues a message (drop-oldest beyond the bound).
   void publish(MqttMessage message) override;
+  void publishAll(std::vector<MqttMessage>& messages) override;
   // A retained message that is never dropped: the newest per topic goes out, and again after
   // each reconnection (a restarted broker may have lost it).
   void publishRetained(MqttMessage message) override;
@@ -113,6 +114,7 @@ class MqttClient final : public MqttSink {
   bool retainedDue_ = false;
   std::size_t inFlight_ = 0;
   bool stopping_ = false;
+  bool draining_ = false;  // stop() waits for the acknowledgements
   bool everConnected_ = false;
   bool lossReported_ = false;  // a loss or failure was reported since the last connection
   int refusalReported_ = 0;

@@ -46,8 +46,8 @@ void MqttPublisher::publishValue(const std::string& topic, const std::string& va
   if (!json) return;  // an infinity or NaN (a division by zero) is no value to publish
   std::string plain;
   appendShortest(plain, value);
-  sink_.publish({topic, std::move(*json), false});
-  sink_.publish({valueTopic, std::move(plain), false});
+  batch_.push_back({topic, std::move(*json), false});
+  batch_.push_back({valueTopic, std::move(plain), false});
 }
 
 void MqttPublisher::onSample(const Tables& tables, const SampleRecord& sample) {
@@ -64,6 +64,7 @@ void MqttPublisher::onSample(const Tables& tables, const SampleRecord& sample) {
     publishValue(topics_.graph(g), topics_.graphValue(g), sample, sample.graphValue[g],
                  tables.graphs[g]);
   }
+  sink_.publishAll(batch_);
 }
 
 void MqttPublisher::onSeriesMarker(const Tables&, int32_t) { ++series_; }

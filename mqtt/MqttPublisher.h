@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "acquisition/SampleObserver.h"
 #include "mqtt/MqttPayload.h"
@@ -42,6 +43,7 @@ class MqttPublisher final : public SampleObserver {
                     const SampleRecord& sample, float value, const GraphRecord& shownAs);
 
   MqttSink& sink_;
+  std::vector<MqttMessage> batch_;  // one sample's messages
   MqttTopics topics_;
   std::string station_;
   Language lang_;

@@ -46,6 +46,19 @@ printf 'playback screen load      %8.0f MB/s floor read() 1 MiB %6.0f MB/s ratio
   "$(awk -v a="$load" 'BEGIN { print a / 1e6 }')" "$(awk -v a="$plain" 'BEGIN { print a / 1e6 }')" \
   "$(awk -v a="$load" -v b="$plain" 'BEGIN { print b / a }')"
 
+echo "== MQTT publisher (four meters at the fastest rate, a local mosquitto)"
+if command -v mosquitto >/dev/null; then
+  build-bench/bench/velquor-bench --benchmark_filter='MqttPublish' --benchmark_format=json \
+    >"$work/mqtt.json" 2>/dev/null
+  mqtt() { awk -v field="$1" '$0 ~ "\"" field "\":" { gsub(/[",]/, "", $2); print $2; exit }' "$work/mqtt.json"; }
+  printf 'evaluation to subscriber  p50 %6.2f ms   p99 %6.2f ms   max %6.2f ms (target p99 <= 5 ms)\n' \
+    "$(mqtt p50_ms)" "$(mqtt p99_ms)" "$(mqtt max_ms)"
+  printf 'publisher CPU             %8.3f %% of a core (%.3f %% with, %.3f %% without; target <= 0.1 %%)\n' \
+    "$(mqtt publisher_cpu_percent)" "$(mqtt cpu_percent_with)" "$(mqtt cpu_percent_without)"
+else
+  echo "mosquitto is not installed (scripts/install-deps.sh --tests): skipped"
+fi
+
 echo "== listings of a ${megabytes} MB recording"
 # Four meters every 250 ms, values as a 3 3/4 or 4 1/2 digit display gives them, three-digit
 # exponents as the program writes them.
