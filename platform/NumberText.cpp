@@ -55,6 +55,16 @@ struct Powers {
   }
 };
 constexpr Powers kPowers;
+// 10^0 to 10^19, all that 64 bits hold.
+struct DecimalPowers {
+  uint64_t value[20];
+  constexpr DecimalPowers() : value() {
+    uint64_t v = 1;
+    for (int i = 0; i < 20; ++i, v *= 10) value[i] = v;
+  }
+  constexpr uint64_t operator[](std::size_t i) const { return value[i]; }
+};
+constexpr DecimalPowers kDecimalPowers;
 constexpr uint64_t kSmallPowers[] = {1,           10,           100,          1000,      10000,
                                      100000,      1000000,      10000000,     100000000, 1000000000,
                                      10000000000, 100000000000, 1000000000000};
@@ -355,25 +365,12 @@ char* putGeneral(char* out, double value, int precision, Language lang) {
 }
 
 char* putInt(char* out, int64_t value, int width, bool zeroPad) {
-  // The digits end well before the buffer's end, so that up to 16 of them are copied as one
-  // fixed-size block.
-  char digits[40];
-  char* const last = digits + 24;
-  char* d = last;
   // Negated as unsigned, so that the most negative value does not overflow.
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  while (magnitude >= 100) {  // two digits a step, from a table
-    d -= 2;
-    std::memcpy(d, kPairs + 2 * (magnitude % 100), 2);
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    d -= 2;
-    std::memcpy(d, kPairs + 2 * magnitude, 2);
-  } else {
-    *--d = static_cast<char>('0' + magnitude);
-  }
-  const std::size_t count = static_cast<std::size_t>(last - d);
+  // The digits are written in place from their end: forming them in a buffer and copying that as
+  // a block would load bytes just stored in pieces, which stalls.
+  std::size_t count = 1;
+  while (count < 20 && magnitude >= kDecimalPowers[count]) ++count;
   const std::size_t length = count + (value < 0 ? 1 : 0);
   const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
   const std::size_t pad = w > length ? w - length : 0;
@@ -386,10 +383,18 @@ char* putInt(char* out, int64_t value, int width, bool zeroPad) {
     std::memset(out, '0', pad);
     out += pad;
   }
-  if (count <= 16)
-    std::memcpy(out, d, 16);
-  else
-    std::memcpy(out, d, count);
+  char* d = out + count;
+  while (magnitude >= 100) {  // two digits a step, from a table
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * magnitude, 2);
+  } else {
+    *--d = static_cast<char>('0' + magnitude);
+  }
   return out + count;
 }
 

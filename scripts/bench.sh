@@ -29,22 +29,27 @@ extract() {
       print value
     }' "$work/bench.json"
 }
+# "met" or "NOT met" for a figure against its target: verdict VALUE OP LIMIT.
+verdict() { awk -v a="$1" -v op="$2" -v b="$3" 'BEGIN { ok = op == "<=" ? a <= b : a >= b; print ok ? "met" : "NOT met" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0 ? a / b : 0) }'; }
 line_ns=$(extract BM_SampleLine real_time)
 line_floor=$(extract BM_SampleLine snprintf_ns)
-printf 'M line formatted          %8.0f ns   floor snprintf %6.0f ns   ratio %.2f (target <= 1, <= 400 ns)\n' \
-  "$line_ns" "$line_floor" "$(awk -v a="$line_ns" -v b="$line_floor" 'BEGIN { print a / b }')"
-redraw=$(extract BM_ChartFullRedraw real_time)
-printf 'chart full redraw, 1e6    %8.3f ms   target <= 1 ms\n' "$(awk -v a="$redraw" 'BEGIN { print a / 1e6 }')"
-scale=$(extract BM_ChartAutoScale real_time)
+line_ratio=$(ratio "$line_ns" "$line_floor")
+printf 'M line formatted          %8.0f ns   floor snprintf %6.0f ns   ratio %.2f (target <= 1, <= 400 ns: %s)\n' \
+  "$line_ns" "$line_floor" "$line_ratio" "$(verdict "$line_ratio" '<=' 1) / $(verdict "$line_ns" '<=' 400)"
 copy=$(extract BM_ChartAutoScale copy_ms)
+redraw=$(awk -v a="$(extract BM_ChartFullRedraw real_time)" 'BEGIN { print a / 1e6 }')
+printf 'chart full redraw, 1e6    %8.3f ms   floor ring copy %6.2f ms   ratio %.3f (target <= 1 ms: %s)\n' \
+  "$redraw" "$copy" "$(ratio "$redraw" "$copy")" "$(verdict "$redraw" '<=' 1)"
+scale=$(awk -v a="$(extract BM_ChartAutoScale real_time)" 'BEGIN { print a / 1e6 }')
 rebuild=$(extract BM_ChartAutoScale rebuild_ms)
-printf 'AutoScale per sample, 1e6 %8.3f ms   floor ring copy %6.2f ms   one full pass %.1f ms (target <= 2 ms)\n' \
-  "$(awk -v a="$scale" 'BEGIN { print a / 1e6 }')" "$copy" "$rebuild"
-load=$(extract BM_PlaybackLoadScreen bytes_per_second)
-plain=$(extract 'BM_PlainRead/1048576' bytes_per_second)
-printf 'playback screen load      %8.0f MB/s floor read() 1 MiB %6.0f MB/s ratio %.1f (target >= 1000 MB/s, within 3x)\n' \
-  "$(awk -v a="$load" 'BEGIN { print a / 1e6 }')" "$(awk -v a="$plain" 'BEGIN { print a / 1e6 }')" \
-  "$(awk -v a="$load" -v b="$plain" 'BEGIN { print b / a }')"
+printf 'AutoScale per sample, 1e6 %8.3f ms   floor ring copy %6.2f ms   ratio %.3f, one full pass %.1f ms (target <= 2 ms: %s)\n' \
+  "$scale" "$copy" "$(ratio "$scale" "$copy")" "$rebuild" "$(verdict "$scale" '<=' 2)"
+load=$(awk -v a="$(extract BM_PlaybackLoadScreen bytes_per_second)" 'BEGIN { print a / 1e6 }')
+plain=$(awk -v a="$(extract 'BM_PlainRead/1048576' bytes_per_second)" 'BEGIN { print a / 1e6 }')
+load_ratio=$(ratio "$plain" "$load")
+printf 'playback screen load      %8.0f MB/s floor read() 1 MiB %6.0f MB/s ratio %.1f (target >= 1000 MB/s: %s, within 3x: %s)\n' \
+  "$load" "$plain" "$load_ratio" "$(verdict "$load" '>=' 1000)" "$(verdict "$load_ratio" '<=' 3)"
 
 echo "== MQTT publisher (four meters at the fastest rate, a local mosquitto)"
 if command -v mosquitto >/dev/null; then
@@ -80,14 +85,27 @@ awk -v bytes=$((megabytes * 1000000)) 'function e(v,   s, n) {
 size=$(stat -c %s "$work/rec.CMM")
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'; }
 cat "$work/rec.CMM" >/dev/null  # into the page cache
-cat_s=$(seconds cat "$work/rec.CMM")
-csv_s=$(seconds "$tool" csv "$work/rec.CMM")
 # Each screen of a million slots starts at nine tenths of the one before; one more stays at the end.
 screens=$(( $(wc -l <"$work/rec.CMM") / 900000 + 2 ))
-play_s=$(seconds "$tool" play "$work/rec.CMM" --capacity 1000000 --screens "$screens")
+# Three rounds of cat, csv and play side by side; the figures are the fastest round's and the
+# median's, each listing's ratio is to cat in the same rounds.
+cat_runs=() csv_runs=() play_runs=()
+for round in 1 2 3; do
+  cat_runs+=("$(seconds cat "$work/rec.CMM")")
+  csv_runs+=("$(seconds "$tool" csv "$work/rec.CMM")")
+  play_runs+=("$(seconds "$tool" play "$work/rec.CMM" --capacity 1000000 --screens "$screens")")
+done
+fastest() { printf '%s\n' "$@" | sort -g | head -1; }
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 rss=$( { /usr/bin/time -f %M "$tool" csv "$work/rec.CMM" >/dev/null; } 2>&1 | tail -1 || echo "?")
 mbps() { awk -v b="$size" -v s="$1" 'BEGIN { printf "%.0f", b / s / 1e6 }'; }
-printf 'csv                       %8s MB/s floor cat %6s MB/s ratio %.0f (target >= 300 MB/s), max RSS %s KB\n' \
-  "$(mbps "$csv_s")" "$(mbps "$cat_s")" "$(awk -v a="$csv_s" -v b="$cat_s" 'BEGIN { print a / b }')" "$rss"
-printf 'play (every screen)       %8s MB/s floor cat %6s MB/s ratio %.0f (target >= 300 MB/s)\n' \
-  "$(mbps "$play_s")" "$(mbps "$cat_s")" "$(awk -v a="$play_s" -v b="$cat_s" 'BEGIN { print a / b }')"
+cat_s=$(fastest "${cat_runs[@]}")
+listing() {  # name, min seconds, median seconds
+  local rate
+  rate=$(mbps "$2")
+  printf '%-25s %8s MB/s (median %s) floor cat %6s MB/s ratio %.0f (target >= 300 MB/s: %s)' \
+    "$1" "$rate" "$(mbps "$3")" "$(mbps "$cat_s")" "$(ratio "$2" "$cat_s")" "$(verdict "$rate" '>=' 300)"
+}
+echo "$(listing csv "$(fastest "${csv_runs[@]}")" "$(median "${csv_runs[@]}")"), max RSS $rss KB"
+listing 'play (every screen)' "$(fastest "${play_runs[@]}")" "$(median "${play_runs[@]}")"
+echo
