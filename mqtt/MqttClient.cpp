@@ -122,7 +122,7 @@ std::size_t MqttClient::inFlight() const {
   return inFlight_;
 }
 
-void MqttClient::emit(const MqttEvent& event) {
+void MqttClient::notify(const MqttEvent& event) {
   if (handler_) handler_(event);
 }
 
@@ -141,7 +141,7 @@ bool MqttClient::connectFirst(std::unique_lock<std::mutex>& lock) {
     if (!accepted && !lossReported_) {
       lossReported_ = true;
       lock.unlock();
-      emit({MqttEvent::Unreachable, reasonOf(rc, savedErrno)});
+      notify({MqttEvent::Unreachable, reasonOf(rc, savedErrno)});
       lock.lock();
     }
     if (accepted) {
@@ -221,7 +221,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc) {
                       static_cast<int>(std::strlen("online")), "online", kStatusQos, true);
   }
   c->wake_.notify_all();
-  if (report) c->emit(event);
+  if (report) c->notify(event);
 }
 
 void MqttClient::onDisconnect(mosquitto*, void* self, int rc) {
@@ -236,7 +236,7 @@ void MqttClient::onDisconnect(mosquitto*, void* self, int rc) {
     if (report) c->lossReported_ = true;
   }
   c->wake_.notify_all();
-  if (report) c->emit({was ? MqttEvent::Lost : MqttEvent::Unreachable, mosquitto_strerror(rc)});
+  if (report) c->notify({was ? MqttEvent::Lost : MqttEvent::Unreachable, mosquitto_strerror(rc)});
 }
 
 // Some failures (a TLS certificate that does not verify) reach no callback but the log.
@@ -248,7 +248,7 @@ void MqttClient::onLog(mosquitto*, void* self, int level, const char* text) {
     if (c->lossReported_ || c->connected_.load() || c->stopping_) return;
     c->lossReported_ = true;
   }
-  c->emit({MqttEvent::Unreachable, text});
+  c->notify({MqttEvent::Unreachable, text});
 }
 
 void MqttClient::onPublish(mosquitto*, void* self, int) {

@@ -99,7 +99,7 @@ class MqttClient final : public MqttSink {
   static void onLog(mosquitto*, void* self, int level, const char* text);
   void senderLoop();
   bool connectFirst(std::unique_lock<std::mutex>& lock);
-  void emit(const MqttEvent& event);
+  void notify(const MqttEvent& event);
 
   MqttClientConfig config_;
   std::function<void(const MqttEvent&)> handler_;

@@ -22,6 +22,7 @@ inline constexpr int StartGdm705 = 32822;
 inline constexpr int ComMeter = 32805;
 inline constexpr int Options = 32818;
 inline constexpr int Language = 32809;
+inline constexpr int Mqtt = 32900;  // "MQTT ..." (a broker for the readings)
 inline constexpr int GraphNew = 32793;
 inline constexpr int GraphChange = 32834;
 inline constexpr int GraphDelete = 32806;

@@ -63,6 +63,8 @@ CommandUi commandUi(int id, const CommandState& s) {
       return {s.measurementRunning};
     case cmd::ComMeter:
       return {!s.measurementRunning && !s.detectionRunning && !s.playbackActive};
+    case cmd::Mqtt:  // the broker of a run is the one it started with
+      return {!s.measurementRunning};
     case cmd::GraphNew:
     case cmd::GraphChange:
     case cmd::GraphDelete:

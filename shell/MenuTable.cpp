@@ -67,11 +67,13 @@ constexpr MenuBarItem kSettingsDe[] = {
     {cmd::ComMeter, "Com - Meßgeräte"},
     {cmd::Options, "Optionen"},
     {cmd::Language, "Sprache"},
+    {cmd::Mqtt, "MQTT ..."},
 };
 constexpr MenuBarItem kSettingsEn[] = {
     {cmd::ComMeter, "Com - Meter"},
     {cmd::Options, "Options"},
     {cmd::Language, "Language"},
+    {cmd::Mqtt, "MQTT ..."},
 };
 constexpr MenuBarItem kGraphDe[] = {
     {cmd::GraphNew, "Graphen neu"},

@@ -161,7 +161,8 @@ bool Application::initInstance() {
                    [this] { savePorts(); },
                    [this] {
                      if (inExec_) QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-                   }};
+                   },
+                   profileFile_.empty() ? std::string() : profileFile_ + ".mqtt-password"};
   if (options_.makeBigTextPane) {
     parts.makeBigTextPane = [this](QWidget* parent) {
       return options_.makeBigTextPane(parent, context_);

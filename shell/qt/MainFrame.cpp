@@ -179,6 +179,7 @@ void CMainFrame::createClient() {
   chartView_->setFocus();
   chartView_->setCreating(false);
   session_.startThreads();
+  mqtt_ = std::make_unique<MqttPublishing>(app_, session_, this, parts_.mqttPasswordFile);
 }
 
 void CMainFrame::applyStartPaneWidths(int panes) {
@@ -407,10 +408,14 @@ void CMainFrame::executeCommand(int id) {
       close();
       break;
     case cmd::Start:
-      session_.start();
+      startMeasurement();
       break;
     case cmd::Stop:
       session_.stop();
+      if (mqtt_) mqtt_->measurementStopped();
+      break;
+    case cmd::Mqtt:
+      if (mqtt_) mqtt_->configure();
       break;
     case cmd::ClearDisplay:
     case cmd::Restart:
@@ -455,7 +460,7 @@ void CMainFrame::moveFocusToPane(int step) {
 intptr_t CMainFrame::handleMessage(const platform::Message& message) {
   switch (message.id) {
     case platform::UM_START:
-      if (!chartViewEnded_) session_.start();
+      if (!chartViewEnded_) startMeasurement();
       updateToolBar();
       return 1;
     case platform::UM_START_GDM705:
@@ -551,8 +556,14 @@ void CMainFrame::saveSettings() {
   if (parts_.afterSaveSettings) parts_.afterSaveSettings();
 }
 
+void CMainFrame::startMeasurement() {
+  if (session_.start() == StartResult::Running && mqtt_) mqtt_->measurementStarted();
+}
+
 void CMainFrame::shutdownThreads() {
   parts_.pollTimer.stop();
+  // The broker hears "offline" before the readers end.
+  mqtt_.reset();
   if (parts_.beforeThreadShutdown) parts_.beforeThreadShutdown();
   session_.shutdown();
   if (parts_.afterThreadShutdown) parts_.afterThreadShutdown();

@@ -27,6 +27,8 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "acquisition/MeasurementSession.h"
 #include "platform/MessageQueue.h"
@@ -38,6 +40,7 @@
 #include "shell/FrameGeometry.h"
 #include "shell/LanguageDialog.h"
 #include "shell/Settings.h"
+#include "shell/qt/MqttPublishing.h"
 
 class QSplitter;
 class QMoveEvent;
@@ -73,6 +76,8 @@ struct FrameParts {
   // Run when the frame has been closed: the program ends with the main frame, also while
   // display windows are still open.
   std::function<void()> afterClose;
+  // Where a kept broker password lives; empty: none can be kept.
+  std::string mqttPasswordFile;
 };
 
 class CMainFrame : public QMainWindow,
@@ -109,6 +114,7 @@ class CMainFrame : public QMainWindow,
   void updateToolBar();
 
   MeasurementSession& session() { return session_; }
+  MqttPublishing* mqtt() const { return mqtt_.get(); }
   // The normal placement set at creation (left, right, top, bottom).
   FramePlacement normalPlacement() const { return normalPlacement_; }
   // The window as SaveSettings takes it: normal placement and window rectangle.
@@ -143,12 +149,15 @@ class CMainFrame : public QMainWindow,
   void onSaveOnFile();
   void onReadStart();
   void moveFocusToPane(int step);
+  // Start, and the publishing of the run to the broker when it runs.
+  void startMeasurement();
   std::function<void()> endPlaybackFunction();
 
   FrameParts parts_;
   AppContext& app_;
 
   MeasurementSession session_;
+  std::unique_ptr<MqttPublishing> mqtt_;
 
   QSplitter* splitter_ = nullptr;
   COrbanelView* chartView_ = nullptr;

@@ -461,7 +461,7 @@ int runLog(const std::vector<std::string>& rawArgs) {
     portArgs = platform::applyPortArguments(rawArgs, paths, settings.currentLanguage);
   }
   if (o.rate) settings.updateRateMs = *o.rate;
-  const std::unique_ptr<MqttLog> mqtt = MqttLog::create(
+  const std::unique_ptr<mqtt::MqttLink> mqtt = startMqttLog(
       mqttOptions, settings.currentLanguage, [](const std::string& t) { say("%s\n", t.c_str()); },
       mqttError);
   if (!mqtt && !mqttError.empty()) {
@@ -556,7 +556,7 @@ int runLog(const std::vector<std::string>& rawArgs) {
   loop.run();
 
   const bool acknowledged = session.stop();
-  if (mqtt) mqtt->stopped();
+  if (mqtt) mqtt->stopped(std::chrono::seconds(2));
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
   session.shutdown();
   queue.shutdown();

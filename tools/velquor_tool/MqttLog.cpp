@@ -103,84 +103,32 @@ bool mqttPassword(const mqtt::MqttUrl& url, const std::optional<std::string>& pa
   return false;
 }
 
-std::unique_ptr<MqttLog> MqttLog::create(const MqttOptions& o, Language lang, Say say,
-                                         std::string& error) {
+std::unique_ptr<mqtt::MqttLink> startMqttLog(const MqttOptions& o, Language lang,
+                                             mqtt::MqttLink::Say say, std::string& error) {
   if (!o.url) return nullptr;
   const std::optional<mqtt::MqttUrl> url = mqtt::parseMqttUrl(*o.url, error);
   if (!url) return nullptr;
-  mqtt::MqttClientConfig config;
-  config.url = *url;
-  if (!mqttPassword(*url, o.passwordFile, config.password, error)) return nullptr;
+  mqtt::MqttLinkSettings settings;
+  settings.url = *url;
+  if (!mqttPassword(*url, o.passwordFile, settings.password, error)) return nullptr;
   if (!o.caFile.empty() && !url->tls) {
     error = "--mqtt-cafile goes with an mqtts:// URL";
     return nullptr;
   }
-  std::string station;
   if (o.station) {
-    station = *o.station;
+    settings.station = *o.station;
   } else {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') std::strcpy(host, "velquor");
-    station = host;
-    if (const std::string why = mqtt::topicPartError(station, true); !why.empty()) {
-      error = "the host name \"" + station + "\" " + why + ": give --mqtt-station S";
+    settings.station = mqtt::hostStation(error);
+    if (settings.station.empty()) {
+      error += ": give --mqtt-station S";
       return nullptr;
     }
   }
-  config.caFile = o.caFile;
-  config.qos = o.qos;
-  config.queueBound = o.queue;
-  config.clientId = "velquor-" + station + "-" + std::to_string(::getpid());
-  config.statusTopic = mqtt::MqttTopics(o.prefix, station).status();
-  std::unique_ptr<MqttLog> log(new MqttLog(config, o.prefix, station, lang, std::move(say)));
-  if (!log->client_.start(error)) return nullptr;
-  return log;
-}
-
-MqttLog::MqttLog(mqtt::MqttClientConfig config, const std::string& prefix,
-                 const std::string& station, Language lang, Say say)
-    : lang_(lang),
-      say_(std::move(say)),
-      endpoint_(config.url.endpoint()),
-      station_(station),
-      bound_(config.queueBound),
-      client_(std::move(config)),
-      publisher_(client_, prefix, station, lang) {
-  client_.setEventHandler([this](const mqtt::MqttEvent& e) { onEvent(e); });
-}
-
-void MqttLog::onEvent(const mqtt::MqttEvent& e) {
-  switch (e.kind) {
-    case mqtt::MqttEvent::Connected:
-      say_(mqtt::connectedText(lang_, endpoint_, station_));
-      break;
-    case mqtt::MqttEvent::Reconnected:
-      say_(mqtt::reconnectedText(lang_, endpoint_, e.queued));
-      break;
-    case mqtt::MqttEvent::Unreachable:
-      say_(mqtt::unreachableText(lang_, endpoint_, e.detail));
-      break;
-    case mqtt::MqttEvent::Refused:
-      say_(mqtt::refusedText(lang_, endpoint_, e.code));
-      break;
-    case mqtt::MqttEvent::Lost:
-      say_(mqtt::lostText(lang_, endpoint_, e.detail, bound_));
-      break;
-  }
-}
-
-void MqttLog::onSample(const Tables& tables, const SampleRecord& sample) {
-  publisher_.onSample(tables, sample);
-  if (!dropReported_ && client_.dropped() > 0) {
-    dropReported_ = true;
-    say_(mqtt::droppedText(lang_, client_.dropped(), bound_));
-  }
-}
-
-void MqttLog::stopped() {
-  const mqtt::MqttClient::Summary summary = client_.stop(std::chrono::seconds(2));
-  if (summary.dropped > 0) say_(mqtt::droppedText(lang_, summary.dropped, bound_));
-  if (summary.undelivered > 0) say_(mqtt::undeliveredText(lang_, summary.undelivered));
+  settings.caFile = o.caFile;
+  settings.prefix = o.prefix;
+  settings.qos = o.qos;
+  settings.queueBound = o.queue;
+  return mqtt::MqttLink::start(settings, lang, std::move(say), error);
 }
 
 }  // namespace vq::tool
