@@ -87,18 +87,12 @@ void MqttPublishing::measurementStarted() {
   link.prefix = settings_.prefix;
   link.qos = settings_.qos;
   link.caFile = settings_.caFile;
-  QPointer<QWidget> window = window_;
   link_ = mqtt::MqttLink::start(
       link, language,
       // From the client's threads: the note is shown on the user-interface thread.
-      [this, window](const std::string& text) {
-        if (!window) return;
+      [this](const std::string& text) {
         QMetaObject::invokeMethod(
-            window,
-            [this, window, text] {
-              if (window) note(text);
-            },
-            Qt::QueuedConnection);
+            &mailbox_, [this, text] { note(text); }, Qt::QueuedConnection);
       },
       error);
   if (!link_) {

@@ -6,6 +6,7 @@
 // Ownership: the main frame owns one; the session and the window must outlive it.
 // Threads: user-interface thread (the link's notes are handed over to it).
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -48,6 +49,8 @@ class MqttPublishing {
   std::string passwordFile_;
   MqttSettings settings_;
   std::optional<std::string> runPassword_;  // asked at a Start, for this program run
+  // The link's notes are queued to it; it goes only after the link's threads have ended.
+  QObject mailbox_;
   std::unique_ptr<mqtt::MqttLink> link_;
 };
 
