@@ -344,6 +344,37 @@ TEST(MqttWatch, SeesThreeStationsOnOneBroker) {
   EXPECT_EQ(watch.finish(), 0) << watch.output();
 }
 
+// Past the bound the oldest messages go: said when it begins and counted at the end, the run
+// itself unharmed.
+TEST(MqttLogQueue, DroppedMessagesAreCountedAndReported) {
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  std::vector<std::string> args = {
+      "log",          "--rate", "250",
+      "--samples",    "6",      "--lang",
+      "en",           "--mqtt", "mqtt://127.0.0.1:" + std::to_string(testing::freePort()),
+      "--mqtt-queue", "5"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_EQ(log.finish(), 0) << log.output();
+  // Six samples of one port and one graph: 24 messages, of which the newest 5 are kept.
+  EXPECT_NE(log.output().find("MQTT: queue full (5 messages), 19 oldest messages dropped"),
+            std::string::npos)
+      << log.output();
+  EXPECT_NE(log.output().find("MQTT: 5 messages not delivered at the end"), std::string::npos)
+      << log.output();
+}
+
+TEST(MqttWatch, AWrongPasswordEndsItWithStatusOne) {
+  MqttBroker broker({"viewer", "right", false});
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  ToolProcess watch({"watch", broker.url("viewer"), "--lang", "de"}, RLIM_INFINITY,
+                    {"VELQUOR_MQTT_PASSWORD=wrong"});
+  EXPECT_EQ(watch.finish(), 1) << watch.output();
+  EXPECT_NE(watch.output().find("lehnt Benutzer oder Passwort ab"), std::string::npos)
+      << watch.output();
+}
+
 TEST(MqttToolArguments, BadMqttOptionsAreRefusedAndNoPasswordIsShown) {
   const std::vector<std::vector<std::string>> bad = {
       {"log", "--mqtt", "http://broker"},
