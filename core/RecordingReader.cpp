@@ -396,12 +396,16 @@ namespace {
 
 bool digitAt(const unsigned char* p) { return *p >= '0' && *p <= '9'; }
 
+// Sixteen bytes as one vector (g++ and clang vector types: SSE2 on x86-64), compared place by
+// place against what an M line's value must hold there.
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef uint64_t Words2 __attribute__((vector_size(16)));
 constexpr Bytes16 kDigitPlaces = {0xFF, 0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
                                   0xFF, 0xFF, 0xFF, 0,    0,    0,    0, 0};
 constexpr Bytes16 kFixedPlaces = {0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0};
 constexpr Bytes16 kSignPlace = {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+// The unit's four places, checked on their own below.
+constexpr Bytes16 kUnitPlaces = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
 int32_t twoDigits(const unsigned char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 }  // namespace
@@ -468,10 +472,11 @@ bool RecordingReader::readSampleInPlace(SampleLine& line) {
     const Bytes16 same = (Bytes16)(x == Bytes16{0, static_cast<unsigned char>(separator), 0, 0, 0,
                                                 0, 'e', 0, 0, 0, 0, ' ', 0, 0, 0, 0});
     const Bytes16 sign = (Bytes16)((x == '+') | (x == '-'));
-    const Bytes16 good = (digit & kDigitPlaces) | (same & kFixedPlaces) | (sign & kSignPlace);
+    const Bytes16 good =
+        (digit & kDigitPlaces) | (same & kFixedPlaces) | (sign & kSignPlace) | kUnitPlaces;
     Words2 words;
     std::memcpy(&words, &good, sizeof words);
-    if ((words[0] & (words[1] | 0xFFFFFFFF00000000ULL)) != ~uint64_t{0}) return false;
+    if ((words[0] & words[1]) != ~uint64_t{0}) return false;  // every byte 0xFF
     const unsigned char* unit = q + 12;
     // Right-aligned in four places: blanks, if any, only before the unit's first character, and
     // never a line end; checked on the four bytes as one word.
