@@ -12,9 +12,7 @@ namespace {
 // "Output error\nPort : ", followed by the port number.
 
 void sendOutputError(platform::MessageBus& bus, std::string text) {
-  bus.send(platform::WindowId::ChartView,
-           platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError,
-                                     std::move(text)));
+  bus.send(platform::WindowId::ChartView, platform::msg::OutputError{std::move(text)});
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ namespace vq {
 // The two fastest rates: the readers start the next cycle themselves.
 inline constexpr int32_t kSelfPacedRateMs = 500;
 
-// UI thread: true when every port with a meter type has its frame ready. The UM_EVALUATE handler
+// UI thread: true when every port with a meter type has its frame ready. The msg::Evaluate handler
 // evaluates only then; a message that a rate change has overtaken (it clears the flags) is
 // dropped, and the readers' frames of the new cycle are never copied half-written.
 bool framesReadyForEvaluation(const Tables& tables);
@@ -109,7 +109,7 @@ class Acquisition {
   // The poll timer's callback (UI thread).
   void timerTick();
   // UI thread: the poll of SetUpdateRate, after it has cleared every frameReady and answered.
-  // False when a poll byte could not be written (UM_VIEW_UPDATE 1 has been sent).
+  // False when a poll byte could not be written (msg::OutputError has been sent).
   bool pollAll();
 
   // UI thread: the reader half of Stop. Marks the ports whose reader is not reading as stopped,
@@ -125,7 +125,7 @@ class Acquisition {
   // The monitor has reported the port silent and it has not answered since: the cycles complete
   // without it (its frame empty, so that its value is missing from the sample).
   bool excused(int port) const { return excused_[port].load(); }
-  // Cycles completed (UM_EVALUATE posted) since start(), for tools and tests.
+  // Cycles completed (msg::Evaluate posted) since start(), for tools and tests.
   uint64_t cyclesCompleted() const { return cycles_.load(); }
   const WorkerTiming& timing() const { return timing_; }
   // The port's events, for tests and benchmarks that drive a reader by hand.

@@ -173,7 +173,7 @@ void Acquisition::completeCycle(int) {
       return;
   }
   if (stopOrEnd()) return;
-  bus_.post(platform::WindowId::MainFrame, platform::makeMessage(platform::UM_EVALUATE));
+  bus_.post(platform::WindowId::MainFrame, platform::msg::Evaluate{});
   cycles_.fetch_add(1);
   state_.watchdog.store(kCycleWatchdog);
   if (!selfPaced) return;
@@ -188,8 +188,7 @@ void Acquisition::fastPoll() {
     if (type != meter::None && type != meter::Gdm705 && !port.frameReady.load()) {
       if (!writePollByte(port, connection(q).get()))
         bus_.post(platform::WindowId::ChartView,
-                  platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::OutputError,
-                                            outputErrorText(q + 1)));
+                  platform::msg::OutputError{outputErrorText(q + 1)});
       port.pollPending.store(true);
       workers_[q].pollEvent.set();
     } else if (type == meter::Gdm705 && !port.pollPending.load()) {
@@ -252,8 +251,7 @@ void Acquisition::monitorRepoll(int& failedChecks) {
   auto report = [this](int q, bool wait) {
     // From here on the cycles complete without this port until it answers again.
     excused_[q].store(true);
-    auto message = platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusBox,
-                                             inputErrorText(q + 1));
+    auto message = platform::msg::StatusBox{inputErrorText(q + 1)};
     if (wait) {
       bus_.send(platform::WindowId::ChartView, std::move(message));
     } else {

@@ -89,8 +89,7 @@ void Detector::join() {
 bool Detector::stopping() const { return cancelled_.load() || ctx_.state.terminateThreads.load(); }
 
 void Detector::postStatus(const std::string& text) {
-  ctx_.bus.post(platform::WindowId::ChartView,
-                platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusText, text));
+  ctx_.bus.post(platform::WindowId::ChartView, platform::msg::StatusText{text});
 }
 
 bool Detector::adopt(const std::shared_ptr<platform::SerialPort>& port) {
@@ -136,8 +135,11 @@ void Detector::run(DetectionKind kind, Language language) {
     if (found) {
       // Cleared first, so that the Start the message runs sees the detection over.
       ctx_.state.detectionRunning = false;
-      ctx_.bus.post(platform::WindowId::MainFrame,
-                    platform::makeMessage(full ? platform::UM_START : platform::UM_START_GDM705));
+      if (full) {
+        ctx_.bus.post(platform::WindowId::MainFrame, platform::msg::Start{});
+      } else {
+        ctx_.bus.post(platform::WindowId::MainFrame, platform::msg::StartGdm705{});
+      }
       return;
     }
     postStatus(text(Row::NoMeterFound));

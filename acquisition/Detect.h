@@ -1,10 +1,10 @@
 #pragma once
 // The meter detection (`detect`): on a thread of its own it probes COM1..COM4 in turn, asks which
 // Metrix model answered, assigns the meter types it found, creates one graph per found meter
-// (full detection) and ends by posting UM_START or UM_START_GDM705 to the main frame. When
+// (full detection) and ends by posting msg::Start or msg::StartGdm705 to the main frame. When
 // nothing is found it asks whether to search again.
 //
-// Progress goes to the chart view as UM_VIEW_UPDATE sub-code 6 with an owned text. The texts are
+// Progress goes to the chart view as msg::StatusText. The texts are
 // in the language that was current when the detection was launched.
 //
 // Ownership and lifetime: the application owns one Detector for the whole run; the references in

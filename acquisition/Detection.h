@@ -1,6 +1,6 @@
 #pragma once
-// The meter detection runs on a thread of its own and ends by posting UM_START (full detection)
-// or UM_START_GDM705 (GDM 705 only) to the main frame. Start and the graphics-mode start only
+// The meter detection runs on a thread of its own and ends by posting msg::Start (full detection)
+// or msg::StartGdm705 (GDM 705 only) to the main frame. Start and the graphics-mode start only
 // launch it through this interface.
 
 namespace vq {

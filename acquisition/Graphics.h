@@ -1,7 +1,7 @@
 #pragma once
 // The start of the GDM 705 graphics mode: the command "Start GDM705 Grafikmode" and the
-// UM_START_GDM705 handler. Without a GDM 705 assigned it hands over to the GDM 705-only
-// detection, which posts UM_START_GDM705 once it has found one. Otherwise it opens the
+// msg::StartGdm705 handler. Without a GDM 705 assigned it hands over to the GDM 705-only
+// detection, which posts msg::StartGdm705 once it has found one. Otherwise it opens the
 // highest-numbered GDM 705 port with the graphics line settings, checks that data come (asking
 // whether to go on when none do), and hands the port to its reader thread, which runs the
 // transfer (GraphicsReceiver) while `graphicsMode` is set. Stop ends the mode.

@@ -48,11 +48,9 @@ void GraphicsReceiver::pauseAfterFailure() const {
 
 void GraphicsReceiver::deliver(const GraphicsScreen& image) {
   storeGraphicsScreen(screen_, image);
-  bus_.post(platform::WindowId::ChartView,
-            platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
+  bus_.post(platform::WindowId::ChartView, platform::msg::Redraw{});
   if (recorder_.isRecording() && !recorder_.writeScreenLine(image)) {
-    bus_.post(platform::WindowId::ChartView,
-              platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::WriteError));
+    bus_.post(platform::WindowId::ChartView, platform::msg::WriteError{});
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The GDM 705 graphics transfer on the reader thread of the graphics port: reassembles screen
-// blocks from the line, puts each screen into the shared `graphicsScreen`, posts UM_VIEW_UPDATE
-// 255 to the chart view and, while a recording is open, writes the screen as a Z line (sub-code
-// 3 to the chart view when that line falls short). It stops on `stopRequested` (after setting
+// blocks from the line, puts each screen into the shared `graphicsScreen`, posts msg::Redraw to
+// the chart view and, while a recording is open, writes the screen as a Z line (msg::WriteError
+// to the chart view when that line falls short). It stops on `stopRequested` (after setting
 // the port's `readerStopped`) or on `terminateThreads`; the reader thread then goes on with its
 // own protocol (waiting for startEvent again, or ending and setting `readerEnded`).
 //

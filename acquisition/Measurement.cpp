@@ -19,9 +19,7 @@ bool isPortWithMeter(const Tables& tables, int32_t source) {
   return source >= 0 && source < kPortCount && tables.ports[source].meterType != meter::None;
 }
 
-platform::Message redraw() {
-  return platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw);
-}
+platform::Message redraw() { return platform::msg::Redraw{}; }
 
 }  // namespace
 

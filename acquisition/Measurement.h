@@ -1,6 +1,6 @@
 #pragma once
-// The commands of the menu "Start / Stop": Start (also UM_START), Stop, Restart and Clear Display,
-// and their enabling.
+// The commands of the menu "Start / Stop": Start (also msg::Start), Stop, Restart and Clear
+// Display, and their enabling.
 //
 // Start: the consistency loop between graphs and ports (StartProblemDialog, with graph change and
 // meter assignment as repairs), the detection when no graph is defined, the connection setup of
@@ -19,7 +19,7 @@ namespace vq {
 
 enum class StartResult {
   Running,    // the measurement runs
-  Detecting,  // no graph was defined: the detection was started (it posts UM_START)
+  Detecting,  // no graph was defined: the detection was started (it posts msg::Start)
   Aborted,    // the user ended it in StartProblemDialog
   Failed,     // a connection or the timer failed; everything opened is closed again
 };

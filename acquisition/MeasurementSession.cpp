@@ -131,19 +131,16 @@ bool MeasurementSession::evaluate() {
 }
 
 bool MeasurementSession::handleMessage(const platform::Message& message) {
-  switch (message.id) {
-    case platform::UM_EVALUATE:
-      evaluate();
-      return true;
-    case platform::UM_START:
-      start();
-      return true;
-    case platform::UM_START_GDM705:
-      startGraphics();
-      return true;
-    default:
-      return false;
+  if (std::holds_alternative<platform::msg::Evaluate>(message)) {
+    evaluate();
+  } else if (std::holds_alternative<platform::msg::Start>(message)) {
+    start();
+  } else if (std::holds_alternative<platform::msg::StartGdm705>(message)) {
+    startGraphics();
+  } else {
+    return false;
   }
+  return true;
 }
 
 void MeasurementSession::addObserver(SampleObserver& observer) {

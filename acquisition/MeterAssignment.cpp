@@ -9,8 +9,7 @@ namespace vq {
 namespace {
 
 void sendRedraw(platform::MessageBus& bus) {
-  bus.send(platform::WindowId::ChartView,
-           platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
+  bus.send(platform::WindowId::ChartView, platform::msg::Redraw{});
 }
 
 bool portIsSource(const Tables& tables, int port) {

@@ -20,7 +20,7 @@ struct MeterAssignmentContext {
   Tables& tables;
   const Catalogue& catalogue;
   AcquisitionDialogs& dialogs;
-  platform::MessageBus& bus;             // UM_VIEW_UPDATE 255 is sent to WindowId::ChartView
+  platform::MessageBus& bus;             // msg::Redraw is sent to WindowId::ChartView
   platform::PortPaths* paths = nullptr;  // shown and edited in the dialog when given
 };
 

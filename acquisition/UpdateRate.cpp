@@ -70,18 +70,13 @@ void UpdateRate::setUpdateRate(int32_t ms) {
   const SampleTime now = ctx_.clock.now();
   if (ctx_.recorder != nullptr && ctx_.recorder->isRecording()) {
     if (!ctx_.recorder->writeSeriesLine(now, ms))
-      ctx_.bus.post(platform::WindowId::ChartView,
-                    platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::WriteError));
+      ctx_.bus.post(platform::WindowId::ChartView, platform::msg::WriteError{});
     ctx_.recorder->setRecordHeaderWritten(true);
   }
-  ctx_.bus.send(platform::WindowId::ChartView,
-                platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::RateMarker));
+  ctx_.bus.send(platform::WindowId::ChartView, platform::msg::RateMarker{});
   ctx_.tables.ring.appendMarker(now, ms);
-  ctx_.bus.send(platform::WindowId::ChartView,
-                platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
-  if (ctx_.xyOpen())
-    ctx_.bus.post(platform::WindowId::XYDisplay,
-                  platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
+  ctx_.bus.send(platform::WindowId::ChartView, platform::msg::Redraw{});
+  if (ctx_.xyOpen()) ctx_.bus.post(platform::WindowId::XYDisplay, platform::msg::Redraw{});
 }
 
 }  // namespace vq

@@ -1,5 +1,5 @@
 // The acquisition against meters on pseudo-terminals:
-// - Latency from the last byte of a frame on the line to the reader's UM_EVALUATE, per meter
+// - Latency from the last byte of a frame on the line to the reader's msg::Evaluate, per meter
 //   type, at a rate that is not self-paced (the fast rates hold the evaluation back on purpose).
 //   Target: 99th percentile at most 2 ms; reported as the counters p50_us, p99_us, max_us.
 // - CPU time of the whole acquisition (readers, monitor, poll timer, evaluation, the headless
@@ -49,11 +49,11 @@ using vq::bench::EvaluatingFrame;
 using vq::bench::MeterProcess;
 using Clock = std::chrono::steady_clock;
 
-// Notes the moment of every UM_EVALUATE; delivers nothing.
+// Notes the moment of every msg::Evaluate; delivers nothing.
 class StampingBus : public platform::MessageBus {
  public:
   bool post(platform::WindowId, platform::Message m) override {
-    if (m.id != platform::UM_EVALUATE) return true;
+    if (!std::holds_alternative<platform::msg::Evaluate>(m)) return true;
     const auto now = Clock::now();
     {
       std::lock_guard lock(mutex_);
@@ -64,7 +64,7 @@ class StampingBus : public platform::MessageBus {
   }
   intptr_t send(platform::WindowId, platform::Message) override { return 0; }
 
-  // The stamp of the n-th UM_EVALUATE (from 0), waiting for it up to a second.
+  // The stamp of the n-th msg::Evaluate (from 0), waiting for it up to a second.
   bool stamp(std::size_t n, Clock::time_point& at) {
     std::unique_lock lock(mutex_);
     if (!cv_.wait_for(lock, std::chrono::seconds(1), [&] { return stamps_.size() > n; }))
@@ -141,7 +141,7 @@ void BM_FrameToEvaluateLatency(benchmark::State& state) {
     const auto sent = Clock::now();
     Clock::time_point evaluated;
     if (!bus.stamp(cycle++, evaluated)) {
-      state.SkipWithError("no UM_EVALUATE");
+      state.SkipWithError("no evaluation message");
       break;
     }
     const double us = std::chrono::duration<double, std::micro>(evaluated - sent).count();

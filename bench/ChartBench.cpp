@@ -172,9 +172,10 @@ BENCHMARK(BM_ChartAutoScale)->UseManualTime()->Iterations(2000)->Unit(benchmark:
 void BM_ChartNewSample(benchmark::State& state) {
   Chart& c = chart();
   int i = 0;
+  const platform::Message newSample = platform::msg::NewSample{};
   for (auto _ : state) {
     c.append(i++);
-    const ViewAction action = c.view.viewUpdate(0, "", c.canvas, false);
+    const ViewAction action = c.view.viewUpdate(newSample, c.canvas, false);
     if (action.invalidate) {
       state.PauseTiming();
       c.view.draw(c.canvas);

@@ -16,7 +16,7 @@ using namespace vq;
 class CountingBus : public platform::MessageBus {
  public:
   bool post(platform::WindowId, platform::Message m) override {
-    posts += m.wParam + 1;
+    posts += static_cast<long>(m.index()) + 1;
     return true;
   }
   intptr_t send(platform::WindowId, platform::Message) override { return 0; }

@@ -69,7 +69,7 @@ class EvaluatingFrame : public platform::MessageHandler {
  public:
   explicit EvaluatingFrame(MeasurementSession& session) : session_(session) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id == platform::UM_EVALUATE && session_.evaluate()) ++evaluations;
+    if (std::holds_alternative<platform::msg::Evaluate>(m) && session_.evaluate()) ++evaluations;
     return 0;
   }
   long evaluations = 0;

@@ -11,9 +11,9 @@ using platform::WindowId;
 constexpr unsigned char kSquared = 0xB2;
 constexpr unsigned char kCubed = 0xB3;
 
-void postUpdate(platform::MessageBus& bus, WindowId target, intptr_t subCode) {
+void postUpdate(platform::MessageBus& bus, WindowId target, platform::Message update) {
   // A window that is not open drops the post; the evaluation goes on either way.
-  bus.post(target, platform::makeMessage(platform::UM_VIEW_UPDATE, subCode, 0));
+  bus.post(target, update);
 }
 
 // The fields one change-tracking pass works on.
@@ -210,15 +210,12 @@ void Evaluator::onEvaluate() {
   }
 
   if (validCount == 0) {
-    bus_.post(WindowId::ChartView,
-              platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusText,
-                                        catalogue_.text(Row::InvalidValue)));
+    bus_.post(WindowId::ChartView, platform::msg::StatusText{catalogue_.text(Row::InvalidValue)});
     noValuesShown_ = true;
     return;
   }
   if (noValuesShown_) {
-    bus_.post(WindowId::ChartView,
-              platform::makeTextMessage(platform::UM_VIEW_UPDATE, viewupdate::StatusText, "  "));
+    bus_.post(WindowId::ChartView, platform::msg::StatusText{"  "});
     noValuesShown_ = false;
   }
 
@@ -242,13 +239,13 @@ void Evaluator::onEvaluate() {
   if (changeSeen || tables_.unitsDirty) {
     tables_.unitsDirty = false;
     rebuildUnitTexts(tables_, frames_);
-    postUpdate(bus_, WindowId::BigTextPane, viewupdate::Redraw);
-    postUpdate(bus_, WindowId::ChartView, viewupdate::Redraw);
-    postUpdate(bus_, WindowId::XYDisplay, viewupdate::Redraw);
+    postUpdate(bus_, WindowId::BigTextPane, platform::msg::Redraw{});
+    postUpdate(bus_, WindowId::ChartView, platform::msg::Redraw{});
+    postUpdate(bus_, WindowId::XYDisplay, platform::msg::Redraw{});
   }
 
   if (sink_ != nullptr && sink_->isRecording() && !sink_->writeRun(now, readings_))
-    postUpdate(bus_, WindowId::ChartView, viewupdate::WriteError);
+    postUpdate(bus_, WindowId::ChartView, platform::msg::WriteError{});
 
   SampleRecord& sample = tables_.ring.beginSample();
   sample.kind = entry::Sample;
@@ -264,7 +261,7 @@ void Evaluator::onEvaluate() {
   if (tables_.chartViewExists) {
     for (WindowId target : {WindowId::ChartView, WindowId::BigTextPane, WindowId::BigView,
                             WindowId::PointerMeter, WindowId::BarGraph, WindowId::XYDisplay})
-      postUpdate(bus_, target, viewupdate::NewSample);
+      postUpdate(bus_, target, platform::msg::NewSample{});
   }
 }
 

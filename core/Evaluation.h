@@ -1,5 +1,5 @@
 #pragma once
-// One poll cycle's frames become one sample in the ring (the UM_EVALUATE handler).
+// One poll cycle's frames become one sample in the ring (the msg::Evaluate handler).
 // Runs on the user-interface thread only.
 
 #include <array>
@@ -21,21 +21,9 @@ class RecordingSink {
   virtual ~RecordingSink() = default;
   virtual bool isRecording() const = 0;
   // Writes this run's lines. Returns false when a write fell short; the evaluation then posts
-  // UM_VIEW_UPDATE sub-code 3 to the chart view.
+  // msg::WriteError to the chart view.
   virtual bool writeRun(const SampleTime& time, const Readings& readings) = 0;
 };
-
-// UM_VIEW_UPDATE sub-codes.
-namespace viewupdate {
-inline constexpr intptr_t NewSample = 0;
-inline constexpr intptr_t OutputError = 1;
-inline constexpr intptr_t InputError = 2;
-inline constexpr intptr_t WriteError = 3;
-inline constexpr intptr_t RateMarker = 4;
-inline constexpr intptr_t StatusText = 6;
-inline constexpr intptr_t StatusBox = 7;
-inline constexpr intptr_t Redraw = 255;
-}  // namespace viewupdate
 
 class Evaluator {
  public:

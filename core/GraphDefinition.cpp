@@ -12,8 +12,7 @@ namespace {
 bool validPort(int32_t port) { return port >= 0 && port < kPortCount; }
 
 void redrawChart(const GraphCommandContext& ctx) {
-  ctx.bus.send(platform::WindowId::ChartView,
-               platform::makeMessage(platform::UM_VIEW_UPDATE, viewupdate::Redraw));
+  ctx.bus.send(platform::WindowId::ChartView, platform::msg::Redraw{});
 }
 
 void showBox(const GraphCommandContext& ctx, const std::string& text) {

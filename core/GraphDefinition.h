@@ -24,7 +24,7 @@ struct GraphCommandContext {
   Tables& tables;
   const Catalogue& catalogue;
   platform::Ui& ui;
-  platform::MessageBus& bus;  // UM_VIEW_UPDATE 255 is sent to WindowId::ChartView
+  platform::MessageBus& bus;  // msg::Redraw is sent to WindowId::ChartView
   GraphDialogs& dialogs;
   bool measurementRunning = false;  // validates the sources' meters before storing
 };

@@ -7,11 +7,7 @@
 #include "core/TextPattern.h"
 
 namespace vq {
-namespace {
-
-constexpr intptr_t kRedraw = 255;
-
-}  // namespace
+namespace {}  // namespace
 
 Playback::Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
                    platform::MessageBus& bus, platform::Clock& clock, platform::FileSystem& files,
@@ -95,7 +91,7 @@ void Playback::endPlayback(bool clearStatus) {
 }
 
 void Playback::loadScreen() {
-  if (!active_ || !file_) return;  // a UM_PLAYBACK still queued when the playback ended
+  if (!active_ || !file_) return;  // a msg::Playback still queued when the playback ended
   SampleRing& ring = tables_.ring;
   reader_.setLanguage(numberLanguage_.value_or(catalogue_.language()));
   if (startOffset_ > 0) {
@@ -200,10 +196,8 @@ void Playback::loadScreen() {
   }
   ring.setPositionAndCount(capacity > 0 ? n % capacity : 0, n);
   links_.chartHeld = true;
-  bus_.post(platform::WindowId::BigTextPane,
-            platform::makeMessage(platform::UM_VIEW_UPDATE, kRedraw));
-  bus_.send(platform::WindowId::ChartView,
-            platform::makeMessage(platform::UM_VIEW_UPDATE, kRedraw));
+  bus_.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
+  bus_.send(platform::WindowId::ChartView, platform::msg::Redraw{});
 }
 
 void Playback::showScreenNumber() {
@@ -228,7 +222,7 @@ void Playback::readNext() {
     current_ = history_.size() - 1;
   }
   canGoBack_ = current_ > 0;
-  bus_.post(platform::WindowId::MainFrame, platform::makeMessage(platform::UM_PLAYBACK));
+  bus_.post(platform::WindowId::MainFrame, platform::msg::Playback{});
 }
 
 void Playback::readBefore() {
@@ -249,7 +243,7 @@ void Playback::readBefore() {
     }
   }
   moreToRead_ = true;
-  bus_.post(platform::WindowId::MainFrame, platform::makeMessage(platform::UM_PLAYBACK));
+  bus_.post(platform::WindowId::MainFrame, platform::msg::Playback{});
 }
 
 }  // namespace vq

@@ -1,6 +1,6 @@
 #pragma once
 // Playback of a recording file, one screen (as many entries as the ring holds) at a time: Read
-// Start, Read Stop, the loading of a screen (the main frame's UM_PLAYBACK handler) and the paging
+// Start, Read Stop, the loading of a screen (the main frame's msg::Playback handler) and the paging
 // commands Read next / Read before of the chart view's context menu.
 //
 // Each load refills the ring from the file offset fixed for the screen; the start of the next
@@ -15,11 +15,12 @@
 //    readNextRow() / readBeforeRow() their catalogue rows ("Graph +/-" in the graphics mode,
 //    "Read next/before" otherwise);
 //  - the screen number of a graphics screen and the end/start-of-file texts go to status pane 0;
-//  - after a load, UM_VIEW_UPDATE 255 is posted to the big-text pane and sent to the chart view.
+//  - after a load, msg::Redraw is posted to the big-text pane and sent to the chart view.
 //
 // Ownership: the application owns one Playback for the whole run; all references passed to the
 // constructor must outlive it. It owns the open playback file.
-// Threads: user-interface thread only; paging is serialised through UM_PLAYBACK to the main frame.
+// Threads: user-interface thread only; paging is serialised through msg::Playback to the main
+// frame.
 
 #include <atomic>
 #include <cstdint>
@@ -67,9 +68,9 @@ class Playback {
   // definitions. Only clears status pane 0 when `clearStatus`.
   void endPlayback(bool clearStatus);
 
-  // UM_PLAYBACK: loads the screen that begins at startOffset(). Does nothing without a playback.
+  // msg::Playback: loads the screen that begins at startOffset(). Does nothing without a playback.
   void loadScreen();
-  // The paging commands; each posts UM_PLAYBACK to the main frame. Read next after a load that
+  // The paging commands; each posts msg::Playback to the main frame. Read next after a load that
   // met the end of the file before it fixed a next screen reloads the current screen (it would
   // otherwise start the file over under a new screen number).
   void readNext();

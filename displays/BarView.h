@@ -3,7 +3,7 @@
 // value text, and the per-graph scale menu acting on barScale / barAutoScale.
 //
 // A plain class: the bar-graph widget owns it for the life of its window, forwards size changes,
-// UM_VIEW_UPDATE, paint and context-menu requests, and draws into its persistent backing image
+// the view updates, paint and context-menu requests, and draws into its persistent backing image
 // through the Canvas (a full drawing on a cleared image, updates straight over it). It reads the
 // ring and the graphs and writes only the bar scale fields. UI thread only.
 
@@ -26,11 +26,11 @@ class BARView {
   // Both must outlive the view.
   BARView(Tables& tables, const Catalogue& catalogue);
 
-  // WM_SIZE and UM_VIEW_RESIZE: the font is chosen again at the next drawing.
+  // WM_SIZE and msg::ViewResize: the font is chosen again at the next drawing.
   ViewAction onSize(int32_t cx, int32_t cy);
   // OnDraw: scale and bars on a cleared image. `client` is the client rectangle.
   void draw(platform::Canvas& canvas, const platform::Rect& client);
-  // UM_VIEW_UPDATE, any sub-code: the bars of graphs with a new value are erased with white and
+  // Any view update: the bars of graphs with a new value are erased with white and
   // drawn again over the picture; graphs without a valid newest value keep their old bar.
   ViewAction onViewUpdate(platform::Canvas& canvas, const platform::Rect& client);
 

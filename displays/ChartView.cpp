@@ -2,6 +2,7 @@
 
 #include "displays/DateTimeText.h"
 #include "displays/NewestSlot.h"
+#include "platform/Overloaded.h"
 
 namespace vq {
 namespace {
@@ -70,47 +71,53 @@ void ChartView::print(platform::Canvas& canvas, const platform::Rect& page) {
   }
 }
 
-ViewAction ChartView::viewUpdate(int subCode, const std::string& text, platform::Canvas& canvas,
+ViewAction ChartView::viewUpdate(const platform::Message& update, platform::Canvas& canvas,
                                  bool mainFrameMinimised) {
   if (mainFrameMinimised) return {};
-  switch (subCode) {
-    case 0:
-      showDateTime();
-      return drawSample(canvas);
-    case 1:
-      // The acquisition names the port whose poll could not be written.
-      if (text.empty()) {
-        errorBox(Row::OutputError);
-      } else {
-        ui_.setStatusText(0, text);
-        ui_.messageBox(text, kCaption, platform::Buttons::Ok);
-      }
-      return {};
-    case 2:
-      errorBox(Row::InputError);
-      return {};
-    case 3:
-      errorBox(Row::WriteError);
-      return {};
-    case 4:
-      return markerColumn(canvas);
-    case 6:
-      ui_.setStatusText(0, text);
-      return {};
-    case 7:
-      ui_.setStatusText(0, text);
-      ui_.messageBox(text, kCaption, platform::Buttons::Ok);
-      return {};
-    case 255:
-      // The ring may hold other entries at the same position (every full playback page ends
-      // where the last one did): the redraw scales them anew.
-      lastScaledPosition_ = -1;
-      showDateTime();
-      return {1, true};
-    default:
-      ui_.setStatusText(0, catalogue_.text(Row::UnknownError));
-      return {};
-  }
+  using namespace platform::msg;
+  const auto handle = platform::Overloaded{
+      [&](const NewSample&) {
+        showDateTime();
+        return drawSample(canvas);
+      },
+      [&](const OutputError& m) {
+        // The acquisition names the port whose poll could not be written.
+        if (m.text.empty()) {
+          errorBox(Row::OutputError);
+        } else {
+          ui_.setStatusText(0, m.text);
+          ui_.messageBox(m.text, kCaption, platform::Buttons::Ok);
+        }
+        return ViewAction{};
+      },
+      [&](const InputError&) {
+        errorBox(Row::InputError);
+        return ViewAction{};
+      },
+      [&](const WriteError&) {
+        errorBox(Row::WriteError);
+        return ViewAction{};
+      },
+      [&](const RateMarker&) { return markerColumn(canvas); },
+      [&](const StatusText& m) {
+        ui_.setStatusText(0, m.text);
+        return ViewAction{};
+      },
+      [&](const StatusBox& m) {
+        ui_.setStatusText(0, m.text);
+        ui_.messageBox(m.text, kCaption, platform::Buttons::Ok);
+        return ViewAction{};
+      },
+      [&](const Redraw&) {
+        // The ring may hold other entries at the same position (every full playback page ends
+        // where the last one did): the redraw scales them anew.
+        lastScaledPosition_ = -1;
+        showDateTime();
+        return ViewAction{1, true};
+      },
+      [](const auto&) { return ViewAction{}; },
+  };
+  return std::visit(handle, update);
 }
 
 void ChartView::showDateTime() {

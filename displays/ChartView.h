@@ -2,7 +2,7 @@
 // The main window's chart (COrbanelView) as a plain class: all active graphs against time from
 // the sample ring, with the value grid, the time grid with clock labels, the series markers and
 // the legend line; the GDM 705 screen image while the graphics mode runs; the handling of
-// UM_VIEW_UPDATE and UM_AUTOSCALE; printing on one page; scrolling, the value read-out and the
+// the view updates and msg::Autoscale; printing on one page; scrolling, the value read-out and the
 // context menu with the scale and paging commands.
 //
 // The Qt widget (displays/qt/) owns one ChartView and a backing image standing for its window
@@ -40,6 +40,7 @@
 #include "displays/ViewAction.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
+#include "platform/MessageBus.h"
 #include "platform/Ui.h"
 
 namespace vq {
@@ -78,10 +79,10 @@ class ChartView {
   static constexpr int kPrintPages = 1;
   // The view became the active view.
   ViewAction onActivate() { return {1, true}; }
-  // UM_VIEW_UPDATE with its sub-code and text (sub-codes 6 and 7).
-  ViewAction viewUpdate(int subCode, const std::string& text, platform::Canvas& canvas,
+  // A view update (see platform::msg); other messages do nothing.
+  ViewAction viewUpdate(const platform::Message& update, platform::Canvas& canvas,
                         bool mainFrameMinimised);
-  // UM_AUTOSCALE: recomputes the scales when the ring position moved since the last run.
+  // msg::Autoscale: recomputes the scales when the ring position moved since the last run.
   intptr_t autoScale();
   // The pass itself: every graph's largest valid value over every ring slot.
   void computeAutoScale();

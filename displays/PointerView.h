@@ -5,7 +5,7 @@
 // pointerAutoScale.
 //
 // A plain class: the pointer-meter widget owns it for the life of its window and forwards size
-// changes, UM_VIEW_UPDATE, paint and context-menu requests, drawing into its persistent backing
+// changes, the view updates, paint and context-menu requests, drawing into its persistent backing
 // image through the Canvas. Updates erase the old needles by drawing them again in white, which
 // also wipes whatever else they crossed until the next full drawing. UI thread only.
 
@@ -37,12 +37,12 @@ class CZeiger {
   // Both must outlive the view.
   CZeiger(Tables& tables, const Catalogue& catalogue);
 
-  // WM_SIZE and UM_VIEW_RESIZE: scale divisions and font from the window diagonal.
+  // WM_SIZE and msg::ViewResize: scale divisions and font from the window diagonal.
   ViewAction onSize(int32_t cx, int32_t cy);
   // OnDraw on a cleared image: the scale and the needles of the last update (the zero needle when
   // there are none).
   void draw(platform::Canvas& canvas, const platform::Rect& client);
-  // UM_VIEW_UPDATE, any sub-code: old needles erased with white, the newest values drawn.
+  // Any view update: old needles erased with white, the newest values drawn.
   ViewAction onViewUpdate(platform::Canvas& canvas, const platform::Rect& client);
 
   // Every active graph's scale menu; nothing without an active graph or with fewer than two

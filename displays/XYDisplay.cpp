@@ -65,7 +65,7 @@ void CXYDisplay::layOut(int32_t cx, int32_t cy) {
 }
 
 void CXYDisplay::sendAutoScale() {
-  bus_.send(platform::WindowId::ChartView, platform::makeMessage(platform::UM_AUTOSCALE));
+  bus_.send(platform::WindowId::ChartView, platform::msg::Autoscale{});
 }
 
 CXYDisplay::PlotPoint CXYDisplay::convToPoint(int32_t slot) {
@@ -195,8 +195,8 @@ ViewAction CXYDisplay::draw(platform::Canvas& canvas) {
   return {1, rescaled};
 }
 
-ViewAction CXYDisplay::onViewUpdate(platform::Canvas& canvas, int subCode) {
-  if (subCode == 255) return {1, true};
+ViewAction CXYDisplay::onViewUpdate(platform::Canvas& canvas, const platform::Message& update) {
+  if (std::holds_alternative<platform::msg::Redraw>(update)) return {1, true};
   if (font_) canvas.selectFont(*font_);
   canvas.selectStockPen(platform::StockPen::Black);
   const int32_t newest = newestSlot(tables_.ring);

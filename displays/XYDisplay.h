@@ -5,9 +5,9 @@
 // values. Its context menu holds the scale menus of the two axis graphs.
 //
 // A plain class owned by the X-Y frame's logic (CXYFDisplay). The view widget forwards size,
-// paint, UM_VIEW_UPDATE, context-menu and print requests and draws into its persistent backing
+// paint, the view updates, context-menu and print requests and draws into its persistent backing
 // image through the Canvas; a returned ViewAction::invalidate asks it to clear the image and call
-// draw. The view sends UM_AUTOSCALE to the chart view (synchronously, through the bus) at the
+// draw. The view sends msg::Autoscale to the chart view (synchronously, through the bus) at the
 // start of every full drawing and when a point falls beyond the plot on an automatically scaled
 // axis.
 //
@@ -61,7 +61,7 @@ class CXYDisplay {
   CXYDisplay(Tables& tables, const AppSettings& settings, const Catalogue& catalogue,
              platform::MessageBus& bus);
 
-  // UM_VIEW_RESIZE: titles the private document (print jobs and preview); the layout stays.
+  // msg::ViewResize: titles the private document (print jobs and preview); the layout stays.
   intptr_t onViewResize();
   const std::string& documentTitle() const { return documentTitle_; }
 
@@ -74,8 +74,8 @@ class CXYDisplay {
   // OnDraw on a cleared image: grid, a cross per plottable ring entry, and the legend when the
   // ring holds more than two entries.
   ViewAction draw(platform::Canvas& canvas);
-  // UM_VIEW_UPDATE: 255 redraws everything; any other sub-code adds the newest point.
-  ViewAction onViewUpdate(platform::Canvas& canvas, int subCode);
+  // A view update: a redraw request redraws everything, any other adds the newest point.
+  ViewAction onViewUpdate(platform::Canvas& canvas, const platform::Message& update);
 
   // ConvToPoint. A point beyond the plot is drawn one pixel inside its edge, unless its axis is
   // scaled automatically: then the chart view recomputes the scales and, when that changed the

@@ -3,8 +3,8 @@
 // menu bar (the File menu and one popup per axis listing the active graphs, the
 // axis graph checked) and handles the axis choice and Quit.
 //
-// The frame widget owns one CXYFDisplay for the life of its window, forwards UM_XY_SETUP,
-// UM_VIEW_RESIZE and its commands, shows menuBar() again whenever a command reports menuChanged,
+// The frame widget owns one CXYFDisplay for the life of its window, forwards msg::XySetup,
+// msg::ViewResize and its commands, shows menuBar() again whenever a command reports menuChanged,
 // and makes a view widget around view() at set-up. Menus are data: a MenuItem with an identifier
 // of 0, no text and no popup items stands for a separator. The tables, settings, catalogue and bus
 // must outlive the frame. UI thread only.
@@ -37,10 +37,10 @@ class CXYFDisplay {
   CXYFDisplay(Tables& tables, AppSettings& settings, const Catalogue& catalogue,
               platform::MessageBus& bus);
 
-  // UM_XY_SETUP with the client width and height: creates the view and the menu bar, then lets
-  // the view title its document (UM_VIEW_RESIZE). Result 0.
+  // msg::XySetup with the client width and height: creates the view and the menu bar, then lets
+  // the view title its document (msg::ViewResize). Result 0.
   intptr_t setup(int32_t width, int32_t height);
-  // UM_VIEW_RESIZE sent to the frame: passed on to its view. Result 1 (0 before set-up).
+  // msg::ViewResize sent to the frame: passed on to its view. Result 1 (0 before set-up).
   intptr_t viewResize(int32_t width, int32_t height);
 
   // Null before set-up.

@@ -5,21 +5,12 @@
 // sender may reuse its own storage at once.
 
 #include <cstdint>
-#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "platform/MessageText.h"
 
 namespace vq::platform {
-
-inline constexpr uint32_t WM_USER = 0x0400;
-inline constexpr uint32_t UM_VIEW_UPDATE = WM_USER + 5;
-inline constexpr uint32_t UM_START = WM_USER + 6;
-inline constexpr uint32_t UM_START_GDM705 = WM_USER + 7;
-inline constexpr uint32_t UM_VIEW_RESIZE = WM_USER + 8;
-inline constexpr uint32_t UM_XY_SETUP = WM_USER + 9;
-inline constexpr uint32_t UM_AUTOSCALE = WM_USER + 10;
-inline constexpr uint32_t UM_PLAYBACK = WM_USER + 11;
-inline constexpr uint32_t UM_EVALUATE = WM_USER + 12;
 
 // Receivers of the program's messages.
 enum class WindowId : int {
@@ -34,13 +25,102 @@ enum class WindowId : int {
   Count
 };
 
-struct Message {
-  uint32_t id = 0;
-  intptr_t wParam = 0;
-  intptr_t lParam = 0;
-  MessageText text;  // owned text payload (sub-codes 6 and 7 of UM_VIEW_UPDATE)
-  bool hasText = false;
+// The messages, one type for each meaning. The view updates (kViewUpdate) go to the views after a
+// new sample, a redraw request or a problem they are to show; the rest go to the main frame (the
+// acquisition's cycles, the detection's end, the playback's paging) or set a window up.
+namespace msg {
+
+// A poll cycle is complete: the main frame evaluates its frames.
+struct Evaluate {
+  bool operator==(const Evaluate&) const = default;
 };
+// The detection has ended: the measurement starts (Start) or the graphics mode does (StartGdm705).
+struct Start {
+  bool operator==(const Start&) const = default;
+};
+struct StartGdm705 {
+  bool operator==(const StartGdm705&) const = default;
+};
+// The playback loads the screen that begins at its current offset.
+struct Playback {
+  bool operator==(const Playback&) const = default;
+};
+// The chart view recomputes its automatic scales (sent; the result says whether it ran).
+struct Autoscale {
+  bool operator==(const Autoscale&) const = default;
+};
+// A display window's client size, at its creation or change.
+struct ViewResize {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const ViewResize&) const = default;
+};
+// The X-Y frame creates its view and menus for this client size.
+struct XySetup {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const XySetup&) const = default;
+};
+
+// The newest sample is to be drawn.
+struct NewSample {
+  static constexpr bool kViewUpdate = true;
+  bool operator==(const NewSample&) const = default;
+};
+// A poll could not be written; the text names the port (empty: the catalogue's own text).
+struct OutputError {
+  static constexpr bool kViewUpdate = true;
+  MessageText text;
+  bool operator==(const OutputError&) const = default;
+};
+// A meter's answer could not be read.
+struct InputError {
+  static constexpr bool kViewUpdate = true;
+  bool operator==(const InputError&) const = default;
+};
+// A recording line could not be written.
+struct WriteError {
+  static constexpr bool kViewUpdate = true;
+  bool operator==(const WriteError&) const = default;
+};
+// The update rate changed: the chart marks the column.
+struct RateMarker {
+  static constexpr bool kViewUpdate = true;
+  bool operator==(const RateMarker&) const = default;
+};
+// A status-bar text; StatusBox also shows it in a message box.
+struct StatusText {
+  static constexpr bool kViewUpdate = true;
+  MessageText text;
+  bool operator==(const StatusText&) const = default;
+};
+struct StatusBox {
+  static constexpr bool kViewUpdate = true;
+  MessageText text;
+  bool operator==(const StatusBox&) const = default;
+};
+// Everything is drawn again.
+struct Redraw {
+  static constexpr bool kViewUpdate = true;
+  bool operator==(const Redraw&) const = default;
+};
+
+}  // namespace msg
+
+using Message =
+    std::variant<msg::Evaluate, msg::Start, msg::StartGdm705, msg::Playback, msg::Autoscale,
+                 msg::ViewResize, msg::XySetup, msg::NewSample, msg::OutputError, msg::InputError,
+                 msg::WriteError, msg::RateMarker, msg::StatusText, msg::StatusBox, msg::Redraw>;
+
+template <class T>
+concept ViewUpdateMessage = requires {
+  requires T::kViewUpdate;
+};
+
+inline bool isViewUpdate(const Message& message) {
+  return std::visit([](const auto& m) { return ViewUpdateMessage<std::decay_t<decltype(m)>>; },
+                    message);
+}
 
 // Receives the messages of one window; called on the user-interface thread only.
 class MessageHandler {
@@ -58,22 +138,5 @@ class MessageBus {
   // user-interface thread has handled it. Returns 0 when no such window exists or the bus is shut.
   virtual intptr_t send(WindowId target, Message message) = 0;
 };
-
-inline Message makeMessage(uint32_t id, intptr_t wParam = 0, intptr_t lParam = 0) {
-  Message m;
-  m.id = id;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  return m;
-}
-
-inline Message makeTextMessage(uint32_t id, intptr_t wParam, std::string_view text) {
-  Message m;
-  m.id = id;
-  m.wParam = wParam;
-  m.text = text;
-  m.hasText = true;
-  return m;
-}
 
 }  // namespace vq::platform

@@ -30,6 +30,9 @@ class MessageText {
   operator std::string() const { return std::string(view()); }
   operator std::string_view() const { return view(); }
   friend bool operator==(const MessageText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const MessageText& a, const MessageText& b) {
+    return a.view() == b.view();
+  }
 
  private:
   void assign(std::string_view text) {

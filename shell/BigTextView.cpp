@@ -97,9 +97,9 @@ void BigTextView::paint(platform::Canvas& canvas) {
   drawGraphs(canvas, false);
 }
 
-ViewAction BigTextView::viewUpdate(platform::Canvas& canvas, intptr_t subCode) {
-  if (subCode == 255) return resize(canvas, width_, height_);
-  if (subCode != 0) return {1, false};
+ViewAction BigTextView::viewUpdate(platform::Canvas& canvas, const platform::Message& update) {
+  if (std::holds_alternative<platform::msg::Redraw>(update)) return resize(canvas, width_, height_);
+  if (!std::holds_alternative<platform::msg::NewSample>(update)) return {1, false};
   takeExtremes();
   canvas.selectFont({fontHeight_, 400});
   drawGraphs(canvas, true);

@@ -2,7 +2,7 @@
 // The big-text pane beside the chart: for every active graph its current value
 // ("Akt : "), the largest ("Max : ") and smallest ("Min : ") seen since the program started, each
 // optionally with its time, and as many earlier values as fit. The layout and drawing on a
-// Canvas; the Qt widget (shell/qt/BigTextPane) forwards sizes, repaints and UM_VIEW_UPDATE and
+// Canvas; the Qt widget (shell/qt/BigTextPane) forwards sizes, repaints and the view updates and
 // keeps the backing image the drawing goes into.
 //
 // Ownership and threads: one pane for the whole life of the main frame, on the user-interface
@@ -21,6 +21,7 @@
 #include "displays/ViewAction.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
+#include "platform/MessageBus.h"
 #include "shell/BigTextSources.h"
 
 namespace vq {
@@ -42,9 +43,9 @@ class BigTextView {
   ViewAction resize(platform::Canvas& canvas, int32_t width, int32_t height);
   // The repaint of a cleared surface.
   void paint(platform::Canvas& canvas);
-  // UM_VIEW_UPDATE: 0 takes the newest sample into max and min and draws over what is shown;
-  // 255 fits the font anew and asks for a complete redraw; other sub-codes do nothing.
-  ViewAction viewUpdate(platform::Canvas& canvas, intptr_t subCode);
+  // A view update: a new sample goes into max and min and is drawn over what is shown; a redraw
+  // request fits the font anew and asks for a complete redraw; the others do nothing.
+  ViewAction viewUpdate(platform::Canvas& canvas, const platform::Message& update);
 
   int32_t fontHeight() const { return fontHeight_; }
   int32_t linePitch() const { return linePitch_; }

@@ -1,7 +1,7 @@
 #pragma once
 // The separate big-text window: the current value of each graph in a grid, in the
 // largest font that fits. The layout and drawing on a Canvas; the Qt window
-// (shell/qt/BigTextWindow) forwards sizes, repaints and UM_VIEW_UPDATE and keeps the backing
+// (shell/qt/BigTextWindow) forwards sizes, repaints and the view updates and keeps the backing
 // image the drawing goes into.
 //
 // Ownership and threads: exists while its window is open, on the user-interface thread only. The
@@ -19,13 +19,13 @@ class BigView {
  public:
   explicit BigView(BigTextSources sources) : src_(std::move(sources)) {}
 
-  // A new size (also by UM_VIEW_RESIZE): the font is fitted again at the next drawing; the caller
+  // A new size (also by msg::ViewResize): the font is fitted again at the next drawing; the caller
   // redraws completely.
   ViewAction resize(int32_t width, int32_t height);
   // The repaint of a cleared surface: draws only once a drawing found a newest slot above 0 and
   // the ring holds at least two entries.
   void paint(platform::Canvas& canvas);
-  // UM_VIEW_UPDATE, whatever the sub-code: draws the newest sample over what is shown.
+  // Any view update: draws the newest sample over what is shown.
   ViewAction viewUpdate(platform::Canvas& canvas);
 
   int32_t fontHeight() const { return fontHeight_; }

@@ -32,7 +32,7 @@ inline constexpr std::array<DisplayWindow, kDisplayWindowCount> kDisplayCloseOrd
 
 // Catalogue row of the window title.
 Row displayTitleRow(DisplayWindow window);
-// The message bus id under which the window's object receives UM_VIEW_UPDATE (for X-Y the
+// The message bus id under which the window's object receives the view updates (for X-Y the
 // frame; its view registers as WindowId::XYDisplay itself).
 platform::WindowId displayWindowId(DisplayWindow window);
 // Command id of the window's menu item and tool bar button.

@@ -16,8 +16,6 @@ int firstNotSmaller(const Table& table, Value value) {
                            : static_cast<int>(it - table.begin());
 }
 
-constexpr int kBigTextRedraw = 255;
-
 }  // namespace
 
 OptionsModel::OptionsModel(const AppSettings& settings, int32_t capacity, Language lang)
@@ -76,8 +74,7 @@ OptionsResult applyOptions(const OptionsModel& model, AppSettings& settings, Sam
     result = OptionsResult::RingRenewed;
   }
   settings.traceBackPercent = model.traceBack();
-  bus.post(platform::WindowId::BigTextPane,
-           platform::makeMessage(platform::UM_VIEW_UPDATE, kBigTextRedraw));
+  bus.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
   return result;
 }
 

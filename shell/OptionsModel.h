@@ -69,7 +69,7 @@ enum class OptionsResult {
 };
 
 // OK: showTime, zoomFactor, the storage size (a different size renews and empties the ring,
-// falling back to 2000 slots), traceBackPercent; then UM_VIEW_UPDATE 255 is posted to the
+// falling back to 2000 slots), traceBackPercent; then msg::Redraw is posted to the
 // big-text pane. The chart view's own steps (vertical scroll to 0, full redraw) are the caller's.
 OptionsResult applyOptions(const OptionsModel& model, AppSettings& settings, SampleRing& ring,
                            platform::MessageBus& bus);

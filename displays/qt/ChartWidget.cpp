@@ -69,23 +69,15 @@ ViewSurface& ChartWidget::surface() { return *surface_; }
 void ChartWidget::setMenuRunner(MenuRunner runner) { surface_->setMenuRunner(std::move(runner)); }
 
 intptr_t ChartWidget::handleMessage(const platform::Message& message) {
-  switch (message.id) {
-    case platform::UM_VIEW_UPDATE: {
-      ViewAction action;
-      const bool minimised = minimised_ && minimised_();
-      surface_->drawOver([&](platform::Canvas& canvas) {
-        action =
-            view_.viewUpdate(static_cast<int>(message.wParam), message.text, canvas, minimised);
-      });
-      surface_->apply(action);
-      syncBars();
-      return action.result;
-    }
-    case platform::UM_AUTOSCALE:
-      return view_.autoScale();
-    default:
-      return 0;
-  }
+  if (std::holds_alternative<platform::msg::Autoscale>(message)) return view_.autoScale();
+  if (!platform::isViewUpdate(message)) return 0;
+  ViewAction action;
+  const bool minimised = minimised_ && minimised_();
+  surface_->drawOver(
+      [&](platform::Canvas& canvas) { action = view_.viewUpdate(message, canvas, minimised); });
+  surface_->apply(action);
+  syncBars();
+  return action.result;
 }
 
 void ChartWidget::activate() { surface_->apply(view_.onActivate()); }

@@ -2,7 +2,7 @@
 // The chart view's widget (COrbanelView's drawing): the plot surface with its backing image, and
 // the horizontal and vertical scroll bars as position controls. It forwards size changes, paint,
 // clicks (value read-out), double clicks (end of the read-out), the context menu, the scroll bars'
-// actions (as ScrollCodes), UM_VIEW_UPDATE and UM_AUTOSCALE to the ChartView, and mirrors the
+// actions (as ScrollCodes), the view updates and msg::Autoscale to the ChartView, and mirrors the
 // view's scroll bar models after every call. The vertical bar shows only while the zoomed range is
 // taller than the window.
 //
@@ -34,7 +34,7 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   QScrollBar& horizontalBar() { return *hBar_; }
   QScrollBar& verticalBar() { return *vBar_; }
 
-  // UM_VIEW_UPDATE and UM_AUTOSCALE; 0 for any other message.
+  // the view updates and msg::Autoscale; 0 for any other message.
   intptr_t handleMessage(const platform::Message& message) override;
   // The view became the active view: a complete redraw.
   void activate();
@@ -47,7 +47,7 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   void printPage(platform::Canvas& canvas, const platform::Rect& page);
   PagePainter pagePainter();
 
-  // Whether the main frame is minimised (the view then ignores UM_VIEW_UPDATE). Default: this
+  // Whether the main frame is minimised (the view then ignores the view updates). Default: this
   // widget's top-level window.
   void setMinimisedQuery(std::function<bool()> query) { minimised_ = std::move(query); }
   // A context-menu command the view does not take goes here (to the main frame).

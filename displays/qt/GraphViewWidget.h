@@ -1,7 +1,8 @@
 #pragma once
 // The client of a window that shows one of the simple graph views (BARView, CZeiger): forwards
-// size changes, UM_VIEW_RESIZE, UM_VIEW_UPDATE, paint and the context menu to the view, which draws
-// into the backing image. Registered by its window under its WindowId while the window is open.
+// size changes, msg::ViewResize, the view updates, paint and the context menu to the view, which
+// draws into the backing image. Registered by its window under its WindowId while the window is
+// open.
 //
 // Ownership: owns its view; the tables and catalogue outlive it. UI thread only.
 
@@ -21,23 +22,16 @@ class GraphViewWidget : public ViewSurface, public platform::MessageHandler {
   View& view() { return view_; }
 
   intptr_t handleMessage(const platform::Message& message) override {
-    switch (message.id) {
-      case platform::UM_VIEW_RESIZE: {
-        const ViewAction action = view_.onSize(static_cast<int32_t>(message.wParam),
-                                               static_cast<int32_t>(message.lParam));
-        apply(action);
-        return action.result;
-      }
-      case platform::UM_VIEW_UPDATE: {
-        ViewAction action;
-        drawOver(
-            [&](platform::Canvas& canvas) { action = view_.onViewUpdate(canvas, clientRect()); });
-        apply(action);
-        return action.result;
-      }
-      default:
-        return 0;
+    if (const auto* resize = std::get_if<platform::msg::ViewResize>(&message)) {
+      const ViewAction action = view_.onSize(resize->width, resize->height);
+      apply(action);
+      return action.result;
     }
+    if (!platform::isViewUpdate(message)) return 0;
+    ViewAction action;
+    drawOver([&](platform::Canvas& canvas) { action = view_.onViewUpdate(canvas, clientRect()); });
+    apply(action);
+    return action.result;
   }
 
  protected:

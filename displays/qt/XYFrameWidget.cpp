@@ -28,20 +28,15 @@ XYFrameWidget::XYFrameWidget(Tables& tables, AppSettings& settings, const Catalo
 XYFrameWidget::~XYFrameWidget() { view_->attach(nullptr); }
 
 intptr_t XYFrameWidget::handleMessage(const platform::Message& message) {
-  const auto width = static_cast<int32_t>(message.wParam);
-  const auto height = static_cast<int32_t>(message.lParam);
-  switch (message.id) {
-    case platform::UM_XY_SETUP: {
-      const intptr_t result = frame_.setup(width, height);
-      view_->attach(frame_.view());
-      showMenuBar();
-      return result;
-    }
-    case platform::UM_VIEW_RESIZE:
-      return frame_.viewResize(width, height);
-    default:
-      return 0;
+  if (const auto* setup = std::get_if<platform::msg::XySetup>(&message)) {
+    const intptr_t result = frame_.setup(setup->width, setup->height);
+    view_->attach(frame_.view());
+    showMenuBar();
+    return result;
   }
+  if (const auto* resize = std::get_if<platform::msg::ViewResize>(&message))
+    return frame_.viewResize(resize->width, resize->height);
+  return 0;
 }
 
 void XYFrameWidget::showMenuBar() { fillMenuBar(*menuBar_, frame_.menuBar()); }

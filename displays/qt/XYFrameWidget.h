@@ -1,7 +1,7 @@
 #pragma once
 // The X-Y window's frame (CXYFDisplay) inside its top-level window: the menu bar built from the
-// frame's menu data above the X-Y view's widget. UM_XY_SETUP makes the view and the menus,
-// UM_VIEW_RESIZE titles the view's document; the menu commands go to the frame (axis choice,
+// frame's menu data above the X-Y view's widget. msg::XySetup makes the view and the menus,
+// msg::ViewResize titles the view's document; the menu commands go to the frame (axis choice,
 // Quit), then to the view (print, preview, scale commands). Registered by its window as
 // WindowId::XYFrame while the window is open; the view widget registers as WindowId::XYDisplay.
 //
@@ -38,7 +38,7 @@ class XYFrameWidget : public QWidget, public platform::MessageHandler {
   XYWidget& viewWidget() { return *view_; }
   QMenuBar& menuBar() { return *menuBar_; }
 
-  // UM_XY_SETUP (result 0) and UM_VIEW_RESIZE (result 1 once set up).
+  // msg::XySetup (result 0) and msg::ViewResize (result 1 once set up).
   intptr_t handleMessage(const platform::Message& message) override;
   // A command of the window's menus, or the main window's Print passed on. False when neither
   // the frame nor the view took it.

@@ -18,10 +18,9 @@ void XYWidget::attach(CXYDisplay* view) {
 }
 
 intptr_t XYWidget::handleMessage(const platform::Message& message) {
-  if (message.id != platform::UM_VIEW_UPDATE || view_ == nullptr) return 0;
+  if (!platform::isViewUpdate(message) || view_ == nullptr) return 0;
   ViewAction action;
-  const int subCode = static_cast<int>(message.wParam);
-  drawOver([&](platform::Canvas& canvas) { action = view_->onViewUpdate(canvas, subCode); });
+  drawOver([&](platform::Canvas& canvas) { action = view_->onViewUpdate(canvas, message); });
   apply(action);
   return action.result;
 }

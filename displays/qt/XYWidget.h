@@ -1,5 +1,5 @@
 #pragma once
-// The X-Y view's client (CXYDisplay): forwards size changes, UM_VIEW_UPDATE, paint, the context
+// The X-Y view's client (CXYDisplay): forwards size changes, the view updates, paint, the context
 // menu and printing to the view, which draws into the backing image. The view belongs to the X-Y
 // frame's logic and exists from the frame's set-up on; before that the widget stays white and
 // ignores its messages. Registered by its window as WindowId::XYDisplay while the window is open.
@@ -21,7 +21,7 @@ class XYWidget : public ViewSurface, public platform::MessageHandler {
   void attach(CXYDisplay* view);
   CXYDisplay* view() const { return view_; }
 
-  // UM_VIEW_UPDATE: 255 redraws everything, other sub-codes add the newest point.
+  // A view update: msg::Redraw redraws everything, the others add the newest point.
   intptr_t handleMessage(const platform::Message& message) override;
   // The one printed page. The view lays itself out for the page; the window gets its own layout
   // back afterwards (a size change for the view) and is drawn anew.

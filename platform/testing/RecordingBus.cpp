@@ -54,11 +54,11 @@ std::vector<Message> RecordingBus::posted(WindowId target) const {
 
 std::vector<Message> RecordingBus::sent(WindowId target) const { return delivered(target, true); }
 
-int RecordingBus::count(WindowId target, uint32_t messageId) const {
+int RecordingBus::countViewUpdates(WindowId target) const {
   std::lock_guard lock(mutex_);
   int n = 0;
   for (const auto& r : records_) {
-    if (r.delivered && r.target == target && r.message.id == messageId) ++n;
+    if (r.delivered && r.target == target && isViewUpdate(r.message)) ++n;
   }
   return n;
 }

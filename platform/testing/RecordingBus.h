@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/MessageBus.h"
+#include "platform/testing/MessagePrint.h"
 
 namespace vq::platform::testing {
 
@@ -28,10 +29,19 @@ class RecordingBus : public MessageBus {
   void setAbsent(WindowId target, bool absent = true);
 
   std::vector<BusRecord> records() const;
-  // The delivered posts or sends to one window, in order; count() of one message id.
+  // The delivered posts or sends to one window, in order; count() of one message type.
   std::vector<Message> posted(WindowId target) const;
   std::vector<Message> sent(WindowId target) const;
-  int count(WindowId target, uint32_t messageId) const;
+  template <class T>
+  int count(WindowId target) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& r : records_) {
+      if (r.delivered && r.target == target && std::holds_alternative<T>(r.message)) ++n;
+    }
+    return n;
+  }
+  int countViewUpdates(WindowId target) const;
   void clear();
 
  private:

@@ -23,9 +23,9 @@ BigTextPane::BigTextPane(AppContext& app, QWidget* parent)
 BigTextPane::~BigTextPane() { queue_.unregisterWindow(platform::WindowId::BigTextPane); }
 
 intptr_t BigTextPane::handleMessage(const platform::Message& message) {
-  if (message.id != platform::UM_VIEW_UPDATE) return 0;
+  if (!platform::isViewUpdate(message)) return 0;
   ViewAction action;
-  surface_.draw([&](platform::Canvas& c) { action = view_.viewUpdate(c, message.wParam); });
+  surface_.draw([&](platform::Canvas& c) { action = view_.viewUpdate(c, message); });
   if (action.invalidate) redraw();
   return action.result;
 }

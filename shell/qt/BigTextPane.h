@@ -1,6 +1,6 @@
 #pragma once
 // The Qt widget of BIGTEXTView, the big-text pane in the right column of the main frame's
-// splitter. It forwards size changes, repaints and UM_VIEW_UPDATE to the plain view
+// splitter. It forwards size changes, repaints and the view updates to the plain view
 // (shell/BigTextView) and keeps the backing image that the view draws into; it is redrawn
 // completely whenever it gets the focus (becomes the active view).
 //

@@ -15,22 +15,17 @@ BigTextWindow::BigTextWindow(AppContext& app, QWidget* parent)
 }
 
 intptr_t BigTextWindow::handleMessage(const platform::Message& message) {
-  switch (message.id) {
-    case platform::UM_VIEW_UPDATE: {
-      ViewAction action;
-      surface_.draw([&](platform::Canvas& c) { action = view_.viewUpdate(c); });
-      apply(action);
-      return action.result;
-    }
-    case platform::UM_VIEW_RESIZE: {
-      const ViewAction action =
-          view_.resize(static_cast<int32_t>(message.wParam), static_cast<int32_t>(message.lParam));
-      apply(action);
-      return 1;
-    }
-    default:
-      return 0;
+  if (platform::isViewUpdate(message)) {
+    ViewAction action;
+    surface_.draw([&](platform::Canvas& c) { action = view_.viewUpdate(c); });
+    apply(action);
+    return action.result;
   }
+  if (const auto* resize = std::get_if<platform::msg::ViewResize>(&message)) {
+    apply(view_.resize(resize->width, resize->height));
+    return 1;
+  }
+  return 0;
 }
 
 void BigTextWindow::apply(const ViewAction& action) {

@@ -1,6 +1,6 @@
 #pragma once
 // The Qt widget of BigView, the client of the big-text display window. It forwards size
-// changes (also UM_VIEW_RESIZE), repaints and UM_VIEW_UPDATE to the plain view (shell/BigView)
+// changes (also msg::ViewResize), repaints and the view updates to the plain view (shell/BigView)
 // and keeps the backing image that the view draws into.
 //
 // Ownership and lifetime: made by DisplayWindows as the client of the big-text window and

@@ -118,10 +118,8 @@ void DisplayWindows::open(DisplayWindow which) {
   for (const auto& [id, handler] : frame->content.handlers) {
     if (id != displayWindowId(which) || handler == nullptr) continue;
     if (which == DisplayWindow::XY)
-      handler->handleMessage(
-          platform::makeMessage(platform::UM_XY_SETUP, client.width(), client.height()));
-    handler->handleMessage(
-        platform::makeMessage(platform::UM_VIEW_RESIZE, client.width(), client.height()));
+      handler->handleMessage(platform::msg::XySetup{client.width(), client.height()});
+    handler->handleMessage(platform::msg::ViewResize{client.width(), client.height()});
   }
   registry_.opened(which, frame, frame->content.widget);
   for (const auto& [id, handler] : frame->content.handlers)

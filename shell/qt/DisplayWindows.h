@@ -30,8 +30,8 @@ namespace vq {
 
 // What a factory makes for a window: the client widget (a child of `window`, owned by it) and
 // the handlers to register while the window is open. The handler registered under the window's
-// own id (displayWindowId: the view, for X-Y the frame) also receives UM_XY_SETUP (X-Y only) and
-// UM_VIEW_RESIZE right after the window was created, with the client's width and height.
+// own id (displayWindowId: the view, for X-Y the frame) also receives msg::XySetup (X-Y only) and
+// msg::ViewResize right after the window was created, with the client's width and height.
 struct DisplayContent {
   QWidget* widget = nullptr;
   std::vector<std::pair<platform::WindowId, platform::MessageHandler*>> handlers;

@@ -458,25 +458,26 @@ void CMainFrame::moveFocusToPane(int step) {
 }
 
 intptr_t CMainFrame::handleMessage(const platform::Message& message) {
-  switch (message.id) {
-    case platform::UM_START:
-      if (!chartViewEnded_) startMeasurement();
-      updateToolBar();
-      return 1;
-    case platform::UM_START_GDM705:
-      if (!chartViewEnded_) session_.startGraphics();
-      updateToolBar();
-      return 1;
-    case platform::UM_PLAYBACK:
-      app_.playback.loadScreen();
-      return 0;
-    case platform::UM_EVALUATE:
-      // A cycle that a rate change has overtaken is dropped (its frames were discarded).
-      session_.evaluate();
-      return 0;
-    default:
-      return 0;
+  namespace msg = platform::msg;
+  if (std::holds_alternative<msg::Start>(message) ||
+      std::holds_alternative<msg::StartGdm705>(message)) {
+    if (!chartViewEnded_) {
+      if (std::holds_alternative<msg::Start>(message)) {
+        startMeasurement();
+      } else {
+        session_.startGraphics();
+      }
+    }
+    updateToolBar();
+    return 1;
   }
+  if (std::holds_alternative<msg::Playback>(message)) {
+    app_.playback.loadScreen();
+  } else if (std::holds_alternative<msg::Evaluate>(message)) {
+    // A cycle that a rate change has overtaken is dropped (its frames were discarded).
+    session_.evaluate();
+  }
+  return 0;
 }
 
 void CMainFrame::showStatusText(int pane, const QString& text) {

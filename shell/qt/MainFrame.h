@@ -2,7 +2,7 @@
 // CMainFrame, the program's main window: a splitter with the chart view COrbanelView (left, at
 // `chartPaneWidth`) and the big-text pane (right), the four status panes, the tool bar, the menu
 // bar of the current language, the accelerators, the commands the frame handles and the
-// notification messages it receives (UM_START, UM_START_GDM705, UM_PLAYBACK, UM_EVALUATE).
+// notification messages it receives (msg::Start, msg::StartGdm705, msg::Playback, msg::Evaluate).
 //
 // Every command — menu item, tool bar button or shortcut — goes through executeCommand(), which
 // asks the command's enabling rule first, so a button and its menu item are enabled alike and a

@@ -112,8 +112,7 @@ void COrbanelView::languageCommand() {
 }
 
 intptr_t COrbanelView::handleMessage(const platform::Message& message) {
-  if (message.id == platform::UM_VIEW_UPDATE && message.wParam == viewupdate::NewSample &&
-      !window()->isMinimized()) {
+  if (std::holds_alternative<platform::msg::NewSample>(message) && !window()->isMinimized()) {
     ++samplesDrawn_;
   }
   return chart_->handleMessage(message);

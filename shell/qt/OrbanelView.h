@@ -2,8 +2,8 @@
 // COrbanelView, the chart view in the left pane of the main frame: the chart's widget
 // (displays/qt/ChartWidget, which draws, scrolls, prints and keeps `chartPaneWidth` and
 // `plotHeight`) inside, the view's menu commands (Graph new / change / delete, Com - Meter,
-// Options, Language, Print, Preview, About) here. It is the receiver of UM_VIEW_UPDATE and
-// UM_AUTOSCALE on the bus and hands them to the chart; context-menu commands the chart does not
+// Options, Language, Print, Preview, About) here. It is the receiver of the view updates and
+// msg::Autoscale on the bus and hands them to the chart; context-menu commands the chart does not
 // take go to the frame.
 //
 // Ownership and lifetime: a child of the main frame's splitter; owns the chart widget. It is

@@ -116,12 +116,12 @@ class DetectTest : public ::testing::Test {
   std::vector<std::string> statusTexts() const {
     std::vector<std::string> texts;
     for (const platform::Message& m : bus.posted(WindowId::ChartView)) {
-      if (m.id == platform::UM_VIEW_UPDATE && m.wParam == 6 && m.hasText) texts.push_back(m.text);
+      if (const auto* s = std::get_if<platform::msg::StatusText>(&m)) texts.push_back(s->text);
     }
     return texts;
   }
-  int starts() const { return bus.count(WindowId::MainFrame, platform::UM_START); }
-  int gdmStarts() const { return bus.count(WindowId::MainFrame, platform::UM_START_GDM705); }
+  int starts() const { return bus.count<platform::msg::Start>(WindowId::MainFrame); }
+  int gdmStarts() const { return bus.count<platform::msg::StartGdm705>(WindowId::MainFrame); }
 
   Tables tables;
   AcquisitionState state;

@@ -79,7 +79,7 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 3; }));
 
   unplugged.disappear();
-  ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
+  ASSERT_TRUE(runUntil([&] { return windows.count<platform::msg::StatusBox>() >= 1; }, 30));
   ASSERT_TRUE(unplugged.reappear());
   ASSERT_EQ(unplugged.path(), paths.path(1));
   const int atReplug = sampleCount();
@@ -88,7 +88,7 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   EXPECT_TRUE(session.stop());
   EXPECT_EQ(ui.statusText(2), "No File        ");
 
-  for (const std::string& text : windows.texts(viewupdate::StatusBox))
+  for (const std::string& text : windows.texts<platform::msg::StatusBox>())
     EXPECT_EQ(text, "Inputerror\nPort : 2");
   const float v0 = readingOfFrame(sims[0]->options(), 1).value();
   const float v1 = readingOfFrame(sims[1]->options(), 1).value();
@@ -141,7 +141,7 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   const SampleRecord last = samples().back();
   for (int p = 0; p < 3; ++p) EXPECT_TRUE(last.portValid[p]) << p;
   EXPECT_FLOAT_EQ(last.portValue[1], v1);
-  EXPECT_EQ(windows.subCodes(viewupdate::StatusBox), 0);
+  EXPECT_EQ(windows.count<platform::msg::StatusBox>(), 0);
 }
 
 struct LineFaultCase {
@@ -174,7 +174,7 @@ TEST_P(FaultMatrixLine, NoWrongValueReachesTheRingAndStopIsPrompt) {
     return n;
   };
   if (c.reported) {
-    ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
+    ASSERT_TRUE(runUntil([&] { return windows.count<platform::msg::StatusBox>() >= 1; }, 30));
     SimOptions clean = sim.options();
     clean.garbage = 0;
     clean.splitAt = 0;
@@ -199,10 +199,10 @@ TEST_P(FaultMatrixLine, NoWrongValueReachesTheRingAndStopIsPrompt) {
       EXPECT_FLOAT_EQ(s.portValue[1], other);
     }
   }
-  for (const std::string& text : windows.texts(viewupdate::StatusBox))
+  for (const std::string& text : windows.texts<platform::msg::StatusBox>())
     EXPECT_EQ(text, "Inputerror\nPort : 1");
   if (!c.reported) {
-    EXPECT_EQ(windows.subCodes(viewupdate::StatusBox), 0);
+    EXPECT_EQ(windows.count<platform::msg::StatusBox>(), 0);
   }
 }
 

@@ -46,16 +46,16 @@ TEST_P(FaultMatrixUnplug, TheOtherMeterGoesOnInEveryCycleAndTheMeterIsReadAgainW
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 1; }));
 
   unplugged.disappear();
-  ASSERT_TRUE(runTicking([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30))
-      << sampleCount() << " samples, " << windows.subCodes(viewupdate::OutputError)
+  ASSERT_TRUE(runTicking([&] { return windows.count<platform::msg::StatusBox>() >= 1; }, 30))
+      << sampleCount() << " samples, " << windows.count<platform::msg::OutputError>()
       << " output errors";
   EXPECT_TRUE(acquisition.excused(gone));
-  const int reports = windows.subCodes(viewupdate::StatusBox);
+  const int reports = windows.count<platform::msg::StatusBox>();
   const int atReport = sampleCount();
 
   // Once reported, the port holds no cycle back: no check of the monitor fails any more.
   ASSERT_TRUE(runTicking([&] { return sampleCount() >= atReport + 5; }));
-  EXPECT_EQ(windows.subCodes(viewupdate::StatusBox), reports);
+  EXPECT_EQ(windows.count<platform::msg::StatusBox>(), reports);
   const std::vector<SampleRecord> all = samples();
   for (std::size_t i = static_cast<std::size_t>(atReport); i < all.size(); ++i) {
     EXPECT_TRUE(all[i].portValid[stays]) << i;
@@ -77,10 +77,10 @@ TEST_P(FaultMatrixUnplug, TheOtherMeterGoesOnInEveryCycleAndTheMeterIsReadAgainW
   EXPECT_TRUE(session.stop());
 
   const std::string number = std::to_string(gone + 1);
-  EXPECT_GE(windows.subCodes(viewupdate::OutputError), 1);
-  for (const std::string& text : windows.texts(viewupdate::OutputError))
+  EXPECT_GE(windows.count<platform::msg::OutputError>(), 1);
+  for (const std::string& text : windows.texts<platform::msg::OutputError>())
     EXPECT_EQ(text, "Output error\nPort : " + number);
-  for (const std::string& text : windows.texts(viewupdate::StatusBox))
+  for (const std::string& text : windows.texts<platform::msg::StatusBox>())
     EXPECT_EQ(text, "Inputerror\nPort : " + number);
 }
 

@@ -220,12 +220,9 @@ class GraphicsTest : public ::testing::Test {
     return acknowledged;
   }
 
-  int posted(intptr_t subCode) const {
-    int n = 0;
-    for (const platform::Message& m : bus.posted(WindowId::ChartView)) {
-      n += m.id == platform::UM_VIEW_UPDATE && m.wParam == subCode;
-    }
-    return n;
+  template <class T>
+  int posted() const {
+    return bus.count<T>(WindowId::ChartView);
   }
 
   Tables tables;
@@ -381,10 +378,10 @@ TEST_F(GraphicsTest, TransferFillsTheScreenAndRecordsZLines) {
   EXPECT_EQ(status[1].text, "Press MIN/MAX or Storage F3 Buttom to transfer data");
 
   gdm.sendScreen(kRamp);
-  ASSERT_TRUE(eventually([&] { return posted(255) == 1; }));
+  ASSERT_TRUE(eventually([&] { return posted<platform::msg::Redraw>() == 1; }));
   EXPECT_TRUE(loadGraphicsScreen(screen) == kRamp);
   gdm.sendScreen(sparseImage());
-  ASSERT_TRUE(eventually([&] { return posted(255) == 2; }));
+  ASSERT_TRUE(eventually([&] { return posted<platform::msg::Redraw>() == 2; }));
 
   EXPECT_TRUE(stop());
   EXPECT_TRUE(tables.ports[0].readerStopped);
@@ -392,7 +389,7 @@ TEST_F(GraphicsTest, TransferFillsTheScreenAndRecordsZLines) {
   const std::string lines = zLine(kRamp) + zLine(sparseImage());
   EXPECT_EQ(lines.size(), 2u * 2051u);
   EXPECT_EQ(files.content("/screens.cmm"), lines);
-  EXPECT_EQ(posted(3), 0);
+  EXPECT_EQ(posted<platform::msg::WriteError>(), 0);
 }
 
 TEST_F(GraphicsTest, ShortScreenLineIsReportedAndTheModeGoesOn) {
@@ -405,12 +402,12 @@ TEST_F(GraphicsTest, ShortScreenLineIsReportedAndTheModeGoesOn) {
   ASSERT_EQ(start(), GraphicsStartResult::Started);
 
   gdm.sendScreen(kChecker);
-  ASSERT_TRUE(eventually([&] { return posted(3) == 1; }));
+  ASSERT_TRUE(eventually([&] { return posted<platform::msg::WriteError>() == 1; }));
   gdm.sendScreen(kRamp);
-  ASSERT_TRUE(eventually([&] { return posted(255) == 2; }));
+  ASSERT_TRUE(eventually([&] { return posted<platform::msg::Redraw>() == 2; }));
   EXPECT_TRUE(stop());
 
-  EXPECT_EQ(posted(3), 1);
+  EXPECT_EQ(posted<platform::msg::WriteError>(), 1);
   EXPECT_EQ(files.content("/screens.cmm"), zLine(kChecker) + zLine(kRamp));
 }
 

@@ -85,8 +85,8 @@ TEST_P(EveryMeterType, ValuesReachTheRingAndTheRecording) {
     EXPECT_EQ(values[0].first, port + 1);
     EXPECT_NEAR(values[0].second, expected.value(), std::fabs(expected.value()) * 1e-4);
   }
-  EXPECT_EQ(windows.subCodes(7), 0);
-  EXPECT_EQ(windows.subCodes(1), 0);
+  EXPECT_EQ(windows.count<platform::msg::StatusBox>(), 0);
+  EXPECT_EQ(windows.count<platform::msg::OutputError>(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -99,8 +99,8 @@ TEST_P(SilentMeter, IsReportedWithItsPortAndRecoversWhenItAnswersAgain) {
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 2; }));
 
   quiet.setSilent(true);
-  ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
-  for (const std::string& text : windows.texts(viewupdate::StatusBox))
+  ASSERT_TRUE(runUntil([&] { return windows.count<platform::msg::StatusBox>() >= 1; }, 30));
+  for (const std::string& text : windows.texts<platform::msg::StatusBox>())
     EXPECT_EQ(text, GetParam().text);
 
   quiet.setSilent(false);
@@ -134,7 +134,7 @@ TEST_P(LineFaults, FramesAreFoundInSpiteOfThem) {
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes()[0].text);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 4; }, 30))
       << sampleCount() << " samples, " << windows.evaluations << " evaluations, "
-      << windows.subCodes(viewupdate::StatusText) << " status texts";
+      << windows.count<platform::msg::StatusText>() << " status texts";
   EXPECT_TRUE(session.stop());
   for (const SampleRecord& s : samples()) {
     if (GetParam().everyFrameGood) {
@@ -169,10 +169,10 @@ TEST_F(LiveFixture, UnpluggedMeterIsReportedAndTheOthersGoOn) {
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 2; }));
 
   gone.disappear();
-  ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
-  for (const std::string& text : windows.texts(viewupdate::StatusBox))
+  ASSERT_TRUE(runUntil([&] { return windows.count<platform::msg::StatusBox>() >= 1; }, 30));
+  for (const std::string& text : windows.texts<platform::msg::StatusBox>())
     EXPECT_EQ(text, "Inputerror\nPort : 2");
-  EXPECT_GE(windows.subCodes(viewupdate::OutputError), 1);  // the timer's writes fail too
+  EXPECT_GE(windows.count<platform::msg::OutputError>(), 1);  // the timer's writes fail too
   const int before = sampleCount();
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= before + 1; }, 30));
   const SampleRecord last = samples().back();
@@ -250,7 +250,7 @@ TEST_F(ShortShutdownWait, ShutdownReleasesAMonitorWaitingInASend) {
   ASSERT_EQ(session.start(), StartResult::Running);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 1; }));
   quiet.setSilent(true);
-  ASSERT_TRUE(runUntil([&] { return windows.subCodes(viewupdate::StatusBox) >= 1; }, 30));
+  ASSERT_TRUE(runUntil([&] { return windows.count<platform::msg::StatusBox>() >= 1; }, 30));
 
   // The user-interface thread stops answering sends but the poll timer goes on: the monitor's
   // next report waits for an answer that does not come.

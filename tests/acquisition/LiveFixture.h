@@ -84,7 +84,7 @@ class LiveWindows {
   struct MainFrame : platform::MessageHandler {
     LiveWindows* owner = nullptr;
     intptr_t handleMessage(const platform::Message& m) override {
-      if (m.id != platform::UM_EVALUATE) return 0;
+      if (!std::holds_alternative<platform::msg::Evaluate>(m)) return 0;
       if (owner->session->evaluate())
         ++owner->evaluations;
       else
@@ -107,16 +107,17 @@ class LiveWindows {
   int evaluations = 0;
   int overtaken = 0;
 
-  int subCodes(intptr_t code) const {
+  template <class T>
+  int count() const {
     int n = 0;
-    for (const auto& m : chart)
-      if (m.id == platform::UM_VIEW_UPDATE && m.wParam == code) ++n;
+    for (const auto& m : chart) n += std::holds_alternative<T>(m);
     return n;
   }
-  std::vector<std::string> texts(intptr_t code) const {
+  template <class T>
+  std::vector<std::string> texts() const {
     std::vector<std::string> out;
     for (const auto& m : chart)
-      if (m.id == platform::UM_VIEW_UPDATE && m.wParam == code) out.push_back(m.text);
+      if (const T* t = std::get_if<T>(&m)) out.push_back(t->text);
     return out;
   }
 };

@@ -72,8 +72,8 @@ struct MeasurementFixture : ::testing::Test {
   int chartRedraws() const {
     int n = 0;
     for (const auto& r : bus.records())
-      if (r.target == platform::WindowId::ChartView && r.message.id == platform::UM_VIEW_UPDATE &&
-          r.message.wParam == 255)
+      if (r.target == platform::WindowId::ChartView &&
+          std::holds_alternative<platform::msg::Redraw>(r.message))
         ++n;
     return n;
   }

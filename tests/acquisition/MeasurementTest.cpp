@@ -112,8 +112,8 @@ void expectOnlyRedraws(MeasurementFixture& f) {
   EXPECT_EQ(f.session.start(), StartResult::Aborted);
   EXPECT_FALSE(f.tables.graphs[0].slotFree);
   EXPECT_TRUE(f.opened.empty());
-  EXPECT_EQ(f.bus.count(WindowId::ChartView, platform::UM_VIEW_UPDATE), 1);
-  EXPECT_EQ(f.bus.count(WindowId::XYDisplay, platform::UM_VIEW_UPDATE), 1);
+  EXPECT_EQ(f.bus.countViewUpdates(WindowId::ChartView), 1);
+  EXPECT_EQ(f.bus.countViewUpdates(WindowId::XYDisplay), 1);
   EXPECT_FALSE(f.state.measurementRunning);
 }
 

@@ -70,8 +70,7 @@ TEST_F(PollTimerTest, SevenFailedWritesGiveAnOutputErrorNamingThePortAndTheOther
   EXPECT_TRUE(state.monitorEvent.isSet());
   const auto sent = bus.sent(WindowId::ChartView);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].wParam, viewupdate::OutputError);
-  EXPECT_EQ(sent[0].text, "Output error\nPort : 1");
+  EXPECT_EQ(sent[0], platform::Message(platform::msg::OutputError{"Output error\nPort : 1"}));
 
   tables.ports[1].pollPending = false;
   tables.ports[2].pollPending = false;
@@ -114,10 +113,10 @@ TEST_F(PollTimerTest, EachCycleIsHandedInOnceWithEveryFrame) {
     fakes[3]->feed(gdm);
     acquisition.timerTick();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (bus.count(WindowId::MainFrame, platform::UM_EVALUATE) < cycle &&
+    while (bus.count<platform::msg::Evaluate>(WindowId::MainFrame) < cycle &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
-    ASSERT_EQ(bus.count(WindowId::MainFrame, platform::UM_EVALUATE), cycle);
+    ASSERT_EQ(bus.count<platform::msg::Evaluate>(WindowId::MainFrame), cycle);
     ASSERT_TRUE(framesReadyForEvaluation(tables));
     EXPECT_EQ(tables.ports[0].frame[0], 'D');
     EXPECT_EQ(tables.ports[2].frame[0], 'D');
@@ -125,7 +124,7 @@ TEST_F(PollTimerTest, EachCycleIsHandedInOnceWithEveryFrame) {
     for (PortRecord& port : tables.ports) port.frameReady.store(false);  // as the evaluation
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(bus.count(WindowId::MainFrame, platform::UM_EVALUATE), kCycles);
+  EXPECT_EQ(bus.count<platform::msg::Evaluate>(WindowId::MainFrame), kCycles);
   EXPECT_EQ(acquisition.cyclesCompleted(), static_cast<uint64_t>(kCycles));
   EXPECT_TRUE(acquisition.shutdown());
 }
@@ -152,10 +151,10 @@ TEST_F(PollTimerTest, AReaderStartedAfterAStopWaitsForTheFirstPoll) {
 
   acquisition.timerTick();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (bus.count(WindowId::MainFrame, platform::UM_EVALUATE) < 1 &&
+  while (bus.count<platform::msg::Evaluate>(WindowId::MainFrame) < 1 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
-  EXPECT_EQ(bus.count(WindowId::MainFrame, platform::UM_EVALUATE), 1);
+  EXPECT_EQ(bus.count<platform::msg::Evaluate>(WindowId::MainFrame), 1);
   EXPECT_EQ(fakes[0]->written(), "D");
   EXPECT_EQ(fakes[1]->written(), "D");
   EXPECT_TRUE(tables.ports[1].frameReady);

@@ -22,12 +22,12 @@ struct UpdateRateTest : MeasurementFixture {
     bus.clear();
     ui.clearRecords();
   }
-  std::vector<intptr_t> chartSubCodes() const {
-    std::vector<intptr_t> codes;
+  std::vector<platform::Message> chartUpdates() const {
+    std::vector<platform::Message> updates;
     for (const auto& r : bus.records())
-      if (r.target == WindowId::ChartView && r.message.id == platform::UM_VIEW_UPDATE)
-        codes.push_back(r.message.wParam);
-    return codes;
+      if (r.target == WindowId::ChartView && platform::isViewUpdate(r.message))
+        updates.push_back(r.message);
+    return updates;
   }
 };
 
@@ -81,7 +81,8 @@ TEST_F(UpdateRateTest, DuringAMeasurementANewSeriesBeginsAtTheNewRate) {
   const SampleRecord& marker = tables.ring.entry(before);
   EXPECT_EQ(marker.kind, entry::Marker);
   EXPECT_EQ(marker.markerInterval(), 60000);
-  EXPECT_EQ(chartSubCodes(), (std::vector<intptr_t>{4, 255}));
+  EXPECT_EQ(chartUpdates(),
+            (std::vector<platform::Message>{platform::msg::RateMarker{}, platform::msg::Redraw{}}));
   // Every meter polled at once, the fresh cycle without old frames.
   EXPECT_EQ(fakes[0]->written(), "DDD");
   EXPECT_TRUE(tables.ports[0].pollPending);
@@ -121,7 +122,11 @@ TEST_F(UpdateRateTest, PollThatCannotBeWrittenSkipsTheRest) {
   const int before = tables.ring.count();
   fakes[0]->failWrites(7);
   session.rateCommand(500);
-  EXPECT_EQ(chartSubCodes(), (std::vector<intptr_t>{1}));
+  const auto updates = chartUpdates();
+  ASSERT_EQ(updates.size(), 1u);
+  const auto* error = std::get_if<platform::msg::OutputError>(&updates[0]);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(error->text.view().find('1'), std::string_view::npos);  // names the port
   EXPECT_EQ(tables.ring.count(), before);
   EXPECT_FALSE(tables.ports[0].writeOk);
 }

@@ -57,11 +57,16 @@ using evaltest::graphOf;
 class CountingBus : public platform::MessageBus {
  public:
   bool post(platform::WindowId target, platform::Message m) override {
-    ++posts[static_cast<int>(target)][m.wParam & 0xFF];
+    ++posts[static_cast<int>(target)][m.index()];
     return true;
   }
   intptr_t send(platform::WindowId, platform::Message) override { return 0; }
-  long posts[static_cast<int>(platform::WindowId::Count)][256] = {};
+  template <class T>
+  long of(platform::WindowId target) const {
+    return posts[static_cast<int>(target)][platform::Message(T{}).index()];
+  }
+  long posts[static_cast<int>(platform::WindowId::Count)][std::variant_size_v<platform::Message>] =
+      {};
 };
 
 // Formats each run into a fixed buffer, as a line writer would, and fails every other write.
@@ -140,9 +145,10 @@ TEST_P(EvaluationAllocation, SteadyRunsAllocateNothing) {
   EXPECT_EQ(gAllocations.load(), 0);
   // The runs did what the test claims: redraws, write errors, a status text, full ring.
   using platform::WindowId;
-  EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::Redraw], 199);
-  EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::WriteError], 99);
-  EXPECT_GE(bus.posts[static_cast<int>(WindowId::ChartView)][viewupdate::StatusText], 2);
+  namespace msg = platform::msg;
+  EXPECT_GE(bus.of<msg::Redraw>(WindowId::ChartView), 199);
+  EXPECT_GE(bus.of<msg::WriteError>(WindowId::ChartView), 99);
+  EXPECT_GE(bus.of<msg::StatusText>(WindowId::ChartView), 2);
   EXPECT_EQ(tables.ring.count(), 2000);
   EXPECT_STREQ(tables.graphs[0].unitText, "V~");
 }

@@ -2,6 +2,8 @@
 // Small fakes for the evaluation tests: a bus that records posts, a settable clock, a recording
 // sink, and frames laid out as the meters send them. Single-threaded test use only.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,23 +13,25 @@
 #include "core/Tables.h"
 #include "platform/Clock.h"
 #include "platform/MessageBus.h"
+#include "platform/testing/MessagePrint.h"
 
 namespace vq::evaltest {
 
 struct Posted {
   platform::WindowId target;
-  uint32_t id;
-  intptr_t wParam;
-  std::string text;
-  bool hasText;
+  platform::Message message;
 
   bool operator==(const Posted&) const = default;
 };
 
+inline void PrintTo(const Posted& p, std::ostream* os) {
+  *os << "to window " << static_cast<int>(p.target) << ": " << ::testing::PrintToString(p.message);
+}
+
 class RecordingBus : public platform::MessageBus {
  public:
   bool post(platform::WindowId target, platform::Message m) override {
-    posts.push_back({target, m.id, m.wParam, m.text, m.hasText});
+    posts.push_back({target, m});
     return true;
   }
   intptr_t send(platform::WindowId, platform::Message) override {

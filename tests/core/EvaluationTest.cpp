@@ -13,15 +13,11 @@ using evaltest::assign;
 using evaltest::graphOf;
 using evaltest::Posted;
 using evaltest::setFrame;
-using platform::UM_VIEW_UPDATE;
 using platform::WindowId;
+namespace msg = platform::msg;
 
-Posted update(WindowId target, intptr_t subCode) {
-  return {target, UM_VIEW_UPDATE, subCode, "", false};
-}
-Posted status(const char* text) {
-  return {WindowId::ChartView, UM_VIEW_UPDATE, viewupdate::StatusText, text, true};
-}
+Posted update(WindowId target, platform::Message message) { return {target, message}; }
+Posted status(const char* text) { return {WindowId::ChartView, msg::StatusText{text}}; }
 
 // A running measurement: the series marker is in the ring before the first evaluation.
 class EvaluationTest : public ::testing::Test {
@@ -124,7 +120,8 @@ TEST_F(EvaluationTest, NoValidValueShowsStatusTextInCurrentLanguage) {
     EXPECT_EQ(sink.runs, 1);
 
     run();
-    for (const Posted& p : takePosts()) EXPECT_NE(p.wParam, viewupdate::StatusText);
+    for (const Posted& p : takePosts())
+      EXPECT_FALSE(std::holds_alternative<msg::StatusText>(p.message));
     evaluator.setRecordingSink(nullptr);
   }
   EXPECT_STREQ(Catalogue::text(Language::German, Row::InvalidValue), "Ungültiger Wert");
@@ -144,16 +141,16 @@ TEST_F(EvaluationTest, NotificationsGoToTheRightWindowsInOrder) {
   run({{0, evaltest::kDcVolts}});
   const std::vector<Posted> expected = {
       status("  "),
-      update(WindowId::BigTextPane, viewupdate::Redraw),
-      update(WindowId::ChartView, viewupdate::Redraw),
-      update(WindowId::XYDisplay, viewupdate::Redraw),
-      update(WindowId::ChartView, viewupdate::WriteError),
-      update(WindowId::ChartView, viewupdate::NewSample),
-      update(WindowId::BigTextPane, viewupdate::NewSample),
-      update(WindowId::BigView, viewupdate::NewSample),
-      update(WindowId::PointerMeter, viewupdate::NewSample),
-      update(WindowId::BarGraph, viewupdate::NewSample),
-      update(WindowId::XYDisplay, viewupdate::NewSample),
+      update(WindowId::BigTextPane, msg::Redraw{}),
+      update(WindowId::ChartView, msg::Redraw{}),
+      update(WindowId::XYDisplay, msg::Redraw{}),
+      update(WindowId::ChartView, msg::WriteError{}),
+      update(WindowId::ChartView, msg::NewSample{}),
+      update(WindowId::BigTextPane, msg::NewSample{}),
+      update(WindowId::BigView, msg::NewSample{}),
+      update(WindowId::PointerMeter, msg::NewSample{}),
+      update(WindowId::BarGraph, msg::NewSample{}),
+      update(WindowId::XYDisplay, msg::NewSample{}),
   };
   EXPECT_EQ(takePosts(), expected);
   EXPECT_FALSE(tables.unitsDirty);
@@ -186,7 +183,8 @@ TEST_F(EvaluationTest, SinkGetsTheRunsTimeAndReadings) {
   sink.recording = false;  // closed: the writer is not asked
   run();
   EXPECT_EQ(sink.runs, 1);
-  for (const Posted& p : takePosts()) EXPECT_NE(p.wParam, viewupdate::WriteError);
+  for (const Posted& p : takePosts())
+    EXPECT_FALSE(std::holds_alternative<msg::WriteError>(p.message));
 }
 
 // Steady DC volts on port 0 (graph 0) and amperes on port 1 (graph 1), then a sequence of port 0
@@ -260,7 +258,7 @@ TEST_F(EvaluationTest, ConfirmedChangeOnOnlyPortResetsTheRingAndRedraws) {
   EXPECT_EQ(tables.ring.count(), 6);
   auto redraws = [](const std::vector<Posted>& posts) {
     int n = 0;
-    for (const Posted& p : posts) n += p.wParam == viewupdate::Redraw;
+    for (const Posted& p : posts) n += std::holds_alternative<msg::Redraw>(p.message);
     return n;
   };
   EXPECT_EQ(redraws(takePosts()), 0);  // only a candidate so far

@@ -1,7 +1,7 @@
 // Fault matrix, recording rows: the real evaluation and recording writer on real files whose disk
 // is full (/dev/full, a tiny tmpfs, a file size limit), fills and frees again, or is read-only; on
 // names that exist or are planted links; and the syncing of the file to the disk. What must hold:
-// the chart view is told "Write error" (sub-code 3), the measurement goes on appending to the
+// the chart view is told "Write error" (msg::WriteError), the measurement goes on appending to the
 // ring, the recording stays open, and the file holds whole recorded lines only, byte for byte,
 // readable by playback.
 //
@@ -161,7 +161,7 @@ struct Measurement {
   int writeErrors() const {
     const auto posted = bus.posted(WindowId::ChartView);
     return static_cast<int>(std::count_if(posted.begin(), posted.end(), [](const auto& m) {
-      return m.id == platform::UM_VIEW_UPDATE && m.wParam == viewupdate::WriteError;
+      return std::holds_alternative<platform::msg::WriteError>(m);
     }));
   }
 

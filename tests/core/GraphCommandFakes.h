@@ -41,8 +41,8 @@ class RedrawCountingBus : public platform::MessageBus {
  public:
   bool post(platform::WindowId, platform::Message) override { return true; }
   intptr_t send(platform::WindowId target, platform::Message m) override {
-    if (target == platform::WindowId::ChartView && m.id == platform::UM_VIEW_UPDATE &&
-        m.wParam == 255) {
+    if (target == platform::WindowId::ChartView &&
+        std::holds_alternative<platform::msg::Redraw>(m)) {
       ++redraws;
     }
     return 0;

@@ -41,11 +41,11 @@ struct Player {
     files.setContent(kFile, content);
     return playback.readStart(std::string(kFile));
   }
-  // A paging command, then the UM_PLAYBACK it posted.
+  // A paging command, then the playback message it posted.
   void page(void (Playback::*command)()) {
-    const int before = bus.count(WindowId::MainFrame, platform::UM_PLAYBACK);
+    const int before = bus.count<platform::msg::Playback>(WindowId::MainFrame);
     (playback.*command)();
-    ASSERT_EQ(bus.count(WindowId::MainFrame, platform::UM_PLAYBACK), before + 1);
+    ASSERT_EQ(bus.count<platform::msg::Playback>(WindowId::MainFrame), before + 1);
     playback.loadScreen();
   }
   std::string status() const { return ui.statusText(0); }
@@ -518,15 +518,15 @@ TEST(Playback, StartResetsTheGraphsAndLoadHoldsTheChartAndRedraws) {
   EXPECT_EQ(g.displayCounts, 2000);
   EXPECT_EQ(g.operation[0], op::Div);  // operators wait for a K line
   EXPECT_TRUE(p.chartHeld);
-  EXPECT_EQ(p.bus.count(WindowId::BigTextPane, platform::UM_VIEW_UPDATE), 1);
+  EXPECT_EQ(p.bus.countViewUpdates(WindowId::BigTextPane), 1);
   ASSERT_EQ(p.bus.sent(WindowId::ChartView).size(), 1u);
-  EXPECT_EQ(p.bus.sent(WindowId::ChartView)[0].wParam, viewupdate::Redraw);
+  EXPECT_TRUE(std::holds_alternative<platform::msg::Redraw>(p.bus.sent(WindowId::ChartView)[0]));
 }
 
 TEST(Playback, StopKeepsTheRingAndIgnoresAQueuedLoad) {
   Player p;
   ASSERT_TRUE(p.start(kU + kM1));
-  p.playback.readNext();  // posts UM_PLAYBACK, still queued when the playback ends
+  p.playback.readNext();  // posts its playback message, still queued when the playback ends
   p.graphicsMode = true;
   p.playback.readStop();
   EXPECT_FALSE(p.playback.active());

@@ -274,7 +274,7 @@ TEST_P(RecordingWriteFault,
   const auto writeErrors = [&bus] {
     const auto chart = bus.posted(platform::WindowId::ChartView);
     return std::count_if(chart.begin(), chart.end(), [](const platform::Message& m) {
-      return m.id == platform::UM_VIEW_UPDATE && m.wParam == viewupdate::WriteError;
+      return std::holds_alternative<platform::msg::WriteError>(m);
     });
   };
   port.frame = voltsFrame();

@@ -135,9 +135,9 @@ struct ChartFixture {
     canvas.clear();
     view.draw(canvas);
   }
-  ViewAction update(int subCode, const std::string& text = "") {
+  ViewAction update(const platform::Message& message) {
     canvas.clear();
-    return view.viewUpdate(subCode, text, canvas, false);
+    return view.viewUpdate(message, canvas, false);
   }
   // The lines drawn with a pen, without the zero-length ones (which draw nothing).
   std::vector<LineCall> segments(Rgb pen) const {

@@ -74,7 +74,7 @@ TEST(ChartMenu, PagingItemsDuringAPlayback) {
 
   // Read next posts the load to the main frame, which loads the last screen.
   EXPECT_EQ(f.view.command(kReadNextCommand), (ViewAction{1, false}));
-  EXPECT_EQ(f.bus.count(platform::WindowId::MainFrame, platform::UM_PLAYBACK), 1);
+  EXPECT_EQ(f.bus.count<platform::msg::Playback>(platform::WindowId::MainFrame), 1);
   f.playback.loadScreen();
   ASSERT_FALSE(f.playback.moreToRead());
   menu = f.view.contextMenu();
@@ -83,7 +83,7 @@ TEST(ChartMenu, PagingItemsDuringAPlayback) {
   EXPECT_EQ(menu->items[0], (MenuItem{"Teilstück -", kReadBeforeCommand, false, {}}));
 
   EXPECT_EQ(f.view.command(kReadBeforeCommand), (ViewAction{1, false}));
-  EXPECT_EQ(f.bus.count(platform::WindowId::MainFrame, platform::UM_PLAYBACK), 2);
+  EXPECT_EQ(f.bus.count<platform::msg::Playback>(platform::WindowId::MainFrame), 2);
 }
 
 TEST(ChartMenu, GraphicsPlaybackOffersOnlyGraphPlusAndMinus) {
@@ -193,7 +193,7 @@ TEST(ChartAutoScaleFlags, ARestartForgetsTheSamplesOfTheRunBefore) {
 }
 
 // Every full playback page leaves the ring at the same position, so the position alone cannot tell
-// that the entries are new: the page's redraw (sub-code 255) scales them anew.
+// that the entries are new: the page's redraw (msg::Redraw) scales them anew.
 TEST(ChartAutoScaleFlags, EveryPlaybackPageGetsItsOwnScale) {
   ChartFixture f(1000);
   std::string file = "U 01/15/03 10:00:00   0  1000\nC 1 1\n";
@@ -208,7 +208,7 @@ TEST(ChartAutoScaleFlags, EveryPlaybackPageGetsItsOwnScale) {
   ASSERT_TRUE(f.playback.readStart(std::string(kPlaybackPath)));
   f.size();
   const auto pageScale = [&] {
-    EXPECT_TRUE(f.update(255).invalidate);
+    EXPECT_TRUE(f.update(platform::msg::Redraw{}).invalidate);
     f.redraw();
     return f.tables.graphs[0].autoScale;
   };

@@ -113,7 +113,7 @@ TEST(ChartScroll, HeldViewKeepsItsEntriesWhileSamplesArrive) {
     ASSERT_TRUE(f.chartHeld);
     for (int i = 0; i < 5; ++i) {
       f.sample(0);
-      EXPECT_EQ(f.update(0), (ViewAction{1, false}));
+      EXPECT_EQ(f.update(platform::msg::NewSample{}), (ViewAction{1, false}));
       EXPECT_TRUE(f.canvas.calls().size() <= 1u) << c.name;  // at most the font
     }
     EXPECT_EQ(f.view.hScroll(), 300 - c.drop) << c.name;
@@ -148,8 +148,8 @@ TEST(ChartScroll, StartAfterPagingAPlaybackShowsTheLiveSamples) {
     f.size();
     const auto page = [&](void (Playback::*command)()) {
       (f.playback.*command)();
-      f.playback.loadScreen();  // UM_PLAYBACK
-      ASSERT_TRUE(f.update(255).invalidate);
+      f.playback.loadScreen();  // msg::Playback
+      ASSERT_TRUE(f.update(platform::msg::Redraw{}).invalidate);
       f.redraw();
     };
     page(&Playback::readNext);
@@ -161,13 +161,13 @@ TEST(ChartScroll, StartAfterPagingAPlaybackShowsTheLiveSamples) {
     // the redraw.
     f.playback.endPlayback(true);
     f.chartHeld = false;
-    f.update(4);
+    f.update(platform::msg::RateMarker{});
     f.marker(250);
-    ASSERT_TRUE(f.update(255).invalidate);
+    ASSERT_TRUE(f.update(platform::msg::Redraw{}).invalidate);
     f.redraw();
     for (int i = 0; i < liveSamples; ++i) {
       f.sample(1500.0f);
-      const ViewAction action = f.update(0);
+      const ViewAction action = f.update(platform::msg::NewSample{});
       const SampleRing& ring = f.tables.ring;
       const int32_t newest = ring.position() == 0 ? ring.capacity() - 1 : ring.position() - 1;
       if (action.invalidate) {
@@ -277,7 +277,7 @@ TEST(ChartReadOut, StaysUntilADoubleClickAndTheNextSample) {
 
   // Live drawing leaves the legend line alone.
   f.sample(1000);
-  f.update(0);
+  f.update(platform::msg::NewSample{});
   EXPECT_FALSE(f.segments(kRed).empty());
   EXPECT_TRUE(f.textsAt(kLegendY).empty());
 
@@ -291,7 +291,7 @@ TEST(ChartReadOut, StaysUntilADoubleClickAndTheNextSample) {
   EXPECT_FALSE(f.view.cursorActive());
   EXPECT_TRUE(f.canvas.calls().empty());
   f.sample(1500);
-  f.update(0);
+  f.update(platform::msg::NewSample{});
   EXPECT_EQ(f.legend(), (std::vector<std::string>{"   1.50 KV ", "   1.50 KV "}));
 }
 

@@ -125,7 +125,7 @@ TEST(ChartRedraw, HeldRangeStartsAtTheScrollPosition) {
 
 // Drives a measurement: every sample is drawn as a new column, and every invalidation is
 // answered with a full redraw, as the widget does. The first sample also brings a full redraw
-// (the evaluation's sub-code 255 for the new unit texts).
+// (the evaluation's msg::Redraw for the new unit texts).
 struct LiveRun {
   explicit LiveRun(int32_t capacity) : f(capacity) {
     f.addGraph(0, 0);
@@ -136,7 +136,7 @@ struct LiveRun {
   // Returns true when the sample brought a full redraw.
   bool step(float value) {
     f.sample(value);
-    const ViewAction action = f.update(0);
+    const ViewAction action = f.update(platform::msg::NewSample{});
     if (action.invalidate || f.tables.ring.count() == 2) {
       f.redraw();
       return true;
@@ -218,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                        if (i % 400 >= 320) {
                          run.f.sample(float(i % 200));
                          run.f.canvas.clear();
-                         EXPECT_EQ(run.f.view.viewUpdate(0, "", run.f.canvas, true), ViewAction{});
+                         EXPECT_EQ(
+                             run.f.view.viewUpdate(platform::msg::NewSample{}, run.f.canvas, true),
+                             ViewAction{});
                          return false;
                        }
                        run.step(float(i % 200));
@@ -233,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                          run.f.sample(1.0f);
                          run.f.sample(2.0f);
                          for (int k = 0; k < 2; ++k)
-                           if (run.f.update(0).invalidate) run.f.redraw();
+                           if (run.f.update(platform::msg::NewSample{}).invalidate) run.f.redraw();
                        }
                        return true;
                      }}),
@@ -339,7 +341,7 @@ TEST(ChartRedraw, ScreenImageWhileTheGraphicsModeRuns) {
   f.screen[128 * 2 + 5] = 0x80;    // column 5, line 23
   f.screen[128 * 7 + 127] = 0x81;  // column 127, lines 56 and 63
   f.graphicsMode = true;
-  EXPECT_TRUE(f.update(255).invalidate);
+  EXPECT_TRUE(f.update(platform::msg::Redraw{}).invalidate);
   f.redraw();
   const platform::Mapping stretched{platform::MapMode::Anisotropic, {128, 64}, {600, 400}, {0, 0}};
   using platform::testing::RectCall;

@@ -25,7 +25,7 @@ TEST(ChartSample, NewColumnDrawsOneLinePerGraphAndTheLegend) {
   ASSERT_EQ(f.view.nextIndex(), 2);
   ASSERT_EQ(f.view.nextX(), 31);
   f.sample(1000);
-  EXPECT_EQ(f.update(0), (ViewAction{1, false}));
+  EXPECT_EQ(f.update(platform::msg::NewSample{}), (ViewAction{1, false}));
   EXPECT_EQ(f.segments(kRed), (std::vector<LineCall>{{{30, 138}, {31, 92}, kRed}}));
   EXPECT_EQ(f.segments(kBlue), (std::vector<LineCall>{{{30, 138}, {31, 92}, kBlue}}));
   const std::vector<TextCall> legend = f.textsAt(kLegendY);
@@ -52,7 +52,7 @@ TEST(ChartSample, PredecessorRules) {
       {"a marker in between is skipped",
        [](Drawn& f) {
          f.marker(2000);
-         f.update(4);
+         f.update(platform::msg::RateMarker{});
        },
        {{{31, 138}, {32, 92}, kRed}},
        {"   1.00 KV ", "   1.00 KV "}},
@@ -65,7 +65,7 @@ TEST(ChartSample, PredecessorRules) {
     Drawn f;
     c.arrange(f);
     f.sample(1000);
-    f.update(0);
+    f.update(platform::msg::NewSample{});
     EXPECT_EQ(f.segments(kRed), c.red) << c.name;
     std::vector<std::string> legend;
     for (const TextCall& t : f.textsAt(kLegendY))
@@ -88,7 +88,7 @@ TEST(ChartSample, TimeMarkOncePerColumn) {
     for (int g : c.invalidPredecessors) f.tables.ring.slot(2).graphValid[g] = false;
     f.clock.advance(std::chrono::seconds(117));
     f.sample(1000);
-    f.update(0);
+    f.update(platform::msg::NewSample{});
     const std::vector<LineCall> lines = f.verticals(kGrey);
     EXPECT_EQ(lines.size(), c.marks) << c.name;
     for (const LineCall& l : lines) EXPECT_EQ(l, (LineCall{{31, 1}, {31, kPlotHeight}, kGrey}));
@@ -108,15 +108,15 @@ TEST(ChartSample, FirstSampleAfterTheStartMarkerHasNoPredecessorBeforeTheRing) {
   f.size();
   f.redraw();
   f.sample(500);
-  f.update(0);
+  f.update(platform::msg::NewSample{});
   EXPECT_EQ(f.canvas.pixels(), (std::vector<platform::testing::PixelCall>{{{kLeft, 138}, kRed}}));
   EXPECT_EQ(f.view.nextIndex(), 1);
   // Each new column goes on from the one before, never from the stale slot.
   f.sample(500);
-  EXPECT_EQ(f.update(0), (ViewAction{}));
+  EXPECT_EQ(f.update(platform::msg::NewSample{}), (ViewAction{}));
   EXPECT_EQ(f.segments(kRed), (std::vector<LineCall>{{{28, 138}, {29, 138}, kRed}}));
   f.sample(1000);
-  EXPECT_EQ(f.update(0), (ViewAction{}));
+  EXPECT_EQ(f.update(platform::msg::NewSample{}), (ViewAction{}));
   EXPECT_EQ(f.segments(kRed), (std::vector<LineCall>{{{29, 138}, {30, 92}, kRed}}));
   EXPECT_EQ(f.view.nextIndex(), 3);
 }
@@ -131,7 +131,7 @@ TEST(ChartSample, ValueOffTheScaleAsksForARedrawThatRescales) {
     Drawn f;
     f.tables.ring.slot(2).graphValue[0] = c.previous;
     f.sample(c.value);
-    EXPECT_EQ(f.update(0), c.action) << c.previous << " " << c.value;
+    EXPECT_EQ(f.update(platform::msg::NewSample{}), c.action) << c.previous << " " << c.value;
     if (c.action.invalidate) {
       EXPECT_TRUE(f.canvas.lines().empty());
     }
@@ -140,7 +140,7 @@ TEST(ChartSample, ValueOffTheScaleAsksForARedrawThatRescales) {
   Drawn f;
   f.tables.graphs[0].chartAutoScale = true;
   f.sample(3000);
-  ASSERT_TRUE(f.update(0).invalidate);
+  ASSERT_TRUE(f.update(platform::msg::NewSample{}).invalidate);
   f.redraw();
   EXPECT_FLOAT_EQ(f.tables.graphs[0].chartScale, 0.1f);
   EXPECT_EQ(f.segments(kRed).back().to, (Point{31, 156}));  // 184 - 3000 * 184 / 2000 / 10
@@ -148,7 +148,7 @@ TEST(ChartSample, ValueOffTheScaleAsksForARedrawThatRescales) {
 
 TEST(ChartSample, NotificationWithoutANewSlotDrawsNothing) {
   Drawn f;
-  EXPECT_EQ(f.update(0), (ViewAction{0, false}));
+  EXPECT_EQ(f.update(platform::msg::NewSample{}), (ViewAction{0, false}));
   EXPECT_TRUE(f.canvas.lines().empty());
   EXPECT_TRUE(f.textsAt(kLegendY).empty());
   EXPECT_EQ(f.view.nextIndex(), 2);
@@ -165,11 +165,11 @@ TEST(ChartSample, RightEdgeMovesTheViewOnByTheJumpWidth) {
   ASSERT_EQ(f.view.nextX(), 31);
   while (f.view.nextX() < kPlotRight) {
     f.sample(0);
-    ASSERT_FALSE(f.update(0).invalidate) << f.view.nextX();
+    ASSERT_FALSE(f.update(platform::msg::NewSample{}).invalidate) << f.view.nextX();
   }
   const int32_t barBefore = f.view.horizontalBar().position();
   f.sample(0);
-  EXPECT_EQ(f.update(0), (ViewAction{0, true}));
+  EXPECT_EQ(f.update(platform::msg::NewSample{}), (ViewAction{0, true}));
   EXPECT_TRUE(f.canvas.lines().empty());
   EXPECT_EQ(f.view.hScroll(), barBefore + kJump);
   EXPECT_EQ(f.view.horizontalBar().position(), barBefore + kJump);
@@ -181,7 +181,7 @@ TEST(ChartSample, RightEdgeMovesTheViewOnByTheJumpWidth) {
 TEST(ChartSample, MarkerColumn) {
   {
     Drawn f;
-    EXPECT_EQ(f.update(4, "unused"), (ViewAction{1, false}));
+    EXPECT_EQ(f.update(platform::msg::RateMarker{}), (ViewAction{1, false}));
     EXPECT_EQ(f.canvas.lines(), (std::vector<LineCall>{{{31, 1}, {31, kPlotHeight}, kMarkerRed}}));
     EXPECT_EQ(f.view.nextX(), 32);
     EXPECT_EQ(f.view.nextIndex(), 3);
@@ -189,7 +189,7 @@ TEST(ChartSample, MarkerColumn) {
   {
     Drawn f;
     f.chartHeld = true;
-    EXPECT_EQ(f.update(4), (ViewAction{1, false}));
+    EXPECT_EQ(f.update(platform::msg::RateMarker{}), (ViewAction{1, false}));
     EXPECT_TRUE(f.canvas.calls().empty());
     EXPECT_EQ(f.view.nextX(), 31);
   }
@@ -203,16 +203,16 @@ TEST(ChartSample, MarkerColumn) {
     f.redraw();
     while (f.view.nextX() < kPlotRight - 1) {
       f.sample(0);
-      f.update(0);
+      f.update(platform::msg::NewSample{});
     }
     ASSERT_EQ(f.view.nextX(), kPlotRight - 1);
-    EXPECT_EQ(f.update(4), (ViewAction{1, true}));
+    EXPECT_EQ(f.update(platform::msg::RateMarker{}), (ViewAction{1, true}));
   }
 }
 
-struct SubCodeCase {
-  int subCode;
-  std::string text;
+struct ViewUpdateCase {
+  const char* name;
+  platform::Message message;
   Language lang;
   std::string pane0;  // empty: not set
   std::string pane3;  // empty: not set
@@ -220,19 +220,18 @@ struct SubCodeCase {
   ViewAction action;
 };
 
-void PrintTo(const SubCodeCase& c, std::ostream* os) {
-  *os << "subcode " << c.subCode << ' ';
+void PrintTo(const ViewUpdateCase& c, std::ostream* os) {
+  *os << c.name << ' ';
   PrintTo(c.lang, os);
-  if (!c.text.empty()) *os << " text " << ::testing::PrintToString(c.text);
 }
 
-class ChartSubCode : public ::testing::TestWithParam<SubCodeCase> {};
+class ChartViewUpdate : public ::testing::TestWithParam<ViewUpdateCase> {};
 
-TEST_P(ChartSubCode, StatusTextsMessageBoxesAndRedraw) {
-  const SubCodeCase& c = GetParam();
+TEST_P(ChartViewUpdate, StatusTextsMessageBoxesAndRedraw) {
+  const ViewUpdateCase& c = GetParam();
   ChartFixture f(2000, c.lang);
   f.size();
-  EXPECT_EQ(f.update(c.subCode, c.text), c.action);
+  EXPECT_EQ(f.update(c.message), c.action);
   std::vector<platform::testing::StatusCall> expected;
   if (!c.pane3.empty()) expected.push_back({3, c.pane3});
   if (!c.pane0.empty()) expected.push_back({0, c.pane0});
@@ -253,36 +252,49 @@ TEST_P(ChartSubCode, StatusTextsMessageBoxesAndRedraw) {
 
   // Nothing at all while the main window is minimised.
   f.ui.clearRecords();
-  EXPECT_EQ(f.view.viewUpdate(c.subCode, c.text, f.canvas, true), (ViewAction{1, false}));
+  EXPECT_EQ(f.view.viewUpdate(c.message, f.canvas, true), (ViewAction{1, false}));
   EXPECT_TRUE(f.ui.statusHistory().empty());
   EXPECT_TRUE(f.ui.messageBoxes().empty());
 }
 
 constexpr Language E = Language::English;
 constexpr Language D = Language::German;
+namespace msg = platform::msg;
 
 INSTANTIATE_TEST_SUITE_P(
-    Chart, ChartSubCode,
-    ::testing::Values(SubCodeCase{0, "", E, "", "01/15/03 10:00:00", "", {1, false}},
-                      SubCodeCase{0, "", D, "", "15.01.2003 10:00:00", "", {1, false}},
-                      SubCodeCase{1, "", E, "Output error", "", "Output error", {1, false}},
-                      SubCodeCase{1, "", D, "Ausgabefehler", "", "Ausgabefehler", {1, false}},
-                      SubCodeCase{2, "", E, "Input error", "", "Input error", {1, false}},
-                      SubCodeCase{3, "not used", E, "Write error", "", "Write error", {1, false}},
-                      SubCodeCase{6, "Invalid Value", E, "Invalid Value", "", "", {1, false}},
-                      SubCodeCase{7,
-                                  "No answer from COM2",
-                                  E,
-                                  "No answer from COM2",
-                                  "",
-                                  "No answer from COM2",
-                                  {1, false}},
-                      SubCodeCase{255, "", E, "", "01/15/03 10:00:00", "", {1, true}},
-                      SubCodeCase{5, "", E, "Unknown error", "", "", {1, false}},
-                      SubCodeCase{9, "", D, "Unbekannter Fehler 1", "", "", {1, false}},
-                      SubCodeCase{254, "", E, "Unknown error", "", "", {1, false}}),
+    Chart, ChartViewUpdate,
+    ::testing::Values(
+        ViewUpdateCase{"NewSample", msg::NewSample{}, E, "", "01/15/03 10:00:00", "", {1, false}},
+        ViewUpdateCase{"NewSample", msg::NewSample{}, D, "", "15.01.2003 10:00:00", "", {1, false}},
+        ViewUpdateCase{
+            "OutputError", msg::OutputError{}, E, "Output error", "", "Output error", {1, false}},
+        ViewUpdateCase{
+            "OutputError", msg::OutputError{}, D, "Ausgabefehler", "", "Ausgabefehler", {1, false}},
+        ViewUpdateCase{"OutputErrorOfAPort",
+                       msg::OutputError{"Output error\nPort : 2"},
+                       E,
+                       "Output error\nPort : 2",
+                       "",
+                       "Output error\nPort : 2",
+                       {1, false}},
+        ViewUpdateCase{
+            "InputError", msg::InputError{}, E, "Input error", "", "Input error", {1, false}},
+        ViewUpdateCase{
+            "WriteError", msg::WriteError{}, E, "Write error", "", "Write error", {1, false}},
+        ViewUpdateCase{
+            "StatusText", msg::StatusText{"Invalid Value"}, E, "Invalid Value", "", "", {1, false}},
+        ViewUpdateCase{"StatusBox",
+                       msg::StatusBox{"No answer from COM2"},
+                       E,
+                       "No answer from COM2",
+                       "",
+                       "No answer from COM2",
+                       {1, false}},
+        ViewUpdateCase{"Redraw", msg::Redraw{}, E, "", "01/15/03 10:00:00", "", {1, true}},
+        // A message that is no view update leaves the chart alone.
+        ViewUpdateCase{"Evaluate", msg::Evaluate{}, E, "", "", "", {1, false}}),
     [](const auto& info) {
-      return "SubCode" + std::to_string(info.param.subCode) +
+      return std::string(info.param.name) +
              (info.param.lang == Language::German ? "German" : "English") + "_" +
              std::to_string(info.index);
     });

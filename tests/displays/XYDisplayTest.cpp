@@ -22,12 +22,14 @@ using platform::testing::RecordingCanvas;
 using platform::testing::TextCall;
 using namespace vq::testing;
 
-// A bus whose UM_AUTOSCALE to the chart view runs the given step, as the chart's AutoScale would.
+// A bus whose automatic-scale request to the chart view runs the given step, as the chart's
+// AutoScale would.
 class AutoScaleBus : public platform::MessageBus {
  public:
   bool post(WindowId, platform::Message) override { return true; }
   intptr_t send(WindowId target, platform::Message message) override {
-    if (target == WindowId::ChartView && message.id == platform::UM_AUTOSCALE) {
+    if (target == WindowId::ChartView &&
+        std::holds_alternative<platform::msg::Autoscale>(message)) {
       ++autoScales;
       if (onAutoScale) onAutoScale();
     }
@@ -86,7 +88,7 @@ TEST_F(XYDisplayTest, GridOfATwoThousandAgainstAFourThousandCountGraph) {
       {{0, 305}, "-3,0", kBlack, {16, 400}},   {{0, 345}, "-4,0", kBlack, {16, 400}}};
   EXPECT_EQ(canvas.texts(), labels);
   // The chart view rescales before anything is drawn.
-  EXPECT_EQ(bus.count(WindowId::ChartView, platform::UM_AUTOSCALE), 1);
+  EXPECT_EQ(bus.count<platform::msg::Autoscale>(WindowId::ChartView), 1);
 }
 
 TEST_F(XYDisplayTest, GraphsWithoutCountsGetOneGridStep) {
@@ -116,7 +118,7 @@ TEST_P(ConvToPointTest, MapsValuesOntoThePlotAndLimitsThemOnePixelInside) {
   ASSERT_TRUE(p.point);
   EXPECT_EQ(*p.point, c.at);
   EXPECT_FALSE(p.rescaled);
-  EXPECT_EQ(bus.count(WindowId::ChartView, platform::UM_AUTOSCALE), 0);
+  EXPECT_EQ(bus.count<platform::msg::Autoscale>(WindowId::ChartView), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +158,7 @@ TEST_F(XYDisplayTest, BeyondTheEdgeOnAnAutomaticAxisRescalesAndGivesNoCross) {
   rescaling.onSize(501, 401);
   addSample({{0, 3000.0f}, {1, 0.0f}});
 
-  const ViewAction action = rescaling.onViewUpdate(canvas, 0);
+  const ViewAction action = rescaling.onViewUpdate(canvas, platform::msg::NewSample{});
   EXPECT_EQ(action, (ViewAction{1, true}));
   EXPECT_EQ(autoBus.autoScales, 1);
   EXPECT_TRUE(canvas.lines().empty());
@@ -167,14 +169,14 @@ TEST_F(XYDisplayTest, RescaleThatChangesNothingKeepsThePointAtTheEdge) {
   // Only the X axis is automatic: a Y overflow does not ask the chart view.
   tables.graphs[1].xyAutoScale = false;
   auto p = pointOf(0.0f, 3000.0f);
-  EXPECT_EQ(bus.count(WindowId::ChartView, platform::UM_AUTOSCALE), 0);
+  EXPECT_EQ(bus.count<platform::msg::Autoscale>(WindowId::ChartView), 0);
   ASSERT_TRUE(p.point);
   EXPECT_EQ(*p.point, (Point{266, 1}));
 
   // The chart view computes nothing new (the ring did not move): the cross stays at the edge
   // instead of asking for a full drawing that would ask again.
   p = pointOf(3000.0f, 0.0f);
-  EXPECT_EQ(bus.count(WindowId::ChartView, platform::UM_AUTOSCALE), 1);
+  EXPECT_EQ(bus.count<platform::msg::Autoscale>(WindowId::ChartView), 1);
   EXPECT_FALSE(p.rescaled);
   ASSERT_TRUE(p.point);
   EXPECT_EQ(*p.point, (Point{499, 180}));
@@ -215,18 +217,18 @@ TEST_F(XYDisplayTest, NoLegendInAFullDrawingOfTwoEntriesButInEveryNewPoint) {
   EXPECT_EQ(canvas.texts().size(), 10u);
 
   canvas.clear();
-  EXPECT_EQ(view.onViewUpdate(canvas, 0), (ViewAction{1, false}));
+  EXPECT_EQ(view.onViewUpdate(canvas, platform::msg::NewSample{}), (ViewAction{1, false}));
   EXPECT_EQ(canvas.lines().size(), 2u);
   ASSERT_FALSE(canvas.texts().empty());
   EXPECT_EQ(canvas.texts()[0].text, "X Achse =    0,00 V    ");
 
   canvas.clear();
   addSample({{0, 1.0f}});  // no point: nothing drawn
-  EXPECT_EQ(view.onViewUpdate(canvas, 0), (ViewAction{1, false}));
+  EXPECT_EQ(view.onViewUpdate(canvas, platform::msg::NewSample{}), (ViewAction{1, false}));
   EXPECT_TRUE(canvas.lines().empty());
   EXPECT_TRUE(canvas.texts().empty());
 
-  EXPECT_EQ(view.onViewUpdate(canvas, 255), (ViewAction{1, true}));
+  EXPECT_EQ(view.onViewUpdate(canvas, platform::msg::Redraw{}), (ViewAction{1, true}));
   EXPECT_TRUE(canvas.lines().empty());
 }
 
@@ -240,7 +242,7 @@ TEST_F(XYDisplayTest, PrintingScalesTheLayoutToThePageAndKeepsIt) {
   view.print(canvas, {0, 0, 5000, 3000});
   EXPECT_EQ(view.layout().right, 3749);
   EXPECT_EQ(view.layout().bottom, 2999);
-  EXPECT_EQ(bus.count(WindowId::ChartView, platform::UM_AUTOSCALE), 1);
+  EXPECT_EQ(bus.count<platform::msg::Autoscale>(WindowId::ChartView), 1);
   EXPECT_FALSE(canvas.lines().empty());
 
   // The window keeps the page layout until its next size change.

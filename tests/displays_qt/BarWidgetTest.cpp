@@ -72,7 +72,7 @@ TEST_F(BarWidgetTest, AnUpdateRepaintsTheBarsInPlaceAndTouchesNothingElse) {
   const QImage before = widget.image().copy();
   const platform::Rect oldRed = widget.view().barRect(0);
   f.addSample({{0, 500.0f}, {2, -500.0f}});
-  widget.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  widget.handleMessage(platform::msg::NewSample{});
   EXPECT_FALSE(widget.redrawPending());
   const QImage after = widget.image();
 
@@ -90,11 +90,11 @@ TEST_F(BarWidgetTest, AnUpdateRepaintsTheBarsInPlaceAndTouchesNothingElse) {
 TEST_F(BarWidgetTest, ResizeMessageLaysOutAgainAndRedrawsWhole) {
   widget.image();
   const int before = widget.redraws();
-  EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, 400, 300)), 1);
+  EXPECT_EQ(widget.handleMessage(platform::msg::ViewResize{400, 300}), 1);
   EXPECT_TRUE(widget.view().sizeChanged());
   widget.image();
   EXPECT_EQ(widget.redraws(), before + 1);
-  EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_AUTOSCALE)), 0);
+  EXPECT_EQ(widget.handleMessage(platform::msg::Autoscale{}), 0);
 }
 
 class BarLabelTest : public BarWidgetTest, public ::testing::WithParamInterface<LabelCase> {};

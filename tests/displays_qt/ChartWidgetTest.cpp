@@ -110,7 +110,7 @@ TEST_F(ChartWidgetTest, ANewSampleFromTheBusDrawsOneColumnAndItsLegendOnly) {
   const int32_t x = widget.view().nextX();
 
   fill(1, 1000, -700);
-  queue.post(platform::WindowId::ChartView, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  queue.post(platform::WindowId::ChartView, platform::msg::NewSample{});
   EXPECT_EQ(queue.dispatchPending(), 1);
   const QImage after = widget.surface().image();
 
@@ -260,9 +260,9 @@ TEST_F(ChartWidgetTest, AZoomTakenUpByAPaintShowsTheTallerPlotWithItsBar) {
 TEST_F(ChartWidgetTest, AutoScaleAndForeignMessagesThroughTheHandler) {
   f.tables.graphs[0].chartAutoScale = true;
   fill(5, 5.0f, 1.0f);
-  EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_AUTOSCALE)), 1);
+  EXPECT_EQ(widget.handleMessage(platform::msg::Autoscale{}), 1);
   EXPECT_FLOAT_EQ(f.tables.graphs[0].chartScale, 100.0f);
-  EXPECT_EQ(widget.handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, 1, 1)), 0);
+  EXPECT_EQ(widget.handleMessage(platform::msg::ViewResize{1, 1}), 0);
 }
 
 }  // namespace

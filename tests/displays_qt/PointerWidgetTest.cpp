@@ -37,7 +37,7 @@ struct PointerWidgetTest : QtAppTest {
     f.addSample({{0, 1000.0f}, {2, -1500.0f}});
     widget.resize(400, 300);
     widget.show();
-    widget.handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, 400, 300));
+    widget.handleMessage(platform::msg::ViewResize{400, 300});
   }
   std::vector<platform::testing::CanvasCall> lineCalls(const RecordingCanvas& canvas) const {
     std::vector<platform::testing::CanvasCall> out;
@@ -51,7 +51,7 @@ struct PointerWidgetTest : QtAppTest {
 };
 
 TEST_F(PointerWidgetTest, ShowsTheDialAndNeedlesWhereTheRecordedCallsPutThem) {
-  widget.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  widget.handleMessage(platform::msg::NewSample{});
   widget.invalidate();
   RecordingCanvas recorded;
   recorded.setMetric(realMetric);
@@ -80,7 +80,7 @@ TEST_F(PointerWidgetTest, ShowsTheDialAndNeedlesWhereTheRecordedCallsPutThem) {
 }
 
 TEST_F(PointerWidgetTest, AnUpdateErasesTheOldNeedlesWithWhiteAndDrawsTheNewOnes) {
-  widget.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  widget.handleMessage(platform::msg::NewSample{});
   const QImage before = widget.image().copy();
   const int redraws = widget.redraws();
   RecordingCanvas first;
@@ -88,7 +88,7 @@ TEST_F(PointerWidgetTest, AnUpdateErasesTheOldNeedlesWithWhiteAndDrawsTheNewOnes
   const auto oldNeedles = lineCalls(first);
 
   f.addSample({{0, -500.0f}, {2, -1500.0f}});
-  widget.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  widget.handleMessage(platform::msg::NewSample{});
   const QImage after = widget.image();
   EXPECT_EQ(widget.redraws(), redraws);
 
@@ -119,8 +119,7 @@ TEST_P(PointerLabelTest, EveryScaleLabelIsWholeInsideTheWindowAndClearOfItsNeigh
   f.tables.uses4000Counts = GetParam().uses4000;
   f.catalogue.applyLanguage(GetParam().language);
   widget.resize(GetParam().width, GetParam().height);
-  widget.handleMessage(
-      platform::makeMessage(platform::UM_VIEW_RESIZE, GetParam().width, GetParam().height));
+  widget.handleMessage(platform::msg::ViewResize{GetParam().width, GetParam().height});
   expectScaleLabelsWhole(widget, kBlack);  // the scale's labels are black
 }
 

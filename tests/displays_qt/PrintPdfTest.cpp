@@ -56,7 +56,7 @@ TEST(PrintPdf, TheXYDisplayPrintsOnePageAndTheWindowGetsItsOwnLayoutBack) {
   XYFrameWidget frame(f.tables, settings, f.catalogue, bus);
   frame.resize(500, 400);
   frame.show();
-  frame.handleMessage(platform::makeMessage(platform::UM_XY_SETUP, 500, 400));
+  frame.handleMessage(platform::msg::XySetup{500, 400});
   CXYDisplay* view = frame.viewWidget().view();
   ASSERT_NE(view, nullptr);
   const XYLayout onScreen = view->layout();

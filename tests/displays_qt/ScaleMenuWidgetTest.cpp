@@ -63,7 +63,7 @@ struct GraphWindow {
   explicit GraphWindow(Graphs& f) : widget(f.tables, f.catalogue) {
     widget.resize(400, 300);
     widget.show();
-    widget.handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, 400, 300));
+    widget.handleMessage(platform::msg::ViewResize{400, 300});
   }
   ViewSurface& surface() { return widget; }
   static constexpr float GraphRecord::*kScale = Scale;
@@ -80,7 +80,7 @@ struct XYWindow {
     frame.resize(500, 420);
     frame.show();
     QApplication::processEvents();
-    frame.handleMessage(platform::makeMessage(platform::UM_XY_SETUP, 500, 420));
+    frame.handleMessage(platform::msg::XySetup{500, 420});
   }
   ViewSurface& surface() { return frame.viewWidget(); }
   static constexpr float GraphRecord::*kScale = &GraphRecord::xyScale;

@@ -33,8 +33,8 @@ struct XYWidgetTest : QtAppTest {
     frame.resize(500, 420);
     frame.show();
     QApplication::processEvents();
-    EXPECT_EQ(frame.handleMessage(platform::makeMessage(platform::UM_XY_SETUP, 500, 420)), 0);
-    EXPECT_EQ(frame.handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, 500, 420)), 1);
+    EXPECT_EQ(frame.handleMessage(platform::msg::XySetup{500, 420}), 0);
+    EXPECT_EQ(frame.handleMessage(platform::msg::ViewResize{500, 420}), 1);
   }
   QStringList texts(const QList<QAction*>& actions) const {
     QStringList out;
@@ -87,11 +87,11 @@ TEST_F(XYWidgetTest, ShowsTheCrossesWhereTheRecordedCallsPutThemAndANewPointAdds
   const QImage before = view().image().copy();
   f.addSample({{0, 1100.0f}, {2, 1300.0f}});
   RecordingCanvas added;
-  view().view()->onViewUpdate(added, 0);
+  view().view()->onViewUpdate(added, platform::msg::NewSample{});
   ASSERT_FALSE(added.lines().empty());
   const platform::Point centre = {added.lines().front().from.x + 1,
                                   added.lines().front().from.y + 1};
-  view().handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  view().handleMessage(platform::msg::NewSample{});
   const QImage after = view().image();
   EXPECT_FALSE(view().redrawPending());
   EXPECT_EQ(pixelAt(after, centre.x, centre.y), kBlack);

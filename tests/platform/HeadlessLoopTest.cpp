@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 struct Counter : MessageHandler {
   intptr_t handleMessage(const Message& m) override {
     ++count;
-    last = m.wParam;
+    if (const auto* r = std::get_if<msg::ViewResize>(&m)) last = r->width;
     onMessage();
     return 7;
   }
@@ -36,8 +36,8 @@ TEST(HeadlessLoopTest, HandlesMessagesPostedAndSentFromOtherThreads) {
   queue.registerWindow(WindowId::MainFrame, &frame);
   intptr_t sendResult = 0;
   std::thread worker([&] {
-    for (int i = 1; i <= 50; ++i) queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE, i));
-    sendResult = queue.send(WindowId::MainFrame, makeMessage(UM_EVALUATE, 99));
+    for (int i = 1; i <= 50; ++i) queue.post(WindowId::MainFrame, msg::ViewResize{i, 0});
+    sendResult = queue.send(WindowId::MainFrame, msg::ViewResize{99, 0});
     loop.quit();
   });
   loop.run();

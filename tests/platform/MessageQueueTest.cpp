@@ -9,11 +9,21 @@
 #include <vector>
 
 #include "platform/MessageQueue.h"
+#include "platform/testing/MessagePrint.h"
 
 using namespace std::chrono_literals;
 using namespace vq::platform;
 
 namespace {
+
+// A message that carries a number, so that a test can tell its messages apart.
+Message tagged(int32_t tag) { return msg::ViewResize{tag, 0}; }
+Message taggedSetup(int32_t tag) { return msg::XySetup{tag, 0}; }
+intptr_t tagOf(const Message& m) {
+  if (const auto* r = std::get_if<msg::ViewResize>(&m)) return r->width;
+  if (const auto* s = std::get_if<msg::XySetup>(&m)) return s->width;
+  return -1;
+}
 
 class Recorder : public MessageHandler {
  public:
@@ -21,7 +31,7 @@ class Recorder : public MessageHandler {
     got.push_back(message);
     threads.push_back(std::this_thread::get_id());
     if (onMessage) onMessage(message);
-    return message.wParam * 10;
+    return tagOf(message) * 10;
   }
   std::vector<Message> got;
   std::vector<std::thread::id> threads;
@@ -51,17 +61,18 @@ struct Bus {
 
 TEST(MessageQueue, PostedMessagesArriveInOrderOnDispatch) {
   Bus bus;
-  EXPECT_TRUE(bus.queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE, 1)));
-  EXPECT_TRUE(bus.queue.post(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, 2)));
-  EXPECT_TRUE(bus.queue.post(WindowId::MainFrame, makeMessage(UM_START, 3)));
+  EXPECT_TRUE(bus.queue.post(WindowId::MainFrame, tagged(1)));
+  EXPECT_TRUE(bus.queue.post(WindowId::ChartView, taggedSetup(2)));
+  EXPECT_TRUE(bus.queue.post(WindowId::MainFrame, tagged(3)));
   EXPECT_TRUE(bus.frame.got.empty());
   EXPECT_EQ(bus.wakeUps.load(), 3);
 
   std::vector<intptr_t> order;
-  bus.frame.onMessage = bus.chart.onMessage = [&](const Message& m) { order.push_back(m.wParam); };
+  bus.frame.onMessage = bus.chart.onMessage = [&](const Message& m) { order.push_back(tagOf(m)); };
   EXPECT_EQ(bus.queue.dispatchPending(), 3);
   EXPECT_EQ(order, (std::vector<intptr_t>{1, 2, 3}));
-  EXPECT_EQ(bus.frame.got[1].id, UM_START);
+  EXPECT_EQ(bus.frame.got[1], tagged(3));
+  EXPECT_EQ(bus.chart.got[0], taggedSetup(2));
   EXPECT_EQ(bus.queue.dispatchPending(), 0);
 }
 
@@ -69,11 +80,11 @@ TEST(MessageQueue, MessagesPostedByHandlersFollowInTheSameDispatch) {
   Bus bus;
   std::vector<intptr_t> order;
   bus.frame.onMessage = [&](const Message& m) {
-    order.push_back(m.wParam);
-    if (m.wParam == 1) bus.queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE, 3));
+    order.push_back(tagOf(m));
+    if (tagOf(m) == 1) bus.queue.post(WindowId::MainFrame, tagged(3));
   };
-  bus.queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE, 1));
-  bus.queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE, 2));
+  bus.queue.post(WindowId::MainFrame, tagged(1));
+  bus.queue.post(WindowId::MainFrame, tagged(2));
   EXPECT_EQ(bus.queue.dispatchPending(), 3);
   EXPECT_EQ(order, (std::vector<intptr_t>{1, 2, 3}));
 }
@@ -81,7 +92,7 @@ TEST(MessageQueue, MessagesPostedByHandlersFollowInTheSameDispatch) {
 TEST(MessageQueue, AHandlerThatRepostsItselfDoesNotHoldTheUiThread) {
   Bus bus;
   bus.frame.onMessage = [&](const Message& m) { bus.queue.post(WindowId::MainFrame, m); };
-  bus.queue.post(WindowId::MainFrame, makeMessage(UM_PLAYBACK));
+  bus.queue.post(WindowId::MainFrame, msg::Playback{});
   EXPECT_EQ(bus.queue.dispatchPending(), 1 + MessageQueue::kLateMessageLimit);
   EXPECT_EQ(bus.queue.dispatchPending(), 1 + MessageQueue::kLateMessageLimit);
 }
@@ -91,7 +102,7 @@ TEST(MessageQueue, SendFromAWorkerBlocksUntilTheUiThreadHandledIt) {
   std::atomic<bool> returned{false};
   intptr_t result = 0;
   std::thread worker([&] {
-    result = bus.queue.send(WindowId::ChartView, makeMessage(UM_AUTOSCALE, 7));
+    result = bus.queue.send(WindowId::ChartView, tagged(7));
     returned = true;
   });
   bus.waitWakeUps(1);
@@ -105,39 +116,36 @@ TEST(MessageQueue, SendFromAWorkerBlocksUntilTheUiThreadHandledIt) {
 
 TEST(MessageQueue, SendOnTheUiThreadRunsAtOnceAheadOfQueuedMessages) {
   Bus bus;
-  bus.queue.post(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, 1));
-  EXPECT_EQ(bus.queue.send(WindowId::ChartView, makeMessage(UM_VIEW_RESIZE, 4)), 40);
+  bus.queue.post(WindowId::ChartView, msg::NewSample{});
+  EXPECT_EQ(bus.queue.send(WindowId::ChartView, tagged(4)), 40);
   ASSERT_EQ(bus.chart.got.size(), 1u);
-  EXPECT_EQ(bus.chart.got[0].id, UM_VIEW_RESIZE);
+  EXPECT_EQ(bus.chart.got[0], tagged(4));
   EXPECT_EQ(bus.queue.dispatchPending(), 1);
-  EXPECT_EQ(bus.chart.got[1].id, UM_VIEW_UPDATE);
+  EXPECT_EQ(bus.chart.got[1], Message(msg::NewSample{}));
 }
 
 TEST(MessageQueue, ShutdownReleasesABlockedSenderWithZero) {
   Bus bus;
   intptr_t result = -1;
-  std::thread worker(
-      [&] { result = bus.queue.send(WindowId::MainFrame, makeMessage(UM_START, 5)); });
+  std::thread worker([&] { result = bus.queue.send(WindowId::MainFrame, tagged(5)); });
   bus.waitWakeUps(1);
   bus.queue.shutdown();
   worker.join();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(bus.queue.dispatchPending(), 0);
   EXPECT_TRUE(bus.frame.got.empty());
-  EXPECT_FALSE(bus.queue.post(WindowId::MainFrame, makeMessage(UM_START)));
-  EXPECT_EQ(bus.queue.send(WindowId::MainFrame, makeMessage(UM_START, 1)), 0);
+  EXPECT_FALSE(bus.queue.post(WindowId::MainFrame, msg::Start{}));
+  EXPECT_EQ(bus.queue.send(WindowId::MainFrame, tagged(1)), 0);
 }
 
 TEST(MessageQueue, UnregisteredWindowsReceiveNothing) {
   Bus bus;
-  EXPECT_FALSE(bus.queue.post(WindowId::BarGraph, makeMessage(UM_VIEW_UPDATE)));
-  EXPECT_FALSE(bus.queue.post(static_cast<WindowId>(99), makeMessage(UM_VIEW_UPDATE)));
-  EXPECT_FALSE(bus.queue.post(static_cast<WindowId>(-1), makeMessage(UM_VIEW_UPDATE)));
-  EXPECT_EQ(bus.queue.send(WindowId::BarGraph, makeMessage(UM_VIEW_RESIZE, 1)), 0);
+  EXPECT_FALSE(bus.queue.post(WindowId::BarGraph, msg::Redraw{}));
+  EXPECT_FALSE(bus.queue.post(static_cast<WindowId>(99), msg::Redraw{}));
+  EXPECT_FALSE(bus.queue.post(static_cast<WindowId>(-1), msg::Redraw{}));
+  EXPECT_EQ(bus.queue.send(WindowId::BarGraph, tagged(1)), 0);
   intptr_t fromWorker = -1;
-  std::thread([&] {
-    fromWorker = bus.queue.send(WindowId::XYDisplay, makeMessage(UM_VIEW_RESIZE, 1));
-  }).join();
+  std::thread([&] { fromWorker = bus.queue.send(WindowId::XYDisplay, tagged(1)); }).join();
   EXPECT_EQ(fromWorker, 0);
   EXPECT_FALSE(bus.queue.isRegistered(WindowId::BarGraph));
   EXPECT_TRUE(bus.queue.isRegistered(WindowId::ChartView));
@@ -145,11 +153,10 @@ TEST(MessageQueue, UnregisteredWindowsReceiveNothing) {
 
 TEST(MessageQueue, UnregisteringDropsQueuedMessagesAndReleasesTheirSenders) {
   Bus bus;
-  bus.queue.post(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, 1));
-  bus.queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE, 2));
+  bus.queue.post(WindowId::ChartView, tagged(1));
+  bus.queue.post(WindowId::MainFrame, tagged(2));
   intptr_t result = -1;
-  std::thread worker(
-      [&] { result = bus.queue.send(WindowId::ChartView, makeMessage(UM_AUTOSCALE, 3)); });
+  std::thread worker([&] { result = bus.queue.send(WindowId::ChartView, tagged(3)); });
   bus.waitWakeUps(3);
   bus.queue.unregisterWindow(WindowId::ChartView);
   worker.join();
@@ -163,16 +170,15 @@ TEST(MessageQueue, PostedTextIsOwnedByTheMessage) {
   Bus bus;
   char text[32];
   std::strcpy(text, "Port 1 fehlt");
-  bus.queue.post(WindowId::ChartView, makeTextMessage(UM_VIEW_UPDATE, 7, text));
+  bus.queue.post(WindowId::ChartView, msg::StatusBox{text});
   std::strcpy(text, "overwritten");
   std::string reused = "first";
-  bus.queue.post(WindowId::ChartView, makeTextMessage(UM_VIEW_UPDATE, 6, reused));
+  bus.queue.post(WindowId::ChartView, msg::StatusText{reused});
   reused = "second";
   bus.queue.dispatchPending();
   ASSERT_EQ(bus.chart.got.size(), 2u);
-  EXPECT_TRUE(bus.chart.got[0].hasText);
-  EXPECT_EQ(bus.chart.got[0].text, "Port 1 fehlt");
-  EXPECT_EQ(bus.chart.got[1].text, "first");
+  EXPECT_EQ(bus.chart.got[0], Message(msg::StatusBox{"Port 1 fehlt"}));
+  EXPECT_EQ(bus.chart.got[1], Message(msg::StatusText{"first"}));
 }
 
 TEST(MessageQueue, ConcurrentSendersEachGetTheirOwnResult) {
@@ -185,8 +191,8 @@ TEST(MessageQueue, ConcurrentSendersEachGetTheirOwnResult) {
     workers.emplace_back([&, t] {
       for (int k = 0; k < kSends; ++k) {
         const intptr_t w = t * 1000 + k;
-        if (bus.queue.send(WindowId::MainFrame, makeMessage(UM_EVALUATE, w)) != w * 10) ++wrong;
-        bus.queue.post(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, w));
+        if (bus.queue.send(WindowId::MainFrame, tagged(w)) != w * 10) ++wrong;
+        bus.queue.post(WindowId::ChartView, tagged(w));
       }
       ++finished;
     });
@@ -208,8 +214,7 @@ TEST(MessageQueue, AThrowingHandlerStillReleasesItsSender) {
   Bus bus;
   bus.frame.onMessage = [](const Message&) { throw std::runtime_error("handler failed"); };
   intptr_t result = -1;
-  std::thread worker(
-      [&] { result = bus.queue.send(WindowId::MainFrame, makeMessage(UM_START, 2)); });
+  std::thread worker([&] { result = bus.queue.send(WindowId::MainFrame, tagged(2)); });
   bus.waitWakeUps(1);
   EXPECT_THROW(bus.queue.dispatchPending(), std::runtime_error);
   worker.join();
@@ -218,7 +223,7 @@ TEST(MessageQueue, AThrowingHandlerStillReleasesItsSender) {
 
 TEST(MessageQueue, DispatchOffTheUiThreadDoesNothing) {
   Bus bus;
-  bus.queue.post(WindowId::MainFrame, makeMessage(UM_EVALUATE));
+  bus.queue.post(WindowId::MainFrame, msg::Evaluate{});
   int handled = -1;
   std::thread([&] { handled = bus.queue.dispatchPending(); }).join();
   EXPECT_EQ(handled, 0);

@@ -108,23 +108,23 @@ TEST(RecordingBus, RecordsPostsAndSendsAndRefusesAbsentWindows) {
   RecordingBus bus;
   bus.setSendResult(5);
   bus.setAbsent(WindowId::BarGraph);
-  EXPECT_TRUE(bus.post(WindowId::ChartView, makeTextMessage(UM_VIEW_UPDATE, 6, "Port 2")));
-  EXPECT_FALSE(bus.post(WindowId::BarGraph, makeMessage(UM_VIEW_UPDATE)));
-  EXPECT_EQ(bus.send(WindowId::ChartView, makeMessage(UM_AUTOSCALE)), 5);
-  EXPECT_EQ(bus.send(WindowId::BarGraph, makeMessage(UM_VIEW_RESIZE, 10, 20)), 0);
+  EXPECT_TRUE(bus.post(WindowId::ChartView, msg::StatusText{"Port 2"}));
+  EXPECT_FALSE(bus.post(WindowId::BarGraph, msg::Redraw{}));
+  EXPECT_EQ(bus.send(WindowId::ChartView, msg::Autoscale{}), 5);
+  EXPECT_EQ(bus.send(WindowId::BarGraph, msg::ViewResize{10, 20}), 0);
 
   const auto records = bus.records();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_FALSE(records[1].delivered);
   EXPECT_TRUE(records[2].sent);
-  EXPECT_EQ(records[3].message.lParam, 20);
+  EXPECT_EQ(records[3].message, Message(msg::ViewResize{10, 20}));
   ASSERT_EQ(bus.posted(WindowId::ChartView).size(), 1u);
-  EXPECT_EQ(bus.posted(WindowId::ChartView)[0].text, "Port 2");
+  EXPECT_EQ(bus.posted(WindowId::ChartView)[0], Message(msg::StatusText{"Port 2"}));
   EXPECT_EQ(bus.sent(WindowId::ChartView).size(), 1u);
-  EXPECT_EQ(bus.count(WindowId::ChartView, UM_VIEW_UPDATE), 1);
-  EXPECT_EQ(bus.count(WindowId::BarGraph, UM_VIEW_UPDATE), 0);
+  EXPECT_EQ(bus.countViewUpdates(WindowId::ChartView), 1);
+  EXPECT_EQ(bus.countViewUpdates(WindowId::BarGraph), 0);
   bus.setAbsent(WindowId::BarGraph, false);
-  EXPECT_TRUE(bus.post(WindowId::BarGraph, makeMessage(UM_VIEW_UPDATE)));
+  EXPECT_TRUE(bus.post(WindowId::BarGraph, msg::Redraw{}));
   bus.clear();
   EXPECT_TRUE(bus.records().empty());
 }

@@ -60,7 +60,7 @@ class BigTextViewTest : public ::testing::Test {
   void evaluate(BigTextView& view, int32_t seconds, std::vector<float> values) {
     addSample(seconds, std::move(values));
     RecordingCanvas scratch;
-    view.viewUpdate(scratch, 0);
+    view.viewUpdate(scratch, platform::msg::NewSample{});
   }
 
   std::string line(const char* label, float value, int slot) const {
@@ -181,7 +181,7 @@ TEST_F(BigTextViewTest, AnUpdateAtTwoLinesPerGraphEndsTheMaxLineEarly) {
   sizeFor(view, 1, 2);
   addSample(1, {1.0f});
   RecordingCanvas update;
-  view.viewUpdate(update, 0);
+  view.viewUpdate(update, platform::msg::NewSample{});
   ASSERT_GE(topDown(update).size(), 2u);
   EXPECT_EQ(topDown(update)[0].text, std::string("Max : ") + "   1.00 V " + std::string(15, ' '));
   EXPECT_EQ(topDown(update)[1].text, line("Akt : ", 1.0f, 0));
@@ -206,7 +206,7 @@ TEST_F(BigTextViewTest, TheWalkBackSkipsOtherSamplesWrapsAndStopsAtTheFilledEntr
   addSample(5, {5.0f});
   addSample(6, {6.0f});
   RecordingCanvas scratch;
-  view.viewUpdate(scratch, 0);
+  view.viewUpdate(scratch, platform::msg::NewSample{});
   ASSERT_EQ(tables.ring.position(), 2);
 
   RecordingCanvas canvas;
@@ -273,7 +273,7 @@ TEST_F(BigTextViewTest, TheFontFitsThreeLinesPerGraphAndTheWidthThatTheTimeNeeds
   EXPECT_EQ(view.fontHeight(), 7);
 }
 
-TEST_F(BigTextViewTest, RedrawFitsTheFontAnewAndOtherSubCodesDoNothing) {
+TEST_F(BigTextViewTest, RedrawFitsTheFontAnewAndOtherUpdatesDoNothing) {
   activate(0, 0);
   BigTextView view = makeView();
   RecordingCanvas canvas;
@@ -282,11 +282,11 @@ TEST_F(BigTextViewTest, RedrawFitsTheFontAnewAndOtherSubCodesDoNothing) {
   for (int g = 1; g < 8; ++g) activate(g, g);
 
   RecordingCanvas other;
-  EXPECT_FALSE(view.viewUpdate(other, 6).invalidate);
+  EXPECT_FALSE(view.viewUpdate(other, platform::msg::StatusText{}).invalidate);
   EXPECT_EQ(other.calls().size(), 0u);
   EXPECT_EQ(view.fontHeight(), oneGraph);
 
-  EXPECT_TRUE(view.viewUpdate(canvas, 255).invalidate);
+  EXPECT_TRUE(view.viewUpdate(canvas, platform::msg::Redraw{}).invalidate);
   EXPECT_LT(view.fontHeight(), oneGraph);
 }
 

@@ -169,7 +169,7 @@ void expectTheChartDraws(Started& s) {
     }
     s.tables.ring.advance();
     canvas.clear();
-    if (view.viewUpdate(0, "", canvas, false).invalidate) {
+    if (view.viewUpdate(platform::msg::NewSample{}, canvas, false).invalidate) {
       canvas.clear();
       view.draw(canvas);
     }

@@ -81,8 +81,7 @@ TEST_F(ApplyOptions, OkTakesTheShownEntriesAndRedrawsTheBigTextPane) {
   EXPECT_EQ(settings.capacity, 5000);
   const auto posted = bus.posted(platform::WindowId::BigTextPane);
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].id, platform::UM_VIEW_UPDATE);
-  EXPECT_EQ(posted[0].wParam, 255);
+  EXPECT_TRUE(std::holds_alternative<platform::msg::Redraw>(posted[0]));
   EXPECT_EQ(bus.records().size(), 1u);
 }
 

@@ -56,8 +56,7 @@ TEST_F(BigTextPaneTest, NewSamplesAreDrawnIntoTheSurfaceInEachGraphsColour) {
 
   addSample(1.0f, 3.0f);
   addSample(2.0f, 4.0f);
-  for (int i = 0; i < 2; ++i)
-    ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  for (int i = 0; i < 2; ++i) ctx.queue.post(WindowId::BigTextPane, platform::msg::NewSample{});
   ctx.queue.dispatchPending();
   testing::saveShot(pane, "big-text-pane");
   EXPECT_GT(countColour(pane.surface(), qRgb(255, 0, 0)), 30);  // graph 1
@@ -69,7 +68,7 @@ TEST_F(BigTextPaneTest, NewSamplesAreDrawnIntoTheSurfaceInEachGraphsColour) {
   pane.resize(200, 420);
   testing::processEvents();
   const int narrow = pane.view().fontHeight();
-  ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
+  ctx.queue.post(WindowId::BigTextPane, platform::msg::Redraw{});
   ctx.queue.dispatchPending();
   EXPECT_EQ(pane.view().fontHeight(), narrow);
   EXPECT_EQ(pane.surface().size(), QSize(200, 420));
@@ -144,12 +143,12 @@ TEST_P(BigTextPaneLines, EveryLineIsDrawnWholeInsideThePane) {
   int32_t t = 13 * 3600;
   for (const auto& values : samples) {
     addSample(++t, values);
-    ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+    ctx.queue.post(WindowId::BigTextPane, platform::msg::NewSample{});
     ctx.queue.dispatchPending();
     platform::testing::RecordingCanvas scratch;
-    twin.viewUpdate(scratch, 0);
+    twin.viewUpdate(scratch, platform::msg::NewSample{});
   }
-  ctx.queue.post(WindowId::BigTextPane, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
+  ctx.queue.post(WindowId::BigTextPane, platform::msg::Redraw{});
   ctx.queue.dispatchPending();
   recorded.clear();
   twin.paint(recorded);
@@ -178,7 +177,7 @@ TEST_P(BigTextWindowValues, EveryValueIsDrawnWholeInsideTheWindow) {
   twin.resize(c.width, c.height);
   addSample(1, {2.10f, 1489.0f, 230.0f, 21.3f});
   addSample(2, {0.300f, 1053.0f, 233.0f, 30.0f});
-  window.handleMessage(platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  window.handleMessage(platform::msg::NewSample{});
   platform::testing::RecordingCanvas recorded;
   recorded.setMetric(text_ink::realMetric);
   twin.viewUpdate(recorded);

@@ -137,27 +137,26 @@ TEST_F(DisplayWindowsTest, AClientGetsItsSetUpAndSizeAndIsOnTheBusOnlyWhileOpen)
   windows.open(DisplayWindow::XY);
   ASSERT_NE(frameView, nullptr);
   ASSERT_EQ(frameView->received.size(), 2u);
-  EXPECT_EQ(frameView->received[0].id, platform::UM_XY_SETUP);
-  EXPECT_EQ(frameView->received[1].id, platform::UM_VIEW_RESIZE);
   EXPECT_GT(frameView->width(), 100);
-  EXPECT_EQ(frameView->received[1].wParam, frameView->width());
-  EXPECT_EQ(frameView->received[1].lParam, frameView->height());
+  const platform::msg::XySetup setup{frameView->width(), frameView->height()};
+  const platform::msg::ViewResize size{frameView->width(), frameView->height()};
+  EXPECT_EQ(frameView->received[0], platform::Message(setup));
+  EXPECT_EQ(frameView->received[1], platform::Message(size));
   EXPECT_TRUE(xyView->received.empty());
   EXPECT_TRUE(ctx.queue.isRegistered(WindowId::XYFrame));
   EXPECT_TRUE(ctx.queue.isRegistered(WindowId::XYDisplay));
   EXPECT_TRUE(windows.passCommand(DisplayWindow::XY, cmd::Print));
   EXPECT_FALSE(windows.passCommand(DisplayWindow::BarGraph, cmd::Print));
 
-  ctx.queue.post(WindowId::XYDisplay, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
+  ctx.queue.post(WindowId::XYDisplay, platform::msg::Redraw{});
   ctx.queue.dispatchPending();
   ASSERT_EQ(xyView->received.size(), 1u);
-  EXPECT_EQ(xyView->received[0].wParam, 255);
+  EXPECT_TRUE(std::holds_alternative<platform::msg::Redraw>(xyView->received[0]));
 
   windows.window(DisplayWindow::XY)->close();
   EXPECT_FALSE(ctx.queue.isRegistered(WindowId::XYFrame));
   EXPECT_FALSE(ctx.queue.isRegistered(WindowId::XYDisplay));
-  EXPECT_FALSE(
-      ctx.queue.post(WindowId::XYDisplay, platform::makeMessage(platform::UM_VIEW_UPDATE)));
+  EXPECT_FALSE(ctx.queue.post(WindowId::XYDisplay, platform::msg::Redraw{}));
   testing::processEvents();
 }
 
@@ -172,7 +171,7 @@ TEST_F(DisplayWindowsTest, TheBigTextWindowDrawsEachNewSampleInTheGraphsColour) 
 
   addSample(1.25f);
   addSample(2.5f);
-  ctx.queue.post(WindowId::BigView, platform::makeMessage(platform::UM_VIEW_UPDATE, 0));
+  ctx.queue.post(WindowId::BigView, platform::msg::NewSample{});
   ctx.queue.dispatchPending();
   testing::processEvents();
   testing::saveShot(*windows.window(DisplayWindow::BigText), "big-text-window");

@@ -102,7 +102,7 @@ TEST_F(OptionsDialogTest, CancelLeavesEverythingAndOkAppliesWhatTheFieldsShow) {
   EXPECT_EQ(settings.traceBackPercent, 15);
   EXPECT_EQ(tables.ring.capacity(), 10000);
   EXPECT_EQ(tables.ring.count(), 0);
-  EXPECT_EQ(bus.count(platform::WindowId::BigTextPane, platform::UM_VIEW_UPDATE), 1);
+  EXPECT_EQ(bus.countViewUpdates(platform::WindowId::BigTextPane), 1);
 }
 
 TEST_F(OptionsDialogTest, AboutShowsTheProductTextOfTheLanguage) {

@@ -25,12 +25,13 @@ using platform::WindowId;
 bool onUiThread() { return QThread::currentThread() == qtApp().thread(); }
 
 struct Recorder : platform::MessageHandler {
-  std::vector<intptr_t> wParams;
+  std::vector<intptr_t> tags;  // the widths of the size messages, which the tests number
   bool allOnUiThread = true;
   intptr_t handleMessage(const Message& m) override {
     allOnUiThread = allOnUiThread && onUiThread();
-    wParams.push_back(m.wParam);
-    return m.wParam * 2;
+    const auto* size = std::get_if<platform::msg::ViewResize>(&m);
+    tags.push_back(size ? size->width : -1);
+    return tags.back() * 2;
   }
 };
 
@@ -41,11 +42,11 @@ TEST(QtMessageBus, PostsFromWorkersAreHandledOnTheUiThreadInTheirOrder) {
   Recorder handler;
   queue.registerWindow(WindowId::MainFrame, &handler);
   std::thread worker([&] {
-    for (int i = 0; i < 500; ++i) queue.post(WindowId::MainFrame, platform::makeMessage(1, i));
+    for (int i = 0; i < 500; ++i) queue.post(WindowId::MainFrame, platform::msg::ViewResize{i, 0});
   });
   worker.join();
-  ASSERT_TRUE(waitUntil([&] { return handler.wParams.size() == 500; }, 5s));
-  for (int i = 0; i < 500; ++i) EXPECT_EQ(handler.wParams[i], i);
+  ASSERT_TRUE(waitUntil([&] { return handler.tags.size() == 500; }, 5s));
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(handler.tags[i], i);
   EXPECT_TRUE(handler.allOnUiThread);
   queue.unregisterWindow(WindowId::MainFrame);
 }
@@ -57,8 +58,9 @@ TEST(QtMessageBus, SendFromAWorkerWaitsForTheHandlersResult) {
   Recorder handler;
   queue.registerWindow(WindowId::ChartView, &handler);
   std::atomic<intptr_t> result{-1};
-  std::thread worker(
-      [&] { result = queue.send(WindowId::ChartView, platform::makeMessage(1, 21)); });
+  std::thread worker([&] {
+    result = queue.send(WindowId::ChartView, platform::msg::ViewResize{21, 0});
+  });
   ASSERT_TRUE(waitUntil([&] { return result.load() != -1; }, 5s));
   worker.join();
   EXPECT_EQ(result.load(), 42);

@@ -1,5 +1,5 @@
 // The status panes at the frame's creation and after a language switch, and what the chart view
-// does with each UM_VIEW_UPDATE sub-code.
+// does with each view update.
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,15 @@
 
 #include "ShellQtSupport.h"
 #include "core/Evaluation.h"
+#include "platform/testing/MessagePrint.h"
 #include "shell/StatusTexts.h"
 #include "shell/qt/OrbanelView.h"
 
 namespace vq::testing {
 namespace {
 
-using platform::makeMessage;
-using platform::makeTextMessage;
-using platform::UM_VIEW_UPDATE;
 using platform::WindowId;
+namespace msg = platform::msg;
 
 std::string seeded(int32_t rateMs, char lang) {
   char daten[100];
@@ -138,34 +137,33 @@ TEST(StatusPanes, TheLanguageCommandSwapsTheMenuAndSetsThePanesEvenWhileRecordin
   run.close();
 }
 
-struct SubCode {
-  intptr_t code;
-  bool withText;
-  const char* pane0;  // expected in pane 0, English; null: unchanged
+struct UpdateCase {
+  platform::Message update;
+  const char* pane0;  // expected in pane 0, English
   bool box;
 };
 
-TEST(ChartViewUpdates, EachSubCodeReachesItsPaneAndMessageBox) {
-  const SubCode cases[] = {
-      {1, false, "Output error", true},   {2, false, "Input error", true},
-      {3, false, "Write error", true},    {5, false, "Unknown error", false},
-      {6, true, "Trying COM2", false},    {7, true, "Inputerror\nPort : 3", true},
-      {9, false, "Unknown error", false}, {254, false, "Unknown error", false},
+TEST(ChartViewUpdates, EachProblemAndStatusTextReachesItsPaneAndMessageBox) {
+  const UpdateCase cases[] = {
+      {msg::OutputError{}, "Output error", true},
+      {msg::OutputError{"Output error\nPort : 2"}, "Output error\nPort : 2", true},
+      {msg::InputError{}, "Input error", true},
+      {msg::WriteError{}, "Write error", true},
+      {msg::StatusText{"Trying COM2"}, "Trying COM2", false},
+      {msg::StatusBox{"Inputerror\nPort : 3"}, "Inputerror\nPort : 3", true},
   };
   TempProfile profile;
   AppRun run(profile.path());
   run.language.results = {Language::English};
   ASSERT_TRUE(run.start());
   platform::MessageQueue& bus = run.app().queue();
-  for (const SubCode& c : cases) {
+  for (const UpdateCase& c : cases) {
     run.context().ui.setStatusText(0, "before");
     const std::size_t boxes = run.ui().boxes().size();
-    const intptr_t result =
-        c.withText ? bus.send(WindowId::ChartView, makeTextMessage(UM_VIEW_UPDATE, c.code, c.pane0))
-                   : bus.send(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, c.code));
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(run.frame().statusPaneText(0).toStdString(), c.pane0) << "sub-code " << c.code;
-    ASSERT_EQ(run.ui().boxes().size(), boxes + (c.box ? 1 : 0)) << "sub-code " << c.code;
+    SCOPED_TRACE(::testing::PrintToString(c.update));
+    EXPECT_EQ(bus.send(WindowId::ChartView, c.update), 1);
+    EXPECT_EQ(run.frame().statusPaneText(0).toStdString(), c.pane0);
+    ASSERT_EQ(run.ui().boxes().size(), boxes + (c.box ? 1 : 0));
     if (c.box) {
       EXPECT_EQ(run.ui().boxes().back().text, c.pane0);
     }
@@ -181,7 +179,7 @@ TEST(ChartViewUpdates, NewSamplesAndRedrawsSetTheDateUnlessTheFrameIsMinimised) 
   platform::MessageQueue& bus = run.app().queue();
   COrbanelView& view = *run.frame().chartView();
   const int drawn = view.samplesDrawn();
-  bus.post(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, viewupdate::NewSample));
+  bus.post(WindowId::ChartView, msg::NewSample{});
   processEvents();
   EXPECT_EQ(view.samplesDrawn(), drawn + 1);
   // German "%c": 18.12.2024 09:05:07
@@ -194,8 +192,8 @@ TEST(ChartViewUpdates, NewSamplesAndRedrawsSetTheDateUnlessTheFrameIsMinimised) 
   run.frame().showMinimized();
   processEvents();
   run.context().ui.setStatusText(3, "Datum");
-  bus.send(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, viewupdate::NewSample));
-  bus.send(WindowId::ChartView, makeMessage(UM_VIEW_UPDATE, 3));
+  bus.send(WindowId::ChartView, msg::NewSample{});
+  bus.send(WindowId::ChartView, msg::WriteError{});
   EXPECT_EQ(view.samplesDrawn(), drawn + 1);
   EXPECT_EQ(run.frame().statusPaneText(3), QStringLiteral("Datum"));
   EXPECT_TRUE(run.ui().boxes().empty());

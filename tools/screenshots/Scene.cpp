@@ -140,8 +140,8 @@ Scene::Scene(Language lang)
   QApplication::processEvents();
 
   queue_.registerWindow(WindowId::ChartView, chart_.get());
-  xy_->handleMessage(platform::makeMessage(platform::UM_XY_SETUP, xy_->width(), xy_->height()));
-  xy_->handleMessage(platform::makeMessage(platform::UM_VIEW_RESIZE, xy_->width(), xy_->height()));
+  xy_->handleMessage(platform::msg::XySetup{xy_->width(), xy_->height()});
+  xy_->handleMessage(platform::msg::ViewResize{xy_->width(), xy_->height()});
   const std::pair<WindowId, platform::MessageHandler*> handlers[] = {
       {WindowId::BigView, bigText_.get()},
       {WindowId::BarGraph, bar_.get()},
@@ -152,7 +152,7 @@ Scene::Scene(Language lang)
   for (QWidget* w : {static_cast<QWidget*>(bigText_.get()), static_cast<QWidget*>(bar_.get()),
                      static_cast<QWidget*>(pointer_.get())}) {
     dynamic_cast<platform::MessageHandler*>(w)->handleMessage(
-        platform::makeMessage(platform::UM_VIEW_RESIZE, w->width(), w->height()));
+        platform::msg::ViewResize{w->width(), w->height()});
   }
 }
 
@@ -181,11 +181,11 @@ void Scene::cycle() {
 void Scene::changeRate(int32_t intervalMs) {
   // As the rate command does during a measurement: the chart's marker column, the marker, a
   // redraw of the chart (which takes the new time grid from the marker) and of the X-Y display.
-  queue_.send(WindowId::ChartView, platform::makeMessage(platform::UM_VIEW_UPDATE, 4));
+  queue_.send(WindowId::ChartView, platform::msg::RateMarker{});
   settings_.updateRateMs = intervalMs;
   tables_.ring.appendMarker(clock_->now(), intervalMs);
-  queue_.send(WindowId::ChartView, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
-  queue_.post(WindowId::XYDisplay, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
+  queue_.send(WindowId::ChartView, platform::msg::Redraw{});
+  queue_.post(WindowId::XYDisplay, platform::msg::Redraw{});
   queue_.dispatchPending();
   QApplication::processEvents();
 }
@@ -193,7 +193,7 @@ void Scene::changeRate(int32_t intervalMs) {
 void Scene::measure() {
   tables_.ring.reset(settings_.updateRateMs, clock_->now());
   axis_.setFromMarker(tables_.ring, 0);
-  queue_.post(WindowId::ChartView, platform::makeMessage(platform::UM_VIEW_UPDATE, 255));
+  queue_.post(WindowId::ChartView, platform::msg::Redraw{});
   queue_.dispatchPending();
   for (int i = 0; i < kFirstSeries; ++i) {
     cycle();

@@ -47,6 +47,7 @@
 #include "platform/File.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/MessageQueue.h"
+#include "platform/Overloaded.h"
 #include "platform/PortPaths.h"
 
 namespace vq {
@@ -73,28 +74,32 @@ class SoakUi : public platform::WindowlessUi {
 class SoakChart : public platform::MessageHandler {
  public:
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id != platform::UM_VIEW_UPDATE) return 0;
-    switch (m.wParam) {
-      case viewupdate::NewSample:
-      case viewupdate::RateMarker:
-      case viewupdate::Redraw:
-        break;
-      default:
-        std::printf("view update %ld: %s\n", static_cast<long>(m.wParam), m.text.c_str());
-        ++reports;
-        break;
-    }
+    using namespace platform::msg;
+    if (!platform::isViewUpdate(m)) return 0;
+    auto print = [this](const char* what, const char* text) {
+      std::printf("view update %s: %s\n", what, text);
+      ++reports;
+    };
+    std::visit(platform::Overloaded{
+                   [&](const OutputError& e) { print("output error", e.text.c_str()); },
+                   [&](const InputError&) { print("input error", ""); },
+                   [&](const WriteError&) { print("write error", ""); },
+                   [&](const StatusText& s) { print("status", s.text.c_str()); },
+                   [&](const StatusBox& s) { print("message", s.text.c_str()); },
+                   [](const auto&) {},  // new samples, markers and redraws
+               },
+               m);
     return 1;
   }
   int reports = 0;
 };
 
-// UM_EVALUATE: evaluates a complete cycle, then starts the next one at once.
+// The evaluation message: evaluates a complete cycle, then starts the next one at once.
 class SoakFrame : public platform::MessageHandler {
  public:
   explicit SoakFrame(MeasurementSession& session) : session_(session) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id != platform::UM_EVALUATE || !session_.evaluate()) return 0;
+    if (!std::holds_alternative<platform::msg::Evaluate>(m) || !session_.evaluate()) return 0;
     ++evaluations;
     if (!session_.evaluator().noValuesShown()) ++samples;
     if (onSample) onSample();

@@ -47,6 +47,7 @@
 #include "platform/File.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/MessageQueue.h"
+#include "platform/Overloaded.h"
 #include "platform/PortPaths.h"
 #include "shell/Settings.h"
 #include "tools/velquor_tool/Args.h"
@@ -162,31 +163,20 @@ class ConsoleChart : public platform::MessageHandler {
  public:
   ConsoleChart(ConsoleUi& ui, const Catalogue& catalogue) : ui_(ui), catalogue_(catalogue) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id != platform::UM_VIEW_UPDATE) return 0;
-    switch (m.wParam) {
-      case viewupdate::NewSample:
-      case viewupdate::RateMarker:
-      case viewupdate::Redraw:
-        break;
-      case viewupdate::OutputError:
-        report(m.text.empty() ? catalogue_.text(Row::OutputError) : m.text);
-        break;
-      case viewupdate::InputError:
-        report(catalogue_.text(Row::InputError));
-        break;
-      case viewupdate::WriteError:
-        report(catalogue_.text(Row::WriteError));
-        break;
-      case viewupdate::StatusText:
-        ui_.setStatusText(0, m.text);
-        break;
-      case viewupdate::StatusBox:
-        report(m.text);
-        break;
-      default:
-        ui_.setStatusText(0, catalogue_.text(Row::UnknownError));
-        break;
-    }
+    using namespace platform::msg;
+    if (!platform::isViewUpdate(m)) return 0;
+    std::visit(
+        platform::Overloaded{
+            [&](const OutputError& e) {
+              report(e.text.empty() ? catalogue_.text(Row::OutputError) : std::string(e.text));
+            },
+            [&](const InputError&) { report(catalogue_.text(Row::InputError)); },
+            [&](const WriteError&) { report(catalogue_.text(Row::WriteError)); },
+            [&](const StatusText& s) { ui_.setStatusText(0, s.text); },
+            [&](const StatusBox& s) { report(s.text); },
+            [](const auto&) {},  // new samples, markers and redraws draw nothing here
+        },
+        m);
     return 1;
   }
 
@@ -199,12 +189,12 @@ class ConsoleChart : public platform::MessageHandler {
   const Catalogue& catalogue_;
 };
 
-// The main frame's UM_EVALUATE: evaluates complete cycles and counts the samples appended.
+// The main frame's evaluation message: evaluates complete cycles and counts the samples appended.
 class ConsoleFrame : public platform::MessageHandler {
  public:
   explicit ConsoleFrame(MeasurementSession& session) : session_(session) {}
   intptr_t handleMessage(const platform::Message& m) override {
-    if (m.id != platform::UM_EVALUATE) return 0;
+    if (!std::holds_alternative<platform::msg::Evaluate>(m)) return 0;
     if (!session_.evaluate()) return 0;
     if (!session_.evaluator().noValuesShown()) ++samples;
     if (onSample) onSample();

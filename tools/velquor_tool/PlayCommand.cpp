@@ -44,11 +44,13 @@ class PaneUi : public platform::WindowlessUi {
   }
 };
 
-// Keeps the main frame's UM_PLAYBACK posts for the tool's own loop; everything else is dropped.
+// Keeps the main frame's playback posts for the tool's own loop; everything else is dropped.
 class PlaybackQueue : public platform::MessageBus {
  public:
   bool post(platform::WindowId target, platform::Message message) override {
-    if (target == platform::WindowId::MainFrame && message.id == platform::UM_PLAYBACK) ++pending_;
+    if (target == platform::WindowId::MainFrame &&
+        std::holds_alternative<platform::msg::Playback>(message))
+      ++pending_;
     return true;
   }
   intptr_t send(platform::WindowId, platform::Message) override { return 1; }
