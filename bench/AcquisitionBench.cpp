@@ -2,10 +2,12 @@
 // - Latency from the last byte of a frame on the line to the reader's msg::Evaluate, per meter
 //   type, at a rate that is not self-paced (the fast rates hold the evaluation back on purpose).
 //   Target: 99th percentile at most 2 ms; reported as the counters p50_us, p99_us, max_us.
-// - CPU time of the whole acquisition (readers, monitor, poll timer, evaluation, the headless
-//   user-interface loop) while four simulated meters are polled at the fastest rate; the meters
-//   run in a child process so that their own work is not counted. Target: at most 1 % of one
-//   core; reported as the counter cpu_percent.
+// - CPU time of the whole acquisition (readers, monitor, poll timer, evaluation, the delivery of
+//   their messages) while four simulated meters are polled at the fastest rate, beside the same
+//   figures of a minimal poll()-and-read() program (bench/floor) on the same meters; the meters
+//   run in a child process so that their own work is not counted. Targets: at most 1 % of one
+//   core (cpu_percent), and CPU per reading at most 1.3 times the floor's (ratio). Context
+//   switches per reading of both are given too. Once with meters at the line's pace, once fast.
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -44,7 +47,6 @@
 namespace {
 
 using namespace vq;
-using vq::bench::cpuSeconds;
 using vq::bench::EvaluatingFrame;
 using vq::bench::MeterProcess;
 using Clock = std::chrono::steady_clock;
@@ -169,13 +171,41 @@ BENCHMARK(BM_FrameToEvaluateLatency)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
-  MeterProcess meters(
-      {"metrix35:value=1.234", "metrix45:value=-2.5", "vc506:value=0.42", "gdm705:value=3.3"});
-  if (meters.paths().size() != 4) {
-    state.SkipWithError("the simulated meters did not start");
-    return;
+// What one side of the comparison cost over its measured stretch.
+struct Cost {
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+  long readings = 0;
+  long switches = 0;  // voluntary and involuntary context switches
+  void add(const Cost& c) {
+    cpuSeconds += c.cpuSeconds;
+    wallSeconds += c.wallSeconds;
+    readings += c.readings;
+    switches += c.switches;
   }
+};
+
+struct Usage {
+  double cpuSeconds;
+  long switches;
+};
+
+// Every thread of this process, those that ended included.
+Usage processUsage() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+              static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+          u.ru_nvcsw + u.ru_nivcsw};
+}
+
+// One measurement session against the meters at the fastest rate for `length`, after its start
+// and its first complete cycle. The benchmark's thread runs the session's user-interface loop, and
+// it wakes only for the session's own messages and its poll timer (no periodic check of its own),
+// so everything the process does meanwhile is the acquisition: the readers, the monitor, the
+// evaluation and the delivery of their messages.
+std::optional<Cost> acquisitionRound(const std::vector<std::string>& meterPaths,
+                                     std::chrono::milliseconds length) {
   platform::MessageQueue queue;
   platform::HeadlessLoop loop(queue);
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
@@ -186,7 +216,7 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
   fakes::ScriptedGraphDialogs graphDialogs;
   int32_t rate = 250;
   platform::PortPaths paths;
-  for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meters.paths()[p]);
+  for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meterPaths[p]);
   tables.chartViewExists = true;
   tables.ring.reset(rate, platform::systemClock().now());
   MeasurementSession session({.tables = tables,
@@ -205,33 +235,109 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
   applyMeterTypes(tables, queue, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
 
   session.startThreads();
-  if (session.start() != StartResult::Running) {
-    state.SkipWithError("the measurement did not start");
-    return;
-  }
-  loop.runUntil([&] { return frame.evaluations >= 4; }, std::chrono::seconds(10));
-
-  const auto seconds = std::chrono::seconds(state.range(0));
-  double cpu = 0, wall = 0;
-  long cycles = 0;
-  for (auto _ : state) {
+  std::optional<Cost> cost;
+  if (session.start() == StartResult::Running &&
+      loop.runUntil([&] { return frame.evaluations >= 1; }, std::chrono::seconds(10))) {
     const long before = frame.evaluations;
-    const double cpu0 = cpuSeconds();
+    const Usage usage0 = processUsage();
     const auto wall0 = Clock::now();
-    loop.runUntil([] { return false; }, seconds);
-    cpu += cpuSeconds() - cpu0;
-    wall += std::chrono::duration<double>(Clock::now() - wall0).count();
-    cycles += frame.evaluations - before;
+    loop.runUntil([] { return false; }, length, length);
+    const Usage usage1 = processUsage();
+    cost = Cost{usage1.cpuSeconds - usage0.cpuSeconds,
+                std::chrono::duration<double>(Clock::now() - wall0).count(),
+                kPortCount * (frame.evaluations - before), usage1.switches - usage0.switches};
   }
-  session.stop();
+  session.stop();  // closes the ports for the floor's round
   session.shutdown();
   queue.shutdown();
-  state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
-  state.counters["cycles_per_s"] = wall > 0 ? static_cast<double>(cycles) / wall : 0;
+  return cost;
+}
+
+// The floor program (bench/floor/acq_floor.c) against the same meters for `length`, after two
+// warm-up cycles; its own getrusage figures.
+std::optional<Cost> floorRound(const std::vector<std::string>& meterPaths,
+                               std::chrono::milliseconds length) {
+  std::vector<std::string> args = {
+      VQ_ACQ_FLOOR_PATH, "2", std::to_string(static_cast<double>(length.count()) / 1000.0), "250"};
+  const char kinds[kPortCount] = {'p', 'p', 'p', 's'};  // the GDM 705 streams
+  for (int p = 0; p < kPortCount; ++p)
+    args.push_back(std::string(1, kinds[p]) + ":" + meterPaths[p]);
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  long readings = 0, cpuUs = 0, voluntary = 0, involuntary = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(text.c_str(), "%ld %ld %ld %ld", &readings, &cpuUs, &voluntary, &involuntary) !=
+          4)
+    return std::nullopt;
+  // Its stretch is its measured seconds; its start-up is not counted, as the session's is not.
+  return Cost{static_cast<double>(cpuUs) / 1e6, static_cast<double>(length.count()) / 1000.0,
+              readings, voluntary + involuntary};
+}
+
+// The acquisition and the floor take turns on the same four meters, so that both see the same
+// load of the machine; each turn lasts a tenth of the benchmark's seconds.
+void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
+  const bool fast = state.range(1) != 0;
+  const std::string pace = fast ? ",fast=1" : "";
+  MeterProcess meters({"metrix35:value=1.234" + pace, "metrix45:value=-2.5" + pace,
+                       "vc506:value=0.42" + pace, "gdm705:value=3.3" + pace});
+  if (meters.paths().size() != 4) {
+    state.SkipWithError("the simulated meters did not start");
+    return;
+  }
+  const auto turn = std::chrono::milliseconds(state.range(0) * 100);
+  Cost ours, floor;
+  for (auto _ : state) {
+    for (int round = 0; round < 10; ++round) {
+      const std::optional<Cost> a = acquisitionRound(meters.paths(), turn);
+      const std::optional<Cost> f = floorRound(meters.paths(), turn);
+      if (!a || !f) {
+        state.SkipWithError(!a ? "the measurement did not start" : "the floor program failed");
+        return;
+      }
+      ours.add(*a);
+      floor.add(*f);
+    }
+  }
+  const auto perReading = [](const Cost& c, double value) {
+    return c.readings > 0 ? value / static_cast<double>(c.readings) : 0.0;
+  };
+  const double usOurs = perReading(ours, ours.cpuSeconds * 1e6);
+  const double usFloor = perReading(floor, floor.cpuSeconds * 1e6);
+  state.counters["cpu_percent"] =
+      ours.wallSeconds > 0 ? 100.0 * ours.cpuSeconds / ours.wallSeconds : 0;
+  state.counters["readings_per_s"] =
+      ours.wallSeconds > 0 ? static_cast<double>(ours.readings) / ours.wallSeconds : 0;
+  state.counters["us_per_reading"] = usOurs;
+  state.counters["floor_us_per_reading"] = usFloor;
+  state.counters["ratio"] = usFloor > 0 ? usOurs / usFloor : 0;
+  state.counters["switches_per_reading"] = perReading(ours, static_cast<double>(ours.switches));
+  state.counters["floor_switches_per_reading"] =
+      perReading(floor, static_cast<double>(floor.switches));
 }
 BENCHMARK(BM_FourMetersAtTheFastestRateCpu)
-    ->ArgName("seconds")
-    ->Arg(10)
+    ->ArgNames({"seconds", "fast"})
+    ->Args({10, 0})
+    ->Args({10, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -64,6 +64,22 @@ else
   echo "mosquitto is not installed (scripts/install-deps.sh --tests): skipped"
 fi
 
+echo "== acquisition against its floor (bench/floor), four meters at the fastest rate, taking turns"
+build-bench/bench/velquor-bench --benchmark_filter='FourMetersAtTheFastestRateCpu' \
+  --benchmark_format=json >"$work/acq.json" 2>/dev/null
+# A counter of the four-meter benchmark with meters at the line's pace (fast 0) or fast (1).
+acq_field() {
+  awk -v name="BM_FourMetersAtTheFastestRateCpu/seconds:[0-9]+/fast:$1" -v field="$2" '
+    $0 ~ "\"name\": \"" name { inside = 1 }
+    inside && $0 ~ "\"" field "\":" { gsub(/[",]/, "", $2); print $2; exit }' "$work/acq.json"
+}
+for fast in 0 1; do
+  label=$([ "$fast" = 1 ] && echo "fast meters " || echo "paced meters")
+  printf 'acquisition, %s %6.1f us/reading floor %6.1f us ratio %.2f (target <= 1.3), switches/reading %.1f floor %.1f, %.2f %% of a core (target <= 1 %%)\n' \
+    "$label" "$(acq_field $fast us_per_reading)" "$(acq_field $fast floor_us_per_reading)" "$(acq_field $fast ratio)" \
+    "$(acq_field $fast switches_per_reading)" "$(acq_field $fast floor_switches_per_reading)" "$(acq_field $fast cpu_percent)"
+done
+
 echo "== listings of a ${megabytes} MB recording"
 # Four meters every 250 ms, values as a 3 3/4 or 4 1/2 digit display gives them, three-digit
 # exponents as the program writes them.

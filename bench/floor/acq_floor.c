@@ -1,0 +1,122 @@
+/* The least a program can do to collect the readings of the acquisition benchmark's meters:
+ * one thread, one poll() over all lines, one read() of what has come, a cycle at a fixed
+ * period. Every cycle it writes the poll byte to the polled meters and reads until each line has
+ * brought the byte that ends its frame; nothing is decoded, timed out or handed on.
+ *
+ *   velquor-acq-floor WARMUP_CYCLES SECONDS PERIOD_MS KIND:PATH...
+ *
+ * KIND is p for a polled meter (its frame ends with CR) or s for one that streams (ETX).
+ * It prints one line: readings cpu_us voluntary_switches involuntary_switches, counted over the
+ * SECONDS after the warm-up cycles. */
+
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#define MAX_LINES 8
+
+static double now_s(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void sleep_until(double at) {
+  struct timespec t;
+  t.tv_sec = (time_t)at;
+  t.tv_nsec = (long)((at - (double)t.tv_sec) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, NULL) == EINTR) {
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc < 5 || argc - 4 > MAX_LINES) {
+    fprintf(stderr, "usage: %s WARMUP_CYCLES SECONDS PERIOD_MS KIND:PATH...\n", argv[0]);
+    return 2;
+  }
+  const long warmup = atol(argv[1]);
+  const double seconds = atof(argv[2]);
+  const double period = atof(argv[3]) / 1000.0;
+  const int lines = argc - 4;
+  struct pollfd fds[MAX_LINES];
+  int line_fd[MAX_LINES];
+  int polled[MAX_LINES];
+  for (int i = 0; i < lines; ++i) {
+    const char* arg = argv[4 + i];
+    if ((arg[0] != 'p' && arg[0] != 's') || arg[1] != ':') return 2;
+    polled[i] = arg[0] == 'p';
+    const int fd = open(arg + 2, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      perror(arg + 2);
+      return 1;
+    }
+    struct termios t;
+    if (tcgetattr(fd, &t) == 0) {
+      cfmakeraw(&t);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+      tcsetattr(fd, TCSANOW, &t);
+    }
+    tcflush(fd, TCIFLUSH);
+    line_fd[i] = fd;
+    fds[i].events = POLLIN;
+  }
+
+  long cycles = 0, readings = 0;
+  double end = 0;
+  struct rusage before;
+  memset(&before, 0, sizeof before);
+  double next = now_s();
+  for (;;) {
+    if (cycles == warmup) {
+      getrusage(RUSAGE_SELF, &before);
+      end = now_s() + seconds;
+      readings = 0;
+    }
+    if (cycles >= warmup && now_s() >= end) break;
+    int done[MAX_LINES];
+    int open_lines = lines;
+    for (int i = 0; i < lines; ++i) {
+      done[i] = 0;
+      if (polled[i] && write(line_fd[i], "D", 1) != 1) return 1;
+    }
+    const double give_up = now_s() + 2.0;
+    while (open_lines > 0 && now_s() < give_up) {
+      for (int i = 0; i < lines; ++i) fds[i].fd = done[i] ? -1 : line_fd[i];
+      if (poll(fds, (nfds_t)lines, 2000) < 0 && errno != EINTR) return 1;
+      for (int i = 0; i < lines; ++i) {
+        if (done[i] || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        unsigned char buf[4096];
+        const ssize_t n = read(line_fd[i], buf, sizeof buf);
+        if (n <= 0) continue;
+        if (memchr(buf, polled[i] ? '\r' : 0x03, (size_t)n) != NULL) {
+          done[i] = 1;
+          --open_lines;
+          ++readings;
+        }
+      }
+    }
+    ++cycles;
+    next += period;
+    const double t = now_s();
+    if (next < t) next = t;
+    sleep_until(next);
+  }
+  struct rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  const long cpu_us = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000000L +
+                      (after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                      (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000000L +
+                      (after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+  printf("%ld %ld %ld %ld\n", readings, cpu_us, after.ru_nvcsw - before.ru_nvcsw,
+         after.ru_nivcsw - before.ru_nivcsw);
+  return 0;
+}
