@@ -296,7 +296,7 @@ PosixSerialPort::Wake PosixSerialPort::waitFor(short events, const Deadline& dea
 
 // Moves what the device holds into the input queue. 0, or errno (EIO for a hang-up).
 int PosixSerialPort::pullAvailable() {
-  uint8_t chunk[1024];
+  uint8_t chunk[4096];  // a terminal's whole input buffer
   const uint8_t eventChar = eventChar_;
   for (;;) {
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
@@ -308,6 +308,10 @@ int PosixSerialPort::pullAvailable() {
         input_.erase(input_.begin(),
                      input_.begin() + static_cast<std::ptrdiff_t>(input_.size() - kInputLimit));
       }
+      // A terminal's read hands over everything it holds up to the size asked for: a short one
+      // has emptied it, and asking again would only fetch EAGAIN. Bytes that come meanwhile wake
+      // the next poll.
+      if (got < sizeof chunk) return 0;
       continue;
     }
     if (n == 0) return noteFailure(EIO);
