@@ -75,9 +75,11 @@ acq_field() {
 }
 for fast in 0 1; do
   label=$([ "$fast" = 1 ] && echo "fast meters " || echo "paced meters")
-  printf 'acquisition, %s %6.1f us/reading floor %6.1f us ratio %.2f (target <= 1.3), switches/reading %.1f floor %.1f, %.2f %% of a core (target <= 1 %%)\n' \
-    "$label" "$(acq_field $fast us_per_reading)" "$(acq_field $fast floor_us_per_reading)" "$(acq_field $fast ratio)" \
-    "$(acq_field $fast switches_per_reading)" "$(acq_field $fast floor_switches_per_reading)" "$(acq_field $fast cpu_percent)"
+  acq_ratio=$(acq_field $fast ratio)
+  acq_cpu=$(acq_field $fast cpu_percent)
+  printf 'acquisition, %s %6.1f us/reading floor %6.1f us ratio %.2f (target <= 1.3: %s), switches/reading %.1f floor %.1f, %.2f %% of a core (target <= 1 %%: %s)\n' \
+    "$label" "$(acq_field $fast us_per_reading)" "$(acq_field $fast floor_us_per_reading)" "$acq_ratio" "$(verdict "$acq_ratio" '<=' 1.3)" \
+    "$(acq_field $fast switches_per_reading)" "$(acq_field $fast floor_switches_per_reading)" "$acq_cpu" "$(verdict "$acq_cpu" '<=' 1)"
 done
 
 echo "== listings of a ${megabytes} MB recording"
