@@ -11,9 +11,9 @@ class ComMeterModel;
 class AcquisitionDialogs {
  public:
   virtual ~AcquisitionDialogs() = default;
-  // StartProblemDialog (175); true when left with OK.
+  // StartProblemDialog; true when left with OK.
   virtual bool runStartProblem(StartProblemModel& model) = 0;
-  // ComMeterDialog (140); true when left with OK.
+  // ComMeterDialog; true when left with OK.
   virtual bool runComMeter(ComMeterModel& model) = 0;
 };
 

@@ -28,7 +28,7 @@ struct AcquisitionState {
   std::atomic<int64_t> lastPollTimeMs{0};
   std::atomic<int32_t> updateRateMs{1000};
   int timerId = 0;                        // UI thread only; 1 while the poll timer runs
-  platform::AutoResetEvent monitorEvent;  // "OrbanelUeberwachung": a poll was sent
+  platform::AutoResetEvent monitorEvent;  // a poll was sent
 };
 
 }  // namespace vq

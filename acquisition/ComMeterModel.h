@@ -1,5 +1,5 @@
 #pragma once
-// The rules of ComMeterDialog (dialog 140): per port a column of six radio buttons (no meter and
+// The rules of ComMeterDialog: per port a column of six radio buttons (no meter and
 // the five meter types), each a group of its own whose member is 0 when chosen, kept exclusive per
 // port here; the ports are independent. The model also carries each port's device path, so the
 // dialog can show and edit it beside the meter type.

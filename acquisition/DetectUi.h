@@ -18,7 +18,7 @@ class MeterTypeDialogModel;
 class DetectUi {
  public:
   virtual ~DetectUi() = default;
-  // Dialog 147 bound to the model; true when it was left with OK.
+  // The meter type question bound to the model; true when it was left with OK.
   virtual bool runMeterTypeDialog(MeterTypeDialogModel& model) = 0;
   // Runs `work` on the user-interface thread and returns after it has run.
   virtual void runOnUiThread(const std::function<void()>& work) = 0;

@@ -4,7 +4,7 @@
 //
 // Start: the consistency loop between graphs and ports (StartProblemDialog, with graph change and
 // meter assignment as repairs), the detection when no graph is defined, the connection setup of
-// every assigned port, the readers' start events, the poll timer, SetUpdateRate and the time axis.
+// every assigned port, the readers' start events, the poll timer, setUpdateRate and the time axis.
 // Stop: the readers' stop (their acknowledgements within 500 ms), the timer, the recording, the
 // connections. Restart and Clear Display begin a new series in the ring.
 //

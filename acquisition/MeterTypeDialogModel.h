@@ -1,5 +1,5 @@
 #pragma once
-// The meter type question of the detection (dialog resource 147) as a plain model: the text
+// The meter type question of the detection as a plain model: the text
 // "... COM%d ..." with the port number, four radio buttons "Metrix 3 1/2 ", "Metrix 3 3/4",
 // "Metrix 4 1/2" and "VC 506", each with a member that is 0 when it is chosen and 1 otherwise.
 // "Metrix 3 1/2 " is chosen when the dialog opens. OK is the only button.
@@ -24,9 +24,9 @@ class MeterTypeDialogModel {
   explicit MeterTypeDialogModel(int portNumber);
 
   int portNumber() const { return portNumber_; }
-  // Static text 1098: Row::MeterFoundWhichType with the port number.
+  // The question (control 1098): Row::MeterFoundWhichType with the port number.
   std::string text(Language language) const;
-  // Radio buttons 1000..1003, left to right.
+  // The radio buttons (controls 1000..1003), left to right.
   static const char* radioLabel(int index);
   static constexpr int radioControlId(int index) { return 1000 + index; }
 

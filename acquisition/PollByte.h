@@ -1,6 +1,6 @@
 #pragma once
 // The poll byte "D" that asks a 1200-baud meter for one frame, and its write with retries as the
-// poll timer, the monitor, the fast-rate cycle and SetUpdateRate do it.
+// poll timer, the monitor, the fast-rate cycle and setUpdateRate do it.
 // Any thread (SerialPort serialises concurrent writes).
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The rules of StartProblemDialog (dialog 175), which Start shows when graphs and ports do not fit
+// The rules of StartProblemDialog, which Start shows when graphs and ports do not fit
 // together: four radio buttons, each a group of its own whose member is 0 when chosen, kept
 // exclusive here; the question text with the graph or port number; the Cancel caption.
 //
@@ -41,7 +41,7 @@ class StartProblemModel {
 
   // Texts, in the catalogue's current language.
   std::string caption(int control) const;  // a radio button's caption; "" for other ids
-  std::string question() const;            // static text 1103
+  std::string question() const;            // the text of control startdlg::Question
   std::string cancelCaption() const;       // "Abbrechen" / "Abort"
 
   // A click on a radio button: its member becomes 0, the other three 1. Other ids do nothing.

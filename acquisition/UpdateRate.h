@@ -1,6 +1,6 @@
 #pragma once
 // The update rate: the eight rate commands of the menu "Updaterate", their check marks and
-// enabling, the status text of pane 1, SetUpdateRate (applies a period to a running measurement:
+// enabling, the status text of pane 1, setUpdateRate (applies a period to a running measurement:
 // restarts the poll timer, polls at once, writes the recording's U line and starts a new series
 // in the ring) and the poll timer's start for Start.
 //
@@ -52,7 +52,7 @@ class UpdateRate {
   bool checked(int32_t ms) const { return ms == ctx_.updateRateMs; }
   bool enabled(int32_t ms) const { return !checked(ms) && !ctx_.playing(); }
 
-  // SetUpdateRate: does nothing unless a measurement runs.
+  // Does nothing unless a measurement runs.
   void setUpdateRate(int32_t ms);
   // Start's timer start with the current period (published to the workers first). False when
   // the timer cannot be started.
