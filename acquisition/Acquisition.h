@@ -1,6 +1,6 @@
 #pragma once
-// The worker side of a measurement: the four reader threads RXWait, the monitor thread
-// Ueberretry, the poll timer's tick, the reader half of Stop and the shutdown at program end.
+// The worker side of a measurement: the four reader threads, the monitor thread, the poll timer's
+// tick, the reader half of Stop and the shutdown at program end.
 //
 // Hand-over (see also Tables.h): a reader writes only its own PortRecord's frame and flags. It
 // reads into a buffer of its own and copies it into `frame` only while `frameReady` is clear,
@@ -85,7 +85,8 @@ class Acquisition {
   using Reopener = std::function<std::shared_ptr<platform::SerialPort>(int port, int meterType)>;
   void setReopener(Reopener reopener) { reopener_ = std::move(reopener); }
 
-  // UI thread, once: starts RXWait for ports 0..3 (into PortRecord::readerThread) and Ueberretry.
+  // UI thread, once: starts the readers of ports 0..3 (into PortRecord::readerThread) and the
+  // monitor.
   void start();
   // UI thread: the shutdown protocol, then joins every thread. Returns true when all threads had
   // acknowledged within the timing's shutdown wait (and the detection had ended).
@@ -108,8 +109,8 @@ class Acquisition {
 
   // The poll timer's callback (UI thread).
   void timerTick();
-  // UI thread: the poll of SetUpdateRate, after it has cleared every frameReady and answered.
-  // False when a poll byte could not be written (msg::OutputError has been sent).
+  // UI thread: the poll of UpdateRate::setUpdateRate, after it has cleared every frameReady and
+  // answered. False when a poll byte could not be written (msg::OutputError has been sent).
   bool pollAll();
 
   // UI thread: the reader half of Stop. Marks the ports whose reader is not reading as stopped,

@@ -1,4 +1,4 @@
-// The worker threads of Acquisition: the readers RXWait and the monitor Ueberretry.
+// The worker threads of Acquisition: the readers and the monitor.
 
 #include "acquisition/Acquisition.h"
 #include "acquisition/FrameReader.h"
@@ -19,7 +19,7 @@ constexpr int kCycleWatchdog = 4;
 
 }  // namespace
 
-// --- RXWait ---
+// --- the reader of a port ---
 
 void Acquisition::readerMain(int p) {
   PortRecord& port = tables_.ports[p];
@@ -194,7 +194,7 @@ void Acquisition::fastPoll() {
     } else if (type == meter::Gdm705 && !port.pollPending.load()) {
       // The flag before the signal: the reader clears it after its read, which may be over
       // before this thread goes on. The other way round the flag stayed set with no read under
-      // way, and the timer and SetUpdateRate never polled that GDM 705 again.
+      // way, and neither the timer nor setUpdateRate polled that GDM 705 again.
       port.pollPending.store(true);
       workers_[q].pollEvent.set();
       state_.monitorEvent.set();
@@ -206,7 +206,7 @@ void Acquisition::fastPoll() {
   state_.lastPollTimeMs.store(nowMs());
 }
 
-// --- Ueberretry ---
+// --- the monitor ---
 
 void Acquisition::monitorMain() {
   int failedChecks = 0;

@@ -27,13 +27,13 @@ class RecordingSink {
 
 class Evaluator {
  public:
-  // updateRateMs is read at each run (InvalidatePort may reset the ring with it).
+  // updateRateMs is read at each run (invalidatePort may reset the ring with it).
   Evaluator(Tables& tables, platform::MessageBus& bus, platform::Clock& clock,
             const Catalogue& catalogue, const int32_t& updateRateMs);
 
   void setRecordingSink(RecordingSink* sink) { sink_ = sink; }
 
-  // OnEvaluate. Allocates nothing.
+  // One run, for each UM_EVALUATE. Allocates nothing.
   void onEvaluate();
 
   bool noValuesShown() const { return noValuesShown_; }

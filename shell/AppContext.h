@@ -1,6 +1,6 @@
 #pragma once
 // The application's long-lived objects, as the frame, the views and the dialogs reach them. The
-// application owns every object referred to here for the whole run (from InitInstance to the end
+// application owns every object referred to here for the whole run (from initInstance to the end
 // of the message loop); a window or dialog may keep the context for its own lifetime.
 //
 // Threads: user-interface thread, except where an object's own header allows more.

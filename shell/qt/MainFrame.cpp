@@ -142,7 +142,7 @@ bool CMainFrame::create() {
   createToolBar();
   setMenuLanguage(app_.settings.currentLanguage);
   createShortcuts();
-  // mainFrameWindow: from here on the workers' messages reach the frame.
+  // From here on the workers' messages reach the frame.
   parts_.queue.registerWindow(platform::WindowId::MainFrame, this);
   parts_.qtUi.setDialogParent(this);
   idleUpdate_.setInterval(kIdleUpdateMs);
@@ -245,7 +245,7 @@ void CMainFrame::createStatusBar() {
     panes_[pane] = new StatusPane(kStatusPaneWidths[pane], bar);
     bar->addWidget(panes_[pane], kStatusPaneWidths[pane]);
   }
-  // Menu prompts and idle messages never replace the panes: only SetStatusText writes them.
+  // Menu prompts and idle messages never replace the panes: only setStatusText writes them.
   connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
     if (!message.isEmpty()) bar->clearMessage();
   });

@@ -14,7 +14,7 @@
 // also ends an active playback.
 //
 // Ownership and lifetime: the application owns the frame (and everything in FrameParts) from
-// InitInstance to the end of the message loop; the frame owns the splitter's panes and the
+// initInstance to the end of the message loop; the frame owns the splitter's panes and the
 // measurement session (threads, connections, evaluation, the measurement commands).
 // Threads: user-interface thread only.
 
@@ -87,7 +87,7 @@ class CMainFrame : public QMainWindow,
   explicit CMainFrame(FrameParts parts);
   ~CMainFrame() override;
 
-  // OnCreate with OnCreateClient: panes, placement, threads, status bar, tool bar, menu.
+  // Builds the window: panes, placement, threads, status bar, tool bar, menu.
   // False when the big-text pane cannot be made.
   bool create();
 
@@ -117,7 +117,7 @@ class CMainFrame : public QMainWindow,
   MqttPublishing* mqtt() const { return mqtt_.get(); }
   // The normal placement set at creation (left, right, top, bottom).
   FramePlacement normalPlacement() const { return normalPlacement_; }
-  // The window as SaveSettings takes it: normal placement and window rectangle.
+  // The window as saveSettings takes it: normal placement and window rectangle.
   FramePlacement currentPlacement() const;
   WindowBox currentWindowBox() const;
 

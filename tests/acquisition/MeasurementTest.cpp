@@ -240,7 +240,7 @@ TEST_F(StartTest, RecordingGetsItsHeaderAgain) {
   ASSERT_TRUE(recorder.open("/rec.CMM", error));
   recorder.setRecordConfigWritten(true);
   ASSERT_EQ(session.start(), StartResult::Running);
-  EXPECT_TRUE(recorder.recordHeaderWritten());  // the U line of SetUpdateRate
+  EXPECT_TRUE(recorder.recordHeaderWritten());  // the U line of setUpdateRate
   EXPECT_FALSE(recorder.recordConfigWritten());
   EXPECT_EQ(files.content("/rec.CMM").rfind("U ", 0), 0u);
 }

@@ -1,4 +1,4 @@
-// The rate commands, their texts and enabling, and SetUpdateRate during a measurement.
+// The rate commands, their texts and enabling, and setUpdateRate during a measurement.
 
 #include <gtest/gtest.h>
 
