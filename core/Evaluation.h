@@ -7,23 +7,12 @@
 
 #include "core/Catalogue.h"
 #include "core/Decoder.h"
+#include "core/RecordingSink.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
 #include "platform/MessageBus.h"
 
 namespace vq {
-
-using Readings = std::array<Reading, kPortCount>;
-
-// Where an evaluation's readings go when a recording is open (the recording writer implements it).
-class RecordingSink {
- public:
-  virtual ~RecordingSink() = default;
-  virtual bool isRecording() const = 0;
-  // Writes this run's lines. Returns false when a write fell short; the evaluation then posts
-  // msg::WriteError to the chart view.
-  virtual bool writeRun(const SampleTime& time, const Readings& readings) = 0;
-};
 
 class Evaluator {
  public:

@@ -25,12 +25,12 @@
 #include <string>
 
 #include "core/Catalogue.h"
-#include "core/Evaluation.h"
 #include "core/GraphicsScreen.h"
+#include "core/RecordingSink.h"
 #include "core/RecordingSyncer.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace vq {
 
