@@ -15,7 +15,7 @@
 #include "core/Catalogue.h"
 #include "core/Playback.h"
 #include "core/Tables.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/RecordingBus.h"

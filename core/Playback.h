@@ -36,7 +36,7 @@
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBus.h"
 #include "platform/Ui.h"
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace vq::platform {
 namespace {

@@ -7,7 +7,6 @@
 // Texts are UTF-8 (catalogue texts) or Windows-1252 where they come from files and frames; the Qt
 // backend converts at the edge.
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -33,25 +32,6 @@ class Ui {
   virtual std::string statusText(int pane) const = 0;
   // Returns the chosen path, or nothing when the user cancelled.
   virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
-};
-
-// A Ui without windows, for the command-line tools: it keeps the four status panes and has no
-// file dialog; each tool answers message boxes its own way.
-class WindowlessUi : public Ui {
- public:
-  void setStatusText(int pane, const std::string& text) override {
-    if (pane >= 0 && pane < kPanes) panes_[pane] = text;
-  }
-  std::string statusText(int pane) const override {
-    return pane >= 0 && pane < kPanes ? panes_[pane] : std::string();
-  }
-  std::optional<std::string> fileDialog(const FileDialogRequest&) override { return std::nullopt; }
-
- protected:
-  static constexpr int kPanes = 4;
-
- private:
-  std::array<std::string, kPanes> panes_;
 };
 
 }  // namespace vq::platform

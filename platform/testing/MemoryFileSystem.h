@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace vq::platform {
 

@@ -12,7 +12,7 @@
 #include "acquisition/DevicePortOpener.h"
 #include "acquisition/MeterAssignment.h"
 #include "core/RecordingCommands.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "shell/FirstStart.h"
 #include "shell/ProfileNotice.h"
 #include "shell/qt/DialogHost.h"

@@ -44,11 +44,12 @@
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/MessageQueue.h"
 #include "platform/Overloaded.h"
 #include "platform/PortPaths.h"
+#include "platform/WindowlessUi.h"
 
 namespace vq {
 namespace {

@@ -20,7 +20,7 @@
 #include "core/Evaluation.h"
 #include "core/RecordingReader.h"
 #include "core/Tables.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
 #include "tools/velquor_tool/Args.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/RecordingReader.h"
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace vq::tool {
 namespace {
