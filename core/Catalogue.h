@@ -11,7 +11,7 @@ inline constexpr int kCatalogueRows = 123;
 
 class Catalogue {
  public:
-  Catalogue() = default;  // English current until ApplyLanguage runs
+  Catalogue() = default;  // English current until applyLanguage runs
   // The row's text in the current language; a row outside the table gives "".
   const char* text(Row row) const;
   static const char* text(Language lang, Row row);

@@ -1,5 +1,5 @@
 #pragma once
-// The Options dialog (resource 174) as a plain model: the time display switch and three up-down
+// The Options dialog as a plain model: the time display switch and three up-down
 // choices (zoom factor, data storage size, trace-back size), each a position in a constant table
 // shown in a read-only field. Opening changes no setting; OK takes what the fields show.
 //
