@@ -1,7 +1,7 @@
 #pragma once
-// The Options dialog as a plain model: the time display switch and three up-down
-// choices (zoom factor, data storage size, trace-back size), each a position in a constant table
-// shown in a read-only field. Opening changes no setting; OK takes what the fields show.
+// The Options dialog as a plain model: the time display switch and three up-down choices (zoom
+// factor, data storage size, trace-back size), each a position in a constant table shown in a
+// read-only field. Opening changes no setting; OK takes what the fields show.
 //
 // Ownership and threads: made by the Options command for one run of the dialog, on the
 // user-interface thread; it copies what it needs from the settings.
