@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Tables.h"
+#include "core/SampleRing.h"
 
 namespace vq {
 
