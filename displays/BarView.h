@@ -26,9 +26,9 @@ class BARView {
   // Both must outlive the view.
   BARView(Tables& tables, const Catalogue& catalogue);
 
-  // WM_SIZE and msg::ViewResize: the font is chosen again at the next drawing.
+  // A new client size (also by msg::ViewResize): the font is chosen again at the next drawing.
   ViewAction onSize(int32_t cx, int32_t cy);
-  // OnDraw: scale and bars on a cleared image. `client` is the client rectangle.
+  // The full drawing: scale and bars on a cleared image. `client` is the client rectangle.
   void draw(platform::Canvas& canvas, const platform::Rect& client);
   // Any view update: the bars of graphs with a new value are erased with white and
   // drawn again over the picture; graphs without a valid newest value keep their old bar.
@@ -38,7 +38,7 @@ class BARView {
   // ring entries.
   std::optional<ContextMenu> contextMenu() const;
   // A scale command of an active graph while the ring holds entries: result 1. Result 0 for any
-  // other identifier, which the platform's routing takes.
+  // other identifier, which the view does not handle.
   ViewAction command(int id);
 
   const platform::Rect& barRect(int g) const { return barRect_[g]; }

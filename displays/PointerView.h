@@ -37,10 +37,11 @@ class CZeiger {
   // Both must outlive the view.
   CZeiger(Tables& tables, const Catalogue& catalogue);
 
-  // WM_SIZE and msg::ViewResize: scale divisions and font from the window diagonal.
+  // A new client size (also by msg::ViewResize): scale divisions and font from the window
+  // diagonal.
   ViewAction onSize(int32_t cx, int32_t cy);
-  // OnDraw on a cleared image: the scale and the needles of the last update (the zero needle when
-  // there are none).
+  // The full drawing on a cleared image: the scale and the needles of the last update (the zero
+  // needle when there are none).
   void draw(platform::Canvas& canvas, const platform::Rect& client);
   // Any view update: old needles erased with white, the newest values drawn.
   ViewAction onViewUpdate(platform::Canvas& canvas, const platform::Rect& client);

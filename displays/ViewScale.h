@@ -1,8 +1,8 @@
 #pragma once
 // One view's scale of every graph: the GraphRecord fields that hold it, the scale menus built from
-// its automatic flag, the handler of their commands, and the step by which it follows AutoScale.
-// The chart, X-Y, bar-graph and pointer-meter views each have their constant below; they differ
-// in the fields and in three rules of the commands.
+// its automatic flag, the handler of their commands, and the step by which it follows the chart's
+// autoScale(). The chart, X-Y, bar-graph and pointer-meter views each have their constant below;
+// they differ in the fields and in three rules of the commands.
 //
 // Plain constants and functions. UI thread: the graphs are written without locks.
 

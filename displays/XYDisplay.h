@@ -52,7 +52,7 @@ class CXYDisplay {
   static constexpr int kPrintPages = 1;
   enum class PrintRequest { None, Print, Preview };
 
-  // The result of ConvToPoint for one ring slot.
+  // The result of convToPoint for one ring slot.
   struct PlotPoint {
     std::optional<platform::Point> point;  // where the cross goes; nothing for no cross
     bool rescaled = false;                 // beyond the plot and rescaled: redraw everything
@@ -65,23 +65,23 @@ class CXYDisplay {
   intptr_t onViewResize();
   const std::string& documentTitle() const { return documentTitle_; }
 
-  // WM_SIZE: the layout of a client area of cx by cy pixels; the window is redrawn.
+  // A new client size: the layout of a client area of cx by cy pixels; the window is redrawn.
   ViewAction onSize(int32_t cx, int32_t cy);
   void layOut(int32_t cx, int32_t cy);
   const XYLayout& layout() const { return layout_; }
   const std::optional<platform::FontSpec>& font() const { return font_; }
 
-  // OnDraw on a cleared image: grid, a cross per plottable ring entry, and the legend when the
-  // ring holds more than two entries.
+  // The full drawing on a cleared image: grid, a cross per plottable ring entry, and the legend
+  // when the ring holds more than two entries.
   ViewAction draw(platform::Canvas& canvas);
   // A view update: a redraw request redraws everything, any other adds the newest point.
   ViewAction onViewUpdate(platform::Canvas& canvas, const platform::Message& update);
 
-  // ConvToPoint. A point beyond the plot is drawn one pixel inside its edge, unless its axis is
-  // scaled automatically: then the chart view recomputes the scales and, when that changed the
-  // scale of an axis graph, the slot gives no cross and the whole view is redrawn. A rescale that
-  // changes nothing (the chart computes only when the ring moved) keeps the point at the edge, so
-  // a full drawing never asks for itself again.
+  // The plot position of a ring slot's values. A point beyond the plot is drawn one pixel inside
+  // its edge, unless its axis is scaled automatically: then the chart view recomputes the scales
+  // and, when that changed the scale of an axis graph, the slot gives no cross and the whole view
+  // is redrawn. A rescale that changes nothing (the chart computes only when the ring moved) keeps
+  // the point at the edge, so a full drawing never asks for itself again.
   PlotPoint convToPoint(int32_t slot);
 
   // The scale menus of the X graph ("X Achse") and the Y graph ("Y Achse"); always shown.
@@ -90,10 +90,10 @@ class CXYDisplay {
   // and a redraw. Result 0 for any other identifier.
   ViewAction command(int id);
 
-  // Which platform print procedure a command runs (32841 and 57607 print, 32840 previews).
+  // Which print a command asks for (32841 and 57607 print, 32840 previews).
   static PrintRequest printRequest(int id);
-  // OnPrint: the layout redone for the page without distortion, then the view drawn on it. The
-  // page layout stays until the next size change.
+  // The printed page: the layout redone for the page without distortion, then the view drawn on it.
+  // The page layout stays until the next size change.
   ViewAction print(platform::Canvas& canvas, const platform::Rect& page);
 
  private:

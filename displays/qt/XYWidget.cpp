@@ -6,7 +6,7 @@ namespace vq {
 namespace {
 
 // A drawing that rescales asks for one more; the second finds the scales settled (the chart's
-// AutoScale computes only when the ring moved), the third is a safety margin.
+// autoScale() computes only when the ring moved), the third is a safety margin.
 constexpr int kMaxDrawPasses = 3;
 
 }  // namespace

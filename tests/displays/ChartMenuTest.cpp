@@ -44,7 +44,7 @@ TEST(ChartMenu, ColourOutsideTheTableLeavesTheBracketsEmpty) {
 
 TEST(ChartMenu, PlusMovesTheCheckMarkToFixedAndDrawsTenTimesTaller) {
   TwoGraphs f;
-  f.redraw();  // AutoScale: values up to 5.0 give the scale 100
+  f.redraw();  // autoScale(): values up to 5.0 give the scale 100
   ASSERT_FLOAT_EQ(f.tables.graphs[0].chartScale, 100.0f);
   const int32_t before = f.view.valueToY(1.0f, 0);
   EXPECT_EQ(f.view.command(106), (ViewAction{1, true}));
@@ -95,7 +95,7 @@ TEST(ChartMenu, GraphicsPlaybackOffersOnlyGraphPlusAndMinus) {
                                                 {"Graph -", kReadBeforeCommand, false, {}}}}));
 }
 
-// AutoScale over the ring.
+// autoScale() over the ring.
 struct AutoScaleCase {
   const char* name;
   std::vector<std::pair<float, bool>> values;  // graph 0's value and valid flag per sample

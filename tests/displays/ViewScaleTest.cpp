@@ -72,7 +72,7 @@ struct ViewOf {
 
 struct ChartScale : ViewOf<&ScaleViews::view, 0> {
   static constexpr const char* kName = "Chart";
-  static constexpr bool kAutomaticTakesAutoScaleAtOnce = false;  // the next AutoScale does
+  static constexpr bool kAutomaticTakesAutoScaleAtOnce = false;  // the next autoScale() does
   static constexpr bool kTakesCommandsOfAnEmptyRing = true;
   static constexpr bool kPages = true;
 };

@@ -23,7 +23,7 @@ using platform::testing::TextCall;
 using namespace vq::testing;
 
 // A bus whose automatic-scale request to the chart view runs the given step, as the chart's
-// AutoScale would.
+// autoScale() would.
 class AutoScaleBus : public platform::MessageBus {
  public:
   bool post(WindowId, platform::Message) override { return true; }
