@@ -7,8 +7,8 @@
 
 namespace vq {
 
-// The system metrics the frame's creation reads (SM_CXFULLSCREEN, SM_CYFULLSCREEN, SM_CXBORDER,
-// SM_CYBORDER, SM_CYMENUSIZE, SM_CXEDGE, SM_CYEDGE).
+// The measures of the screen and of window decoration that the frame's creation reads: the
+// client area of a full-screen window, the border, the menu bar's height and the sunken edge.
 struct FrameMetrics {
   int32_t fullScreenWidth = 1024;
   int32_t fullScreenHeight = 705;
