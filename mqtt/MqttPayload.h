@@ -1,6 +1,7 @@
 #pragma once
-// The topics and payload texts of the publisher, without the network: what a subscriber reads is
-// a contract (docs/mqtt.md, docs/mqtt-sample.schema.json). Pure functions, any thread.
+// The payload texts of the publisher, and its topics (mqtt/MqttTopics.h), without the network: what
+// a subscriber reads is a contract (docs/mqtt.md, docs/mqtt-sample.schema.json). Pure functions,
+// any thread.
 //
 //   P/S/port/N, P/S/graph/G        {"time":…,"value":…,"unit":…,"text":…,"series":…}
 //   P/S/port/N/value, …/graph/G/value   the plain number
@@ -13,36 +14,14 @@
 #include <string_view>
 
 #include "core/Tables.h"
+#include "mqtt/MqttTopics.h"
 #include "platform/Clock.h"
 #include "platform/Language.h"
 
 namespace vq::mqtt {
 
-inline constexpr const char* kDefaultPrefix = "velquor";
 inline constexpr const char* kOnline = "online";
 inline constexpr const char* kOffline = "offline";
-
-// The topic names of one station, made once.
-class MqttTopics {
- public:
-  MqttTopics(const std::string& prefix, const std::string& station);
-  // port 0..3, graph 0..7 (shown as 1..4 and 1..8).
-  const std::string& port(int p) const { return port_[p]; }
-  const std::string& portValue(int p) const { return portValue_[p]; }
-  const std::string& graph(int g) const { return graph_[g]; }
-  const std::string& graphValue(int g) const { return graphValue_[g]; }
-  const std::string& status() const { return status_; }
-  const std::string& meta() const { return meta_; }
-
- private:
-  std::string port_[kPortCount], portValue_[kPortCount];
-  std::string graph_[kGraphCount], graphValue_[kGraphCount];
-  std::string status_, meta_;
-};
-
-// Empty when `name` may stand as the prefix (which may have levels: "lab/velquor") or the station
-// (one level) of a topic; else what is wrong with it.
-std::string topicPartError(const std::string& name, bool isStation);
 
 // A JSON string literal of UTF-8 text, quotes included.
 void appendJsonString(std::string& out, std::string_view text);
