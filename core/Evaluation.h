@@ -22,7 +22,7 @@ class Evaluator {
 
   void setRecordingSink(RecordingSink* sink) { sink_ = sink; }
 
-  // One run, for each UM_EVALUATE. Allocates nothing.
+  // One run, for each msg::Evaluate. Allocates nothing.
   void onEvaluate();
 
   bool noValuesShown() const { return noValuesShown_; }
