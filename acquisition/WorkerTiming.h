@@ -38,7 +38,8 @@ struct WorkerTiming {
   // The poll timer's period for an update rate: the rate itself, divided in scaled-down runs.
   int32_t rateDivisor = 1;
   // The serial read time-outs of a run, divided likewise; the gap allowed between two bytes of a
-  // frame keeps a floor, so that a meter sending at its real line speed is never cut short.
+  // frame and a read's fixed wait keep a floor, so that a meter sending at its real line speed
+  // on a loaded machine is never cut short.
   int32_t readTimeoutDivisor = 1;
   ms byteGapFloor{0};
 
@@ -48,11 +49,13 @@ struct WorkerTiming {
     auto scale = [d](uint32_t v) {
       return v == 0 || v == platform::kMaxDword ? v : std::max<uint32_t>(1, v / d);
     };
+    const auto floor = static_cast<uint32_t>(byteGapFloor.count());
     t.read.totalMultiplier = scale(t.read.totalMultiplier);
-    t.read.totalConstant = scale(t.read.totalConstant);
+    // The constant is also the whole wait of a read that takes what is there (a VC 506's).
+    if (t.read.totalConstant != 0 && t.read.totalConstant != platform::kMaxDword)
+      t.read.totalConstant = std::max(scale(t.read.totalConstant), floor);
     if (t.read.interval != 0 && t.read.interval != platform::kMaxDword)
-      t.read.interval =
-          std::max(scale(t.read.interval), static_cast<uint32_t>(byteGapFloor.count()));
+      t.read.interval = std::max(scale(t.read.interval), floor);
     return t;
   }
 

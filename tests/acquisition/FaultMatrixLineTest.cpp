@@ -75,7 +75,8 @@ TEST_F(FaultMatrixReplug, UnpluggedAndPluggedInAgainDuringARecording) {
   const std::string file = dir.file("replug.CMM");
   std::string error;
   ASSERT_TRUE(recorder.open(file, error)) << error;
-  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_EQ(session.start(), StartResult::Running)
+      << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes().back().text);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 3; }));
 
   unplugged.disappear();
