@@ -1,6 +1,8 @@
 #include "mqtt/MqttClient.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,10 @@ namespace {
 // still be counted and dropped.
 constexpr std::size_t kWindow = 64;
 constexpr int kStatusQos = 1;
+// While connecting, libmosquitto's own loop does the handshakes; Stop waits at most this long.
+constexpr int kConnectingPollMs = 100;
+// Keep-alive pings and retries are looked after at least this often.
+constexpr int kConnectedPollMs = 1000;
 
 std::string reasonOf(int rc, int savedErrno) {
   if (rc == MOSQ_ERR_ERRNO) return std::strerror(savedErrno);
@@ -74,8 +80,21 @@ bool MqttClient::start(std::string& error) {
       return false;
     }
   }
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0) {
+    error = std::string("no MQTT client: ") + std::strerror(errno);
+    return false;
+  }
+  reconnectDelay_ = config_.reconnectMinSeconds;
   sender_ = std::thread([this] { senderLoop(); });
   return true;
+}
+
+void MqttClient::wakeSender() {
+  const uint64_t one = 1;
+  if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+    // Full or closed: the sender is awake already or gone.
+  }
 }
 
 void MqttClient::publish(MqttMessage message) {
@@ -83,7 +102,7 @@ void MqttClient::publish(MqttMessage message) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push(std::move(message));
   }
-  wake_.notify_all();
+  wakeSender();
 }
 
 void MqttClient::publishAll(std::vector<MqttMessage>& messages) {
@@ -93,7 +112,7 @@ void MqttClient::publishAll(std::vector<MqttMessage>& messages) {
     for (MqttMessage& m : messages) queue_.push(std::move(m));
   }
   messages.clear();
-  wake_.notify_all();
+  wakeSender();
 }
 
 void MqttClient::publishRetained(MqttMessage message) {
@@ -104,7 +123,7 @@ void MqttClient::publishRetained(MqttMessage message) {
     retained_[topic] = std::move(message);
     retainedDue_ = true;
   }
-  wake_.notify_all();
+  wakeSender();
 }
 
 uint64_t MqttClient::dropped() const {
@@ -126,8 +145,8 @@ void MqttClient::notify(const MqttEvent& event) {
   if (handler_) handler_(event);
 }
 
-// The first connection is made here: libmosquitto's own thread retries only a connection that
-// once stood, not one that never did (a broker down at start).
+// The first connection is made here and not by reconnecting: libmosquitto reconnects only a
+// connection that was once set up.
 bool MqttClient::connectFirst(std::unique_lock<std::mutex>& lock) {
   unsigned delay = config_.reconnectMinSeconds;
   while (!stopping_) {
@@ -136,17 +155,13 @@ bool MqttClient::connectFirst(std::unique_lock<std::mutex>& lock) {
     const int rc = mosquitto_connect_async(mosq_, config_.url.host.c_str(), config_.url.port,
                                            config_.keepAliveSeconds);
     const int savedErrno = errno;
-    const bool accepted = rc == MOSQ_ERR_SUCCESS && mosquitto_loop_start(mosq_) == MOSQ_ERR_SUCCESS;
     lock.lock();
-    if (!accepted && !lossReported_) {
+    if (rc == MOSQ_ERR_SUCCESS) return true;
+    if (!lossReported_) {
       lossReported_ = true;
       lock.unlock();
       notify({MqttEvent::Unreachable, reasonOf(rc, savedErrno)});
       lock.lock();
-    }
-    if (accepted) {
-      loopStarted_ = true;
-      return true;
     }
     wake_.wait_for(lock, std::chrono::seconds(delay), [this] { return stopping_; });
     delay = delay * 2 > config_.reconnectMaxSeconds ? config_.reconnectMaxSeconds : delay * 2;
@@ -156,39 +171,132 @@ bool MqttClient::connectFirst(std::unique_lock<std::mutex>& lock) {
 
 void MqttClient::senderLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!connectFirst(lock)) return;
-  for (;;) {
-    wake_.wait(lock, [this] {
-      return stopping_ ||
-             (connected_.load() && (retainedDue_ || (!queue_.empty() && inFlight_ < kWindow)));
-    });
-    if (stopping_) return;
-    std::vector<MqttMessage> batch;
-    if (retainedDue_) {
-      for (const auto& [topic, message] : retained_) batch.push_back(message);
-      retainedDue_ = false;
-    } else {
-      while (inFlight_ + batch.size() < kWindow && batch.size() < 16) {
-        MqttMessage m;
-        if (!queue_.pop(m)) break;
-        batch.push_back(std::move(m));
-      }
-    }
-    inFlight_ += batch.size();
-    lock.unlock();
-    std::size_t failed = 0;
-    for (const MqttMessage& m : batch) {
-      const int qos = m.retain ? kStatusQos : config_.qos;
-      const int rc =
-          mosquitto_publish(mosq_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
-                            m.payload.data(), qos, m.retain);
-      // Without a connection libmosquitto keeps a QoS 1 message and sends it on reconnection
-      // (it says MOSQ_ERR_NO_CONN all the same); anything else is gone and acknowledged never.
-      if (rc != MOSQ_ERR_SUCCESS && !(rc == MOSQ_ERR_NO_CONN && qos > 0)) ++failed;
-    }
-    lock.lock();
-    inFlight_ -= failed < inFlight_ ? failed : inFlight_;
+  if (connectFirst(lock)) {
+    runNetwork(lock);
+    summary_ = {queue_.dropped(), queue_.size() + inFlight_};
+    sayOffline(lock);
+  } else {
+    summary_ = {queue_.dropped(), queue_.size() + inFlight_};
   }
+}
+
+// Hands libmosquitto what fits in the window; while connected it writes each message at once.
+void MqttClient::handOver(std::unique_lock<std::mutex>& lock) {
+  std::vector<MqttMessage> batch;
+  if (retainedDue_) {
+    for (const auto& [topic, message] : retained_) batch.push_back(message);
+    retainedDue_ = false;
+  }
+  while (inFlight_ + batch.size() < kWindow) {
+    MqttMessage m;
+    if (!queue_.pop(m)) break;
+    batch.push_back(std::move(m));
+  }
+  inFlight_ += batch.size();
+  lock.unlock();
+  std::size_t failed = 0;
+  for (const MqttMessage& m : batch) {
+    const int qos = m.retain ? kStatusQos : config_.qos;
+    const int rc =
+        mosquitto_publish(mosq_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                          m.payload.data(), qos, m.retain);
+    // Without a connection libmosquitto keeps a QoS 1 message and sends it on reconnection
+    // (it says MOSQ_ERR_NO_CONN all the same); anything else is gone and acknowledged never.
+    if (rc != MOSQ_ERR_SUCCESS && !(rc == MOSQ_ERR_NO_CONN && qos > 0)) ++failed;
+  }
+  lock.lock();
+  inFlight_ -= failed < inFlight_ ? failed : inFlight_;
+}
+
+// One round of network work: waits for the socket or a wake-up, reads, writes and looks after
+// keep-alive. Returns libmosquitto's result.
+int MqttClient::serviceSocket(int timeoutMs) {
+  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {mosquitto_socket(mosq_), POLLIN, 0}};
+  if (fds[1].fd < 0) return MOSQ_ERR_NO_CONN;
+  if (mosquitto_want_write(mosq_)) fds[1].events |= POLLOUT;
+  if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return MOSQ_ERR_ERRNO;
+  if (fds[0].revents & POLLIN) {
+    uint64_t count = 0;
+    if (::read(wakeFd_, &count, sizeof count) < 0) {
+      // Already read: nothing to do.
+    }
+  }
+  int rc = MOSQ_ERR_SUCCESS;
+  if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
+  if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT)) rc = mosquitto_loop_write(mosq_, 1);
+  if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
+  return rc;
+}
+
+void MqttClient::runNetwork(std::unique_lock<std::mutex>& lock) {
+  while (!stopping_) {
+    if (connected_.load() && (retainedDue_ || (!queue_.empty() && inFlight_ < kWindow))) {
+      handOver(lock);
+      continue;
+    }
+    const bool connected = connected_.load();
+    lock.unlock();
+    // Until the broker accepts, libmosquitto's loop carries the connection's steps (the TCP
+    // connection, TLS, CONNACK); afterwards our own poll also wakes for queued messages.
+    const int rc =
+        connected ? serviceSocket(kConnectedPollMs) : mosquitto_loop(mosq_, kConnectingPollMs, 1);
+    lock.lock();
+    if (rc != MOSQ_ERR_SUCCESS && !stopping_) backOffAndReconnect(lock, rc);
+  }
+}
+
+void MqttClient::backOffAndReconnect(std::unique_lock<std::mutex>& lock, int rc) {
+  const int savedErrno = errno;
+  if (connected_.exchange(false) && !lossReported_) {
+    // libmosquitto reports most losses through the disconnect callback; this one it did not.
+    lossReported_ = true;
+    lock.unlock();
+    notify({MqttEvent::Lost, reasonOf(rc, savedErrno)});
+    lock.lock();
+  }
+  wake_.wait_for(lock, std::chrono::seconds(reconnectDelay_), [this] { return stopping_; });
+  if (stopping_) return;
+  reconnectDelay_ = reconnectDelay_ * 2 > config_.reconnectMaxSeconds ? config_.reconnectMaxSeconds
+                                                                      : reconnectDelay_ * 2;
+  lock.unlock();
+  errno = 0;
+  const int again = mosquitto_reconnect_async(mosq_);
+  const int againErrno = errno;
+  lock.lock();
+  if (again != MOSQ_ERR_SUCCESS && !lossReported_) {
+    lossReported_ = true;
+    lock.unlock();
+    notify({MqttEvent::Unreachable, reasonOf(again, againErrno)});
+    lock.lock();
+  }
+}
+
+// The offline status is worth a short wait; a broker that takes longer gets the last will.
+void MqttClient::sayOffline(std::unique_lock<std::mutex>& lock) {
+  if (connected_.load() && !config_.statusTopic.empty()) {
+    ++inFlight_;
+    lock.unlock();
+    mosquitto_publish(mosq_, nullptr, config_.statusTopic.c_str(),
+                      static_cast<int>(std::strlen("offline")), "offline", kStatusQos, true);
+    const auto until =
+        std::max(stopDeadline_, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+    lock.lock();
+    while (connected_.load() && inFlight_ > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      lock.unlock();
+      const int rc = serviceSocket(static_cast<int>(std::min<long long>(left.count(), 100)));
+      lock.lock();
+      if (rc != MOSQ_ERR_SUCCESS) break;
+    }
+  }
+  lock.unlock();
+  mosquitto_disconnect(mosq_);
+  // The DISCONNECT goes out before the socket closes, or the broker sends the last will.
+  for (int i = 0; i < 10 && mosquitto_want_write(mosq_); ++i)
+    if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+  lock.lock();
 }
 
 void MqttClient::onConnect(mosquitto* mosq, void* self, int rc) {
@@ -213,6 +321,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc) {
       c->everConnected_ = true;
       c->lossReported_ = false;
       c->refusalReported_ = 0;
+      c->reconnectDelay_ = c->config_.reconnectMinSeconds;
       if (!c->config_.statusTopic.empty()) ++c->inFlight_;
     }
   }
@@ -257,9 +366,8 @@ void MqttClient::onPublish(mosquitto*, void* self, int) {
   {
     std::lock_guard<std::mutex> lock(c->mutex_);
     if (c->inFlight_ > 0) --c->inFlight_;
-    // Only the sender with a full window and a draining stop wait for acknowledgements; waking
-    // the sender for each of them would cost a thread switch per message.
-    waited = !c->queue_.empty() || c->draining_;
+    // The sender reads the acknowledgements itself; only a draining stop waits for them.
+    waited = c->draining_;
   }
   if (waited) c->wake_.notify_all();
 }
@@ -273,28 +381,17 @@ MqttClient::Summary MqttClient::stop(std::chrono::milliseconds drainFor) {
     return !connected_.load() || (queue_.empty() && !retainedDue_ && inFlight_ == 0);
   });
   stopping_ = true;
+  stopDeadline_ = deadline;
   lock.unlock();
   wake_.notify_all();
+  wakeSender();
   if (sender_.joinable()) sender_.join();
-  lock.lock();
-  const Summary summary{queue_.dropped(), queue_.size() + inFlight_};
-  if (connected_.load() && !config_.statusTopic.empty()) {
-    ++inFlight_;
-    lock.unlock();
-    mosquitto_publish(mosq_, nullptr, config_.statusTopic.c_str(),
-                      static_cast<int>(std::strlen("offline")), "offline", kStatusQos, true);
-    lock.lock();
-    // The offline status is worth a short wait; a broker that takes longer gets the last will.
-    wake_.wait_until(
-        lock, std::max(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(500)),
-        [this] { return !connected_.load() || inFlight_ == 0; });
-  }
-  lock.unlock();
-  mosquitto_disconnect(mosq_);
-  if (loopStarted_) mosquitto_loop_stop(mosq_, false);
   mosquitto_destroy(mosq_);
   mosq_ = nullptr;
-  return summary;
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
+  lock.lock();
+  return summary_;
 }
 
 }  // namespace vq::mqtt

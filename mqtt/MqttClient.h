@@ -1,13 +1,15 @@
 #pragma once
-// The connection to the broker, through libmosquitto with its own network thread, and a sender
-// thread that hands queued messages on while the broker is there. publish() only queues: whoever
+// The connection to the broker, through libmosquitto driven by one thread of our own: it hands
+// queued messages on while the broker is there, writes them at once, reads the acknowledgements
+// and reconnects with back-off, all without a thread switch per message (libmosquitto's own
+// network thread would be woken for each one). publish() only queues: whoever
 // calls it (the user-interface thread) never waits on the network. While the broker is away the
 // messages wait in a bounded queue (the oldest dropped and counted when it is full); on return
 // they go out in order. The broker keeps `statusTopic` at "online" while connected and "offline"
 // after a clean end or, as the last will, after a lost connection.
 //
 // Threads: publish, publishRetained and the getters from any thread; start and stop from the
-// owner's thread. The event handler runs on the network or the sender thread.
+// owner's thread. The event handler runs on the sender thread.
 
 #include <atomic>
 #include <chrono>
@@ -99,13 +101,19 @@ class MqttClient final : public MqttSink {
   static void onLog(mosquitto*, void* self, int level, const char* text);
   void senderLoop();
   bool connectFirst(std::unique_lock<std::mutex>& lock);
+  void handOver(std::unique_lock<std::mutex>& lock);
+  void runNetwork(std::unique_lock<std::mutex>& lock);
+  int serviceSocket(int timeoutMs);
+  void backOffAndReconnect(std::unique_lock<std::mutex>& lock, int rc);
+  void sayOffline(std::unique_lock<std::mutex>& lock);
+  void wakeSender();
   void notify(const MqttEvent& event);
 
   MqttClientConfig config_;
   std::function<void(const MqttEvent&)> handler_;
   mosquitto* mosq_ = nullptr;
   std::thread sender_;
-  bool loopStarted_ = false;
+  int wakeFd_ = -1;  // an eventfd: messages are queued or stop is called
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -118,6 +126,9 @@ class MqttClient final : public MqttSink {
   bool everConnected_ = false;
   bool lossReported_ = false;  // a loss or failure was reported since the last connection
   int refusalReported_ = 0;
+  unsigned reconnectDelay_ = 0;  // seconds before the next attempt
+  std::chrono::steady_clock::time_point stopDeadline_;
+  Summary summary_;
   std::atomic<bool> connected_{false};
 };
 
