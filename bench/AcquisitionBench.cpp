@@ -47,7 +47,7 @@
 namespace {
 
 using namespace vq;
-using vq::bench::EvaluatingFrame;
+using vq::bench::FastestRateSession;
 using vq::bench::MeterProcess;
 using Clock = std::chrono::steady_clock;
 
@@ -206,33 +206,9 @@ Usage processUsage() {
 // evaluation and the delivery of their messages.
 std::optional<Cost> acquisitionRound(const std::vector<std::string>& meterPaths,
                                      std::chrono::milliseconds length) {
-  platform::MessageQueue queue;
-  platform::HeadlessLoop loop(queue);
-  std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
-  Tables tables;
-  Catalogue catalogue;
-  platform::testing::ScriptedUi ui;
-  fakes::ScriptedAcquisitionDialogs dialogs;
-  fakes::ScriptedGraphDialogs graphDialogs;
-  int32_t rate = 250;
-  platform::PortPaths paths;
-  for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meterPaths[p]);
-  tables.chartViewExists = true;
-  tables.ring.reset(rate, platform::systemClock().now());
-  MeasurementSession session({.tables = tables,
-                              .catalogue = catalogue,
-                              .bus = queue,
-                              .clock = platform::systemClock(),
-                              .ui = ui,
-                              .pollTimer = *pollTimer,
-                              .openPort = devicePortOpener(paths, catalogue),
-                              .dialogs = dialogs,
-                              .graphDialogs = graphDialogs,
-                              .updateRateMs = rate,
-                              .releaseSenders = [&queue] { queue.shutdown(); }});
-  EvaluatingFrame frame(session);
-  queue.registerWindow(platform::WindowId::MainFrame, &frame);
-  applyMeterTypes(tables, queue, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
+  FastestRateSession run(meterPaths);
+  auto& [queue, loop, pollTimer, tables, catalogue, ui, dialogs, graphDialogs, rate, paths, session,
+         frame] = run;
 
   session.startThreads();
   std::optional<Cost> cost;

@@ -12,8 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/DevicePortOpener.h"
 #include "acquisition/MeasurementSession.h"
+#include "acquisition/MeterAssignment.h"
+#include "acquisition/testing/ScriptedDialogs.h"
+#include "platform/HeadlessLoop.h"
 #include "platform/MessageBus.h"
+#include "platform/MessageQueue.h"
+#include "platform/PortPaths.h"
+#include "platform/testing/ScriptedUi.h"
 #include "sim/SimOptions.h"
 #include "sim/SimulatedMeter.h"
 
@@ -76,6 +83,41 @@ class EvaluatingFrame : public platform::MessageHandler {
 
  private:
   MeasurementSession& session_;
+};
+
+// A measurement session on the four simulated meters at the fastest rate, each meter with a graph
+// of its own, as the benchmarks measure it; the benchmark's thread runs its loop.
+struct FastestRateSession {
+  explicit FastestRateSession(const std::vector<std::string>& meterPaths) {
+    for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meterPaths[p]);
+    tables.chartViewExists = true;
+    tables.ring.reset(rate, platform::systemClock().now());
+    queue.registerWindow(platform::WindowId::MainFrame, &frame);
+    applyMeterTypes(tables, queue, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
+  }
+
+  platform::MessageQueue queue;
+  platform::HeadlessLoop loop{queue};
+  std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
+  Tables tables;
+  Catalogue catalogue;
+  platform::testing::ScriptedUi ui;
+  fakes::ScriptedAcquisitionDialogs dialogs;
+  fakes::ScriptedGraphDialogs graphDialogs;
+  int32_t rate = 250;
+  platform::PortPaths paths;
+  MeasurementSession session{{.tables = tables,
+                              .catalogue = catalogue,
+                              .bus = queue,
+                              .clock = platform::systemClock(),
+                              .ui = ui,
+                              .pollTimer = *pollTimer,
+                              .openPort = devicePortOpener(paths, catalogue),
+                              .dialogs = dialogs,
+                              .graphDialogs = graphDialogs,
+                              .updateRateMs = rate,
+                              .releaseSenders = [this] { queue.shutdown(); }}};
+  EvaluatingFrame frame{session};
 };
 
 inline double cpuSeconds() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/CivilDate.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -39,16 +40,6 @@ bool parseTriple(const char* s, char separator, int32_t out[3]) {
     if (!parseInt(s, out[i])) return false;
   }
   return true;
-}
-
-// Days from 1970-01-01 to the given proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 // A double as a float without undefined behaviour for values beyond the float range.

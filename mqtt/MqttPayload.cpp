@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CivilDate.h"
 #include "core/FormatValue.h"
+#include "core/Windows1252.h"
 
 namespace vq::mqtt {
 namespace {
@@ -27,19 +29,6 @@ void putDigits(std::string& out, int64_t v, int width) {
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   for (int n = static_cast<int>(end - buf); n < width; ++n) out.push_back('0');
   out.append(buf, end);
-}
-
-// Days since 1970-01-01 as a proleptic Gregorian date.
-void civilFromDays(int64_t days, int64_t& year, int& month, int& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 }  // namespace
@@ -108,19 +97,6 @@ std::string isoLocalTime(const SampleTime& time) {
   return out;
 }
 
-std::string utf8FromLatin1(std::string_view text) {
-  std::string out;
-  for (const unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 ShownValue shownValue(float value, const GraphRecord& graph, Language lang) {
   char text[kValueTextSize];
   const int n = formatValue(text, sizeof text, value, graph, lang);
@@ -128,10 +104,10 @@ ShownValue shownValue(float value, const GraphRecord& graph, Language lang) {
   while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
   while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
   ShownValue out;
-  out.text = utf8FromLatin1(shown);
+  out.text = utf8FromWindows1252(shown);
   // The number never holds a blank; what follows the last one is the prefixed unit.
   if (const std::size_t blank = shown.rfind(' '); blank != std::string_view::npos)
-    out.unit = utf8FromLatin1(shown.substr(blank + 1));
+    out.unit = utf8FromWindows1252(shown.substr(blank + 1));
   return out;
 }
 
@@ -229,7 +205,7 @@ std::string metaJson(const Tables& tables, const std::string& station, bool runn
     std::memcpy(unit, graph.unitText, sizeof unit);
     unit[sizeof unit - 1] = 0;
     out += ",\"unit\":";
-    appendJsonString(out, utf8FromLatin1(unit));
+    appendJsonString(out, utf8FromWindows1252(unit));
     out += '}';
   }
   out += "]}";

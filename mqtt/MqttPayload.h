@@ -30,8 +30,6 @@ void appendJsonString(std::string& out, std::string_view text);
 bool appendShortest(std::string& out, float value);
 // "2026-12-18T14:40:03.250+01:00": local time with the offset the stamp carries.
 std::string isoLocalTime(const SampleTime& time);
-// Latin-1 text of the meters and files as UTF-8.
-std::string utf8FromLatin1(std::string_view text);
 
 // A value as the displays show it: "text" is formatValue's text without its padding, "unit" the
 // prefixed unit at its end (both UTF-8).

@@ -23,17 +23,4 @@ std::optional<int32_t> parseInt32(const std::string& s) {
   return static_cast<int32_t>(*v);
 }
 
-std::string utf8FromWindows1252(std::string_view text) {
-  std::string out;
-  for (const unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 }  // namespace vq::tool

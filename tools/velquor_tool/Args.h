@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Windows1252.h"
+
 namespace vq::tool {
 
 // The whole string as a decimal number in [low, high], with an optional sign; nothing for blanks,
@@ -14,9 +16,5 @@ std::optional<long long> parseInteger(const std::string& s, long long low, long 
 
 // The whole string as a decimal int32, with an optional sign.
 std::optional<int32_t> parseInt32(const std::string& s);
-
-// Windows-1252 text from files and meters as UTF-8 for the console (its units use Latin-1
-// characters only).
-std::string utf8FromWindows1252(std::string_view text);
 
 }  // namespace vq::tool

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "core/CivilDate.h"
 #include "core/Evaluation.h"
 #include "core/RecordingReader.h"
 #include "core/Tables.h"
@@ -77,20 +78,6 @@ std::string cell(const std::string& text, char separator) {
     quoted.push_back(c);
   }
   return quoted + "\"";
-}
-
-// Days since 1970-01-01 as a proleptic Gregorian date (gmtime's fields, without its time zone
-// lock, which a row per sample would take millions of times).
-void civilFromDays(int64_t days, int64_t& year, int& month, int& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 // Normalised ISO 8601 local time ("%04d-%02d-%02dT%02d:%02d:%02d.%03d"); null when the time
