@@ -185,7 +185,11 @@ void Acquisition::fastPoll() {
   for (int q = 0; q < kPortCount; ++q) {
     PortRecord& port = tables_.ports[q];
     const int type = runType_[q].load();
+    // A port whose poll is still unanswered (the timer may have sent one since the evaluation)
+    // is left to its reader: a second poll would queue a second answer, and the reader would then
+    // take a line that begins in the middle of that answer.
     if (type != meter::None && type != meter::Gdm705 && !port.frameReady.load()) {
+      if (port.pollPending.load()) continue;
       if (!writePollByte(port, connection(q).get()))
         bus_.post(platform::WindowId::ChartView,
                   platform::msg::OutputError{outputErrorText(q + 1)});

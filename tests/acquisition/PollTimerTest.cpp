@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "core/Evaluation.h"
@@ -158,6 +159,36 @@ TEST_F(PollTimerTest, AReaderStartedAfterAStopWaitsForTheFirstPoll) {
   EXPECT_EQ(fakes[0]->written(), "D");
   EXPECT_EQ(fakes[1]->written(), "D");
   EXPECT_TRUE(tables.ports[1].frameReady);
+  EXPECT_TRUE(acquisition.shutdown());
+}
+
+// At a fast rate the reader that completes a cycle polls again shortly after the evaluation. A
+// port the timer polled in between already has its poll: a second one would make the meter answer
+// twice, and the reader would take a line that begins inside the second answer.
+TEST_F(PollTimerTest, AtAFastRateAPollTheTimerSentIsNotSentAgainByTheNextCycle) {
+  runWith({{0, meter::Metrix35}, {1, meter::Metrix35}});
+  state.updateRateMs = 250;
+  acquisition.start();
+  acquisition.startReader(0);  // port 1 has no reader: its poll stays unanswered
+  tables.ports[1].frameReady = true;
+  state.lastPollTimeMs = 0;  // no pacing pause before the evaluation
+  acquisition.timerTick();
+  auto waitFor = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return done();
+  };
+  ASSERT_TRUE(
+      waitFor([&] { return bus.count<platform::msg::Evaluate>(WindowId::MainFrame) == 1; }));
+  // The evaluation, and a timer tick before the reader's next poll (it waits 50 ms for that).
+  for (PortRecord& port : tables.ports) port.frameReady.store(false);
+  acquisition.timerTick();
+  const int64_t ticked = state.lastPollTimeMs.load();
+  ASSERT_TRUE(waitFor([&] { return state.lastPollTimeMs.load() != ticked; }));
+  EXPECT_EQ(fakes[1]->written(), "D");
+  EXPECT_TRUE(tables.ports[1].pollPending);
+  EXPECT_EQ(fakes[0]->written(), "DD");
   EXPECT_TRUE(acquisition.shutdown());
 }
 

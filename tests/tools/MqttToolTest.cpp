@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Broker, MqttLogTransport,
 
 // The broker goes away for three seconds in the middle of a run (about a dozen samples wait in
 // the queue) and comes back: the recording is whole and the subscriber gets every sample, in
-// order. Takes about eight seconds: two of measuring before, three without, two after.
+// order. The client's attempts come 1, 2 and 4 s apart: one that just misses the broker's restart
+// at 4 s is followed by one at 8 s, so the run lasts 11 s.
 TEST(MqttLogOutage, ABrokerStoppedMidRunLosesNothingAtQos1) {
   MqttBroker broker;
   ASSERT_TRUE(broker.ok()) << broker.log();
@@ -196,7 +197,7 @@ TEST(MqttLogOutage, ABrokerStoppedMidRunLosesNothingAtQos1) {
   meters.add(1, "metrix35:wave=ramp,value=1.0,amplitude=0.5,period=40");
   const std::string file = tempFile("mqtt-outage.CMM");
   std::vector<std::string> args = {
-      "log", "--rate", "250",        "--record",       file,    "--samples", "28", "--lang",
+      "log", "--rate", "250",        "--record",       file,    "--samples", "44", "--lang",
       "en",  "--mqtt", broker.url(), "--mqtt-station", "outage"};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
   ToolProcess log(args);
@@ -215,7 +216,7 @@ TEST(MqttLogOutage, ABrokerStoppedMidRunLosesNothingAtQos1) {
   ASSERT_TRUE(
       sub.waitUntil([](const auto& all) { return endsOffline(all, "velquor/outage/status"); }));
   const std::vector<CsvRow> rows = recordedRows(file);
-  ASSERT_EQ(rows.size(), 28u);
+  ASSERT_EQ(rows.size(), 44u);
   expectSameSamples(rows, sub.messages(), "velquor/outage/port/1", "p1");
   std::remove(file.c_str());
 }
