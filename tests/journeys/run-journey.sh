@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: journey $name: $*"
-  for f in "$tmp"/out* "$tmp"/err*; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
+  for f in "$tmp"/out* "$tmp"/err* "$tmp"/openbox.log "$tmp"/xvfb.log; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
   exit 1
 }
 # Polls `$@` every 50 ms for at most $1 seconds.
@@ -43,9 +43,15 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" >"$tmp/x
 xvfb=$!
 poll 20 numbered || fail "Xvfb did not start"
 display=":$(head -n1 "$tmp/display")"
-DISPLAY=$display openbox >"$tmp/openbox.log" 2>&1 &
-wm=$!
-poll 20 managed || fail "openbox did not start"
+# A loaded machine may take long to bring openbox up; one that ended early is started once more.
+startWm() {
+  DISPLAY=$display openbox >>"$tmp/openbox.log" 2>&1 &
+  wm=$!
+}
+wmGoneOrManaged() { managed || ! kill -0 "$wm" 2>/dev/null; }
+startWm
+poll 60 wmGoneOrManaged
+managed || { kill -0 "$wm" 2>/dev/null || startWm; poll 60 managed; } || fail "openbox did not start"
 
 mkdir -m 700 "$tmp/runtime"
 mkdir "$tmp/config" "$tmp/files"

@@ -32,9 +32,15 @@ class SystemClockInBerlin : public ::testing::Test {
 };
 
 TEST_F(SystemClockInBerlin, NowCarriesTheZoneOffsetWestAndTheDaylightFlag) {
-  const time_t before = std::time(nullptr);
+  // The clock the program reads; time() may lag it by a tick, which made this fail now and then.
+  const auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
+  const time_t before = seconds();
   const vq::SampleTime t = systemClock().now();
-  const time_t after = std::time(nullptr);
+  const time_t after = seconds();
   EXPECT_GE(t.seconds, static_cast<int32_t>(before));
   EXPECT_LE(t.seconds, static_cast<int32_t>(after));
   EXPECT_LT(t.millis, 1000);
