@@ -19,6 +19,10 @@ namespace {
 // More than any reader asks for at once; when nobody reads for long, the oldest bytes go so
 // that the newest data stay visible.
 constexpr std::size_t kInputLimit = 64 * 1024;
+// The event-character wait looks again after about this long, but after no fewer than three and
+// no more than eight characters: a meter's line at 1200 baud is looked at every 25 ms and its end
+// seen at most that late, a GDM 705's frame at 9600 baud about every 8 ms.
+constexpr std::chrono::milliseconds kEventCharLook{8};
 
 // ---- termios, one setting each -------------------------------------------------------------
 
@@ -387,31 +391,63 @@ IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {
   const Deadline total =
       deadlineAfter(start, totalMs(rules.totalMultiplier, rules.totalConstant, count));
   auto lastByte = start;
+  // Bytes just taken: the rest of their frame is most likely on its way.
+  bool arriving = got > 0;
   for (;;) {
-    Deadline deadline = total;
-    if (rules.interval != 0 && got > 0) {
-      const Deadline gap = deadlineAfter(lastByte, rules.interval);
-      if (gap && (!deadline || *gap < *deadline)) deadline = gap;
-    }
-    if (passed(deadline)) return result(IoStatus::TimedOut, got);
-    switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted:
-        return result(IoStatus::Interrupted, got);
-      case Wake::Failed:
-        return result(IoStatus::Failed, got, error);
-      case Wake::TimedOut:
-        continue;
-      case Wake::Ready:
-        break;
+    if (arriving) {
+      arriving = false;
+      // The rest at the line's speed, and half a character for its last byte to be late.
+      const Clock::duration character = characterTime();
+      Clock::duration rest = character * static_cast<int64_t>(count - got) + character / 2;
+      if (rules.interval != 0)
+        rest = std::min<Clock::duration>(rest, std::chrono::milliseconds(rules.interval));
+      Clock::time_point until = Clock::now() + rest;
+      if (total) until = std::min(until, *total);
+      if (!settle(until)) return result(IoStatus::Interrupted, got);
+    } else {
+      Deadline deadline = total;
+      if (rules.interval != 0 && got > 0) {
+        const Deadline gap = deadlineAfter(lastByte, rules.interval);
+        if (gap && (!deadline || *gap < *deadline)) deadline = gap;
+      }
+      if (passed(deadline)) return result(IoStatus::TimedOut, got);
+      switch (waitFor(POLLIN, deadline, error)) {
+        case Wake::Interrupted:
+          return result(IoStatus::Interrupted, got);
+        case Wake::Failed:
+          return result(IoStatus::Failed, got, error);
+        case Wake::TimedOut:
+          continue;
+        case Wake::Ready:
+          break;
+      }
     }
     error = pullAvailable();
     const std::size_t more = takeInput(buffer + got, count - got);
     if (more > 0) {
       got += more;
       lastByte = Clock::now();
+      arriving = true;
     }
     if (got == count) return result(IoStatus::Complete, got);
     if (error != 0) return result(IoStatus::Failed, got, error);
+  }
+}
+
+PosixSerialPort::Clock::duration PosixSerialPort::characterTime() const {
+  return std::chrono::microseconds(characterMicros_.load());
+}
+
+bool PosixSerialPort::settle(Clock::time_point until) {
+  for (;;) {
+    if (interrupted_) return false;
+    const auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) return true;
+    // The wake descriptor alone: data on the line must not end the sleep.
+    pollfd wake{wakeFd_, POLLIN, 0};
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int rc = ::poll(&wake, 1, static_cast<int>(std::min<int64_t>(ms, 1000)));
+    if (rc > 0 || interrupted_) return false;
   }
 }
 
@@ -447,11 +483,22 @@ IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
   const Deadline deadline =
       limit == kNoLimit ? Deadline{}
                         : Deadline{Clock::now() + std::max(limit, std::chrono::milliseconds(0))};
+  std::size_t held = input_.size();
   for (;;) {
     int error = pullAvailable();
     if (eventCharSeen_.exchange(false)) return result(IoStatus::Complete, 0);
     if (error != 0) return result(IoStatus::Failed, 0, error);
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
+    if (input_.size() > held) {
+      // A frame has begun: look again after a few more of its characters, not at each one.
+      held = input_.size();
+      const Clock::duration character = characterTime();
+      Clock::time_point until =
+          Clock::now() + std::clamp<Clock::duration>(kEventCharLook, character * 3, character * 8);
+      if (deadline) until = std::min(until, *deadline);
+      if (!settle(until)) return result(IoStatus::Interrupted, 0);
+      continue;
+    }
     switch (waitFor(POLLIN, deadline, error)) {
       case Wake::Interrupted:
         return result(IoStatus::Interrupted, 0);
@@ -542,6 +589,11 @@ ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
   if (int e = applyTermios(fd_, t)) return {ConfigureStep::LineOptions, e};
   eventChar_ = settings.eventChar;
   eventCharSeen_ = false;
+  {
+    const LineProfile& line = settings.profile;
+    const int64_t bits = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) + line.stopBits;
+    characterMicros_ = line.baud > 0 ? bits * 1000000 / line.baud : 0;
+  }
   if (int e = setDtr(settings.dtrOn)) return {ConfigureStep::LineOptions, e};
   if (int e = setRts(settings.rtsOn)) return {ConfigureStep::LineOptions, e};
 

@@ -5,6 +5,12 @@
 // the event-character wait and the queue count see them; it holds up to 64 KiB, beyond that the
 // oldest bytes go, so that a reader that was away long still finds the newest data.
 //
+// A line at meter speed brings one byte every few milliseconds, and a poll() wakes for each. Once
+// part of what a read waits for has come, the read sleeps for the time the rest needs at the
+// line's speed (never longer than the gap allowed between two bytes) and takes it in one go; the
+// event-character wait sleeps a few characters' time between looks. A gap is then timed from the
+// end of such a sleep, so it may reach the allowed gap plus one sleep before it ends a read.
+//
 // openPort takes the device exclusively (TIOCEXCL, and flock so that a second open by root or by
 // another cooperating program is refused too) and saves its termios; close() restores them.
 // Threads, ownership and lifetime: as SerialPort.
@@ -68,6 +74,9 @@ class PosixSerialPort final : public SerialPort {
   std::size_t takeInput(uint8_t* buffer, std::size_t count);
   IoResult readWaitingForFirstByte(uint8_t* buffer, std::size_t count, Clock::time_point start,
                                    uint32_t limitMs);
+  // Sleeps until `until` unless interrupt() comes first; false when it came.
+  bool settle(Clock::time_point until);
+  Clock::duration characterTime() const;
   int setModemLine(int line, bool on);
   // Returns `error`; remembers it when it says that the device has gone.
   int noteFailure(int error);
@@ -87,6 +96,8 @@ class PosixSerialPort final : public SerialPort {
   std::mutex settingsMutex_;
   Timeouts timeouts_;
   std::atomic<uint8_t> eventChar_{0};
+  // One character on the line at the configured speed and framing, in microseconds.
+  std::atomic<int64_t> characterMicros_{0};
   std::atomic<bool> eventCharSeen_{false};
 
   std::mutex inputMutex_;  // held by the reading side, also while it waits

@@ -227,8 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "metrix35:value=2.5,split=6,split_ms=1000,split_every=3", false, false},
         LineFaultCase{"MetrixEveryFrameSplitBySecond",
                       "metrix375:value=1.75,split=6,split_ms=1000,split_every=2", false, false},
-        LineFaultCase{"Vc506SplitByTwoSeconds",
-                      "vc506:value=6.25,split=5,split_ms=2000,split_every=2", true, false},
+        // The pause and the frame's own time on the line (which the fixture does not scale
+        // down) stay well under the monitor's wait, also with the reader's look for the end
+        // character a few characters late.
+        LineFaultCase{"Vc506SplitBySecond", "vc506:value=6.25,split=5,split_ms=1000,split_every=2",
+                      true, false},
         LineFaultCase{"Gdm705SplitBySecond",
                       "gdm705:value=7.5,split=12,split_ms=1000,split_every=2", true, false},
         LineFaultCase{"MetrixSplitByFiveSeconds",

@@ -335,6 +335,76 @@ TEST_F(SerialPortTest, BytesArrivingDuringARead) {
   }
 }
 
+// A meter at 1200 baud: a byte every 8.3 ms. The port sleeps through what it knows is still to
+// come; what it hands over, and when a gap ends a read, must stay as if it looked at every byte.
+TEST_F(SerialPortTest, AFrameAtTheLinesPace) {
+  struct Case {
+    const char* name;
+    bool eventWait;          // waitForEventChar, else read(14) with the Metrix working time-outs
+    std::size_t pauseAfter;  // bytes before a pause of 600 ms (0: none)
+    std::size_t expected;    // bytes the read returns, or that are queued when the wait ends
+    IoStatus status;
+  };
+  const Case cases[] = {
+      {"a whole frame in one read", false, 0, 14, IoStatus::Complete},
+      {"a pause above the gap ends the read", false, 5, 5, IoStatus::TimedOut},
+      {"the event character ends the wait", true, 0, 14, IoStatus::Complete},
+      {"a pause does not end the event-character wait", true, 5, 14, IoStatus::Complete},
+  };
+  const std::string frame = "DC -1.234  V \r";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineSettings settings = lineSettingsFor(LineVariant::StartMetrixVc506);
+    settings.timeouts = {{150, 150, 650}, {150, 200}};
+    auto port = openConfigured(settings);
+    ASSERT_NE(port, nullptr);
+    port->drainInput();  // what an earlier case's meter sent after its read
+    std::thread meter([&] {
+      for (std::size_t i = 0; i < frame.size(); ++i) {
+        pty.send(frame.substr(i, 1));
+        std::this_thread::sleep_for(i + 1 == c.pauseAfter ? 600ms : 8333us);
+      }
+    });
+    IoResult r;
+    std::string got;
+    if (c.eventWait) {
+      r = port->waitForEventChar(SerialPort::kNoLimit);
+      got = readAll(*port, port->bytesInInputQueue());
+    } else {
+      got = readAll(*port, frame.size(), &r);
+    }
+    meter.join();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(got, frame.substr(0, c.expected));
+    port->close();
+  }
+}
+
+// Released at once also while it sleeps through the rest of a frame that has begun.
+TEST_F(SerialPortTest, InterruptReleasesAReadInTheMiddleOfAFrame) {
+  for (bool eventWait : {false, true}) {
+    SCOPED_TRACE(eventWait ? "event-character wait" : "read");
+    LineSettings settings = lineSettingsFor(LineVariant::StartMetrixVc506);
+    settings.profile.baud = 300;  // 33 ms a character: a long sleep after the first
+    settings.timeouts = {{5000, 0, 0}, {150, 200}};  // a gap of 5 s, no total
+    auto port = openConfigured(settings);
+    ASSERT_NE(port, nullptr);
+    auto blocked = std::async(std::launch::async, [&] {
+      if (eventWait) return port->waitForEventChar(SerialPort::kNoLimit);
+      uint8_t b[200];
+      return port->read(b, sizeof b);
+    });
+    pty.send("D");
+    ASSERT_EQ(blocked.wait_for(300ms), std::future_status::timeout) << "did not wait";
+    const auto start = Clock::now();
+    port->interrupt();
+    ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(blocked.get().status, IoStatus::Interrupted);
+    port->close();
+  }
+}
+
 TEST_F(SerialPortTest, UnreadBytesStayQueuedInOrder) {
   auto port = openConfigured(withTimeouts({0, 0, 0}));
   ASSERT_NE(port, nullptr);
