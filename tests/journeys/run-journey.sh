@@ -44,8 +44,11 @@ xvfb=$!
 poll 20 numbered || fail "Xvfb did not start"
 display=":$(head -n1 "$tmp/display")"
 # A loaded machine may take long to bring openbox up; one that ended early is started once more.
+# Its cache and settings are this journey's own: journeys run side by side.
 startWm() {
-  DISPLAY=$display openbox >>"$tmp/openbox.log" 2>&1 &
+  mkdir -p "$tmp/wm/cache" "$tmp/wm/config"
+  DISPLAY=$display XDG_CACHE_HOME=$tmp/wm/cache XDG_CONFIG_HOME=$tmp/wm/config \
+    openbox >>"$tmp/openbox.log" 2>&1 &
   wm=$!
 }
 wmGoneOrManaged() { managed || ! kill -0 "$wm" 2>/dev/null; }
