@@ -380,6 +380,30 @@ TEST_F(SerialPortTest, AFrameAtTheLinesPace) {
   }
 }
 
+// The wait sleeps through a line as long as the last one: a shorter or a longer line that follows
+// still ends it, with every byte of it queued.
+TEST_F(SerialPortTest, EventWaitsOnLinesOfChangingLength) {
+  LineSettings settings = lineSettingsFor(LineVariant::StartMetrixVc506);
+  settings.timeouts = {{kMaxDword, kMaxDword, 50}, {150, 200}};
+  auto port = openConfigured(settings);
+  ASSERT_NE(port, nullptr);
+  port->drainInput();
+  for (const std::string line : {"DC -1.234  V \r", "OL V\r", "AC  12.345 mV  extra\r", "\r"}) {
+    SCOPED_TRACE(line);
+    std::thread meter([&] {
+      for (char c : line) {
+        pty.send(std::string(1, c));
+        std::this_thread::sleep_for(8333us);
+      }
+    });
+    const IoResult r = port->waitForEventChar(SerialPort::kNoLimit);
+    meter.join();
+    EXPECT_EQ(r.status, IoStatus::Complete);
+    EXPECT_EQ(readAll(*port, port->bytesInInputQueue()), line);
+  }
+  port->close();
+}
+
 // Released at once also while it sleeps through the rest of a frame that has begun.
 TEST_F(SerialPortTest, InterruptReleasesAReadInTheMiddleOfAFrame) {
   for (bool eventWait : {false, true}) {
