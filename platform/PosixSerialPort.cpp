@@ -19,12 +19,6 @@ namespace {
 // More than any reader asks for at once; when nobody reads for long, the oldest bytes go so
 // that the newest data stay visible.
 constexpr std::size_t kInputLimit = 64 * 1024;
-// The event-character wait looks again after about this long, but after no fewer than three and
-// no more than eight characters: a meter's line at 1200 baud is looked at every 25 ms and its end
-// seen at most that late, a GDM 705's frame at 9600 baud about every 8 ms.
-constexpr std::chrono::milliseconds kEventCharLook{8};
-// Longer than any meter's line: a wait that found more was no single line.
-constexpr std::size_t kLongestLine = 64;
 
 // ---- termios, one setting each -------------------------------------------------------------
 
@@ -485,36 +479,11 @@ IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
   const Deadline deadline =
       limit == kNoLimit ? Deadline{}
                         : Deadline{Clock::now() + std::max(limit, std::chrono::milliseconds(0))};
-  std::size_t held = input_.size();
-  // A wait that begins with nothing queued usually sees one line of the meter's: its length, as
-  // the last such wait found it, tells how long the rest of a line that has begun will take.
-  const bool fromEmpty = held == 0;
-  bool first = true;
   for (;;) {
     int error = pullAvailable();
-    if (eventCharSeen_.exchange(false)) {
-      if (fromEmpty) lastLineLength_ = input_.size() <= kLongestLine ? input_.size() : 0;
-      return result(IoStatus::Complete, 0);
-    }
+    if (eventCharSeen_.exchange(false)) return result(IoStatus::Complete, 0);
     if (error != 0) return result(IoStatus::Failed, 0, error);
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
-    if (input_.size() > held) {
-      // A frame has begun: look again after a few more of its characters, not at each one.
-      held = input_.size();
-      const Clock::duration character = characterTime();
-      Clock::duration look =
-          std::clamp<Clock::duration>(kEventCharLook, character * 3, character * 8);
-      if (first && fromEmpty && lastLineLength_ > held) {
-        const Clock::duration rest =
-            character * static_cast<int64_t>(lastLineLength_ - held) + character / 2;
-        look = std::max(look, rest);
-      }
-      first = false;
-      Clock::time_point until = Clock::now() + look;
-      if (deadline) until = std::min(until, *deadline);
-      if (!settle(until)) return result(IoStatus::Interrupted, 0);
-      continue;
-    }
     switch (waitFor(POLLIN, deadline, error)) {
       case Wake::Interrupted:
         return result(IoStatus::Interrupted, 0);

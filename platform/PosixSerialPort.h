@@ -7,10 +7,10 @@
 //
 // A line at meter speed brings one byte every few milliseconds, and a poll() wakes for each. Once
 // part of what a read waits for has come, the read sleeps for the time the rest needs at the
-// line's speed (never longer than the gap allowed between two bytes) and takes it in one go; the
-// event-character wait sleeps until the end of a line as long as the last one, then a few
-// characters' time between looks. A gap is then timed from the end of such a sleep, so it may
-// reach the allowed gap plus one sleep before it ends a read.
+// line's speed (never longer than the gap allowed between two bytes) and takes it in one go. A
+// gap is then timed from the end of such a sleep, so it may reach the allowed gap plus one sleep
+// before it ends a read. The event-character wait looks at every byte: a GDM 705's reader takes
+// what has come when the wait returns, and bytes of the next frame taken with it would be lost.
 //
 // openPort takes the device exclusively (TIOCEXCL, and flock so that a second open by root or by
 // another cooperating program is refused too) and saves its termios; close() restores them.
@@ -99,8 +99,6 @@ class PosixSerialPort final : public SerialPort {
   std::atomic<uint8_t> eventChar_{0};
   // One character on the line at the configured speed and framing, in microseconds.
   std::atomic<int64_t> characterMicros_{0};
-  // Bytes of the last line that an event-character wait saw come whole; under inputMutex_.
-  std::size_t lastLineLength_ = 0;
   std::atomic<bool> eventCharSeen_{false};
 
   std::mutex inputMutex_;  // held by the reading side, also while it waits

@@ -221,6 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         LineFaultCase{"Gdm705StreamWithoutPause", "gdm705:value=-5.5,fast=1,interval_ms=0", true,
                       false},
+        // At the line's pace, at the fastest rate: the reader takes what has come when the end
+        // character is seen, so a reader that looked late would take the next frame's first bytes
+        // with it and lose that frame.
+        LineFaultCase{"Gdm705PacedStreamAtTheFastestRate", "gdm705:value=-5.5,interval_ms=0", true,
+                      false, 250},
         // Pauses inside a frame longer than the Metrix byte gap (150 ms), than a poll period, and
         // than the monitor's check. The first frame is whole: Start's line check reads it.
         LineFaultCase{"MetrixEveryThirdFrameSplitBySecond",

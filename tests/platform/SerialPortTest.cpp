@@ -380,8 +380,8 @@ TEST_F(SerialPortTest, AFrameAtTheLinesPace) {
   }
 }
 
-// The wait sleeps through a line as long as the last one: a shorter or a longer line that follows
-// still ends it, with every byte of it queued.
+// Lines of changing length at the line's pace, one after the other: each ends its wait, with
+// every byte of it queued and nothing of the next.
 TEST_F(SerialPortTest, EventWaitsOnLinesOfChangingLength) {
   LineSettings settings = lineSettingsFor(LineVariant::StartMetrixVc506);
   settings.timeouts = {{kMaxDword, kMaxDword, 50}, {150, 200}};
@@ -404,7 +404,8 @@ TEST_F(SerialPortTest, EventWaitsOnLinesOfChangingLength) {
   port->close();
 }
 
-// Released at once also while it sleeps through the rest of a frame that has begun.
+// Released at once also while a read sleeps through the rest of a frame that has begun, and a
+// wait for the end character of a line that has begun.
 TEST_F(SerialPortTest, InterruptReleasesAReadInTheMiddleOfAFrame) {
   for (bool eventWait : {false, true}) {
     SCOPED_TRACE(eventWait ? "event-character wait" : "read");
