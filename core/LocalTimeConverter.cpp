@@ -16,11 +16,11 @@ bool showsRecorded(const LocalTime& local, int32_t recordedAsUtc) {
 }  // namespace
 
 void LocalTimeConverter::begin() {
-  const SampleTime now = clock_.now();
+  const SampleTime now = clock_->now();
   // The clock reports the offset in force now; during daylight saving that is one hour east of
   // the standard offset.
   standardMinutesWest_ = now.tzMinutesWest + (now.dst ? 60 : 0);
-  keptHour_ = std::numeric_limits<int64_t>::min();
+  keptHour_ = kNoHour;
 }
 
 bool LocalTimeConverter::toSeconds(const RecordedTime& time, int32_t& seconds) {
@@ -53,7 +53,7 @@ bool LocalTimeConverter::toSeconds(const RecordedTime& time, int32_t& seconds) {
     for (const int32_t west : {standardMinutesWest_, standardMinutesWest_ - 60}) {
       int32_t candidate = 0;
       if (recordedSeconds(time, west, candidate) &&
-          showsRecorded(clock_.toLocal(candidate), asUtc)) {
+          showsRecorded(clock_->toLocal(candidate), asUtc)) {
         keptWest_ = west;
         break;
       }

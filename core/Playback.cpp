@@ -1,13 +1,384 @@
 #include "core/Playback.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/Evaluation.h"
 #include "core/GraphDefinition.h"
 #include "core/TextPattern.h"
 
 namespace vq {
-namespace {}  // namespace
+namespace {
+
+constexpr int64_t kNoLine = std::numeric_limits<int64_t>::max();
+// How far past its nominal offset a piece looks for the M line it starts with; a file without
+// one there is read on by the piece before.
+constexpr int64_t kLineSearch = 65536;
+constexpr int kMostThreads = 16;
+
+// One line of a screen: reads it and hands what it gives to `sink`. True when the screen ends
+// with it (the end of the file, a line that the end cuts off, a screen line).
+template <typename Sink>
+bool readScreenLine(RecordingReader& reader, LocalTimeConverter& times,
+                    std::array<GraphRecord, kGraphCount>& graphs, Sink& sink) {
+  switch (reader.readChar()) {
+    case kEndOfFile:
+      return true;
+    case 'C': {
+      int32_t port = 0, type = 0;
+      const LineResult r = reader.readConfig(port, type);
+      if (r == LineResult::Done) sink.config(port, type);
+      return r == LineResult::End;
+    }
+    case 'K': {
+      GraphLine line;
+      const LineResult r = reader.readGraph(line);
+      if (r == LineResult::Done) {
+        applyGraphLine(graphs, line);
+        sink.graph(line);
+      }
+      return r == LineResult::End;
+    }
+    case 'U': {
+      RecordedTime time;
+      int32_t interval = 0;
+      const LineResult r = reader.readSeries(time, interval);
+      int32_t seconds = 0;
+      if (r == LineResult::Done && times.toSeconds(time, seconds)) {
+        SampleRecord& slot = sink.next();
+        slot.kind = entry::Marker;
+        slot.time = SampleTime{seconds, static_cast<uint16_t>(time.millis), 0, 0};
+        slot.setMarkerInterval(interval);
+        clearValidFlags(slot);
+        sink.marker(interval);
+        sink.commit(reader.charCount());
+      }
+      return r == LineResult::End;
+    }
+    case 'M': {
+      SampleLine line;
+      const LineResult r = reader.readSample(line);
+      int32_t seconds = 0;
+      if (r == LineResult::Done && times.toSeconds(line.time, seconds)) {
+        SampleRecord& slot = sink.next();
+        slot.kind = entry::Sample;
+        slot.time = SampleTime{seconds, static_cast<uint16_t>(line.time.millis), 0, 0};
+        for (int p = 0; p < kPortCount; ++p) {
+          slot.portValid[p] = line.valid[p];
+          if (line.valid[p]) slot.portValue[p] = line.value[p];
+        }
+        graphValues(graphs, slot);
+        sink.commit(reader.charCount());
+      }
+      return r == LineResult::End;
+    }
+    case 'Z':
+      sink.screenLine(reader);
+      return true;
+    case '\n':
+    case '\r':
+      return false;
+    default:
+      reader.skipLine();
+      return false;
+  }
+}
+
+// A piece's own view of the playback file: reads at offsets, so that pieces read side by side.
+class FileWindow final : public platform::File {
+ public:
+  explicit FileWindow(platform::File& base) : base_(base) {}
+  long read(void* buffer, std::size_t size) override {
+    const long n = base_.readAt(buffer, size, position_);
+    if (n > 0) position_ += n;
+    return n;
+  }
+  bool readsAt() const override { return true; }
+  long readAt(void* buffer, std::size_t size, int64_t offset) override {
+    return base_.readAt(buffer, size, offset);
+  }
+  long write(const void*, std::size_t) override { return -1; }
+  bool seek(int64_t offset) override {
+    if (offset < 0) return false;
+    position_ = offset;
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  platform::File& base_;
+  int64_t position_ = 0;
+};
+
+// The first offset at or after `from` where a line begins with "M " (the byte before it a line
+// feed), looked for up to kLineSearch bytes on; kNoLine when there is none.
+int64_t findSampleLine(platform::File& file, int64_t from) {
+  char buffer[4096];
+  int64_t at = from - 1;  // the line feed before
+  while (at < from + kLineSearch) {
+    const long n = file.readAt(buffer, sizeof buffer, at);
+    if (n < 3) return kNoLine;
+    const char* p = buffer;
+    const char* const last = buffer + n - 2;  // room for "M " after the line feed
+    while (
+        (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p))))) {
+      if (p[1] == 'M' && p[2] == ' ') return at + (p - buffer) + 1;
+      ++p;
+    }
+    at += n - 2;
+  }
+  return kNoLine;
+}
+
+// Threads that run one task each, side by side with the caller, and are done when run() returns.
+class Crew {
+ public:
+  // `threads` counts the caller; throws std::system_error when a thread cannot start.
+  explicit Crew(int threads) {
+    try {
+      for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { serve(i); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~Crew() { stop(); }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  int size() const { return static_cast<int>(helpers_.size()) + 1; }
+  // task(0) on the calling thread, task(i) on helper i.
+  void run(const std::function<void(int)>& task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      pending_ = static_cast<int>(helpers_.size());
+      ++round_;
+    }
+    go_.notify_all();
+    task(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void serve(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* task = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        go_.wait(lock, [&] { return quit_ || round_ != seen; });
+        if (quit_) return;
+        seen = round_;
+        task = task_;
+      }
+      (*task)(index);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    go_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+    helpers_.clear();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable go_, done_;
+  const std::function<void(int)>* task_ = nullptr;
+  uint64_t round_ = 0;
+  int pending_ = 0;
+  bool quit_ = false;
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace
+
+// Where a screen stands while it loads.
+struct Playback::Screen {
+  int32_t capacity = 0;
+  int32_t mark = 0;  // past this many entries the next screen's start is fixed
+  int32_t n = 0;
+  bool marked = false;
+  bool ended = false;
+  bool noPieces = false;  // reading in pieces does not pay for the rest of this screen
+  bool byPieces = false;  // the pieces completed the screen: endReached holds, not reader_
+  bool endReached = false;
+};
+
+// The lines read the plain way go straight to the ring and the tables.
+struct Playback::RingLines {
+  Playback& playback;
+  Screen& screen;
+
+  SampleRecord& next() { return playback.tables_.ring.slot(screen.n); }
+  void marker(int32_t) { playback.links_.timeAxis.setFromMarker(playback.tables_.ring, screen.n); }
+  void commit(int64_t) { ++screen.n; }
+  void config(int32_t port, int32_t type) {
+    playback.tables_.ports[port - 1].meterType = static_cast<int8_t>(type);
+  }
+  void graph(const GraphLine&) {}  // already in the tables' graphs
+  void screenLine(RecordingReader& reader) {
+    playback.showScreenNumber();
+    if (reader.readScreen(playback.links_.graphicsScreen) == LineResult::End) return;
+    playback.links_.graphicsMode.store(true);
+    screen.n = 0;
+    screen.marked = true;
+    playback.startOffset_ = reader.charCount();
+  }
+};
+
+struct Playback::Pieces {
+  // A line of a piece that changes more than its slot; `at` is the count of the piece's slots
+  // before it.
+  struct Special {
+    enum Kind { Config, Graph, Marker };
+    Kind kind = Config;
+    int32_t at = 0;
+    int32_t port = 0, type = 0, interval = 0;
+    GraphLine line;
+  };
+  enum class Stop { Boundary, Ended, Full, Passed };
+
+  struct Piece {
+    explicit Piece(platform::File& file) : window(file) { reader.attach(&window); }
+    FileWindow window;
+    RecordingReader reader;
+    int64_t start = kNoLine, end = kNoLine;
+    std::vector<SampleRecord> slots;
+    std::vector<int64_t> slotEnds;  // the file offset after the line of each slot
+    std::vector<Special> specials;
+    Stop stop = Stop::Boundary;
+    bool screenLine = false;  // the piece ends with a screen line
+    LineResult screenResult = LineResult::End;
+    GraphicsScreen screenImage{};
+    int64_t screenEnd = 0;
+    bool endReached = false;
+    int32_t eofSlots = -1;     // the slots when the end of the file was first met
+    bool eofWithSlot = false;  // ... by the line of the last of them
+    std::optional<LocalTimeConverter> times;
+    int64_t firstHour = LocalTimeConverter::kNoHour;  // the first offset it decided, and which
+    int32_t firstWest = 0;
+  };
+
+  static Special special(Special::Kind kind, int32_t at) {
+    Special s;
+    s.kind = kind;
+    s.at = at;
+    return s;
+  }
+
+  struct Lines {
+    Piece& piece;
+    SampleRecord& next() { return piece.slots.emplace_back(); }
+    void marker(int32_t interval) {
+      Special s = special(Special::Marker, static_cast<int32_t>(piece.slots.size()) - 1);
+      s.interval = interval;
+      piece.specials.push_back(s);
+    }
+    void commit(int64_t end) { piece.slotEnds.push_back(end); }
+    void config(int32_t port, int32_t type) {
+      Special s = special(Special::Config, static_cast<int32_t>(piece.slots.size()));
+      s.port = port;
+      s.type = type;
+      piece.specials.push_back(s);
+    }
+    void graph(const GraphLine& line) {
+      Special s = special(Special::Graph, static_cast<int32_t>(piece.slots.size()));
+      s.line = line;
+      piece.specials.push_back(s);
+    }
+    void screenLine(RecordingReader& reader) {
+      piece.screenLine = true;
+      piece.screenResult = reader.readScreen(piece.screenImage);
+      piece.screenEnd = reader.charCount();
+    }
+  };
+
+  Pieces(int threads, platform::File& file) : crew(threads) {
+    for (int i = 0; i < crew.size(); ++i) pieces.push_back(std::make_unique<Piece>(file));
+  }
+
+  // Reads piece k of the wave that begins at the M line at `base`.
+  void read(int k) {
+    Piece& p = *pieces[static_cast<std::size_t>(k)];
+    p.slots.clear();
+    p.slotEnds.clear();
+    p.specials.clear();
+    p.screenLine = false;
+    p.endReached = false;
+    p.eofSlots = -1;
+    p.eofWithSlot = false;
+    p.firstHour = LocalTimeConverter::kNoHour;
+    p.start = k == 0 ? base : findSampleLine(p.window, base + k * pieceBytes);
+    p.end = findSampleLine(p.window, base + (k + 1) * pieceBytes);
+    p.times = times;
+    p.stop = Stop::Boundary;
+    if (p.start >= p.end) {  // no line of its own
+      p.start = p.end;
+      return;
+    }
+    if (k > 0) p.times->forgetKept();
+    std::array<GraphRecord, kGraphCount> ownGraphs = graphs;
+    RecordingReader& reader = p.reader;
+    reader.setLanguage(language);
+    reader.restart(p.start);
+    Lines lines{p};
+    for (;;) {
+      if (reader.standsBefore(p.end)) break;
+      if (reader.passed(p.end)) {
+        p.stop = Stop::Passed;
+        break;
+      }
+      if (p.slots.size() >= need) {
+        p.stop = Stop::Full;
+        break;
+      }
+      const std::size_t before = p.slots.size();
+      const bool ended = readScreenLine(reader, *p.times, ownGraphs, lines);
+      if (p.firstHour == LocalTimeConverter::kNoHour) {
+        p.firstHour = p.times->keptHour();
+        p.firstWest = p.times->keptWest();
+      }
+      if (p.eofSlots < 0 && reader.endReached()) {
+        p.eofSlots = static_cast<int32_t>(p.slots.size());
+        p.eofWithSlot = p.slots.size() > before;
+      }
+      if (ended) {
+        p.stop = Stop::Ended;
+        break;
+      }
+    }
+    p.endReached = reader.endReached();
+  }
+
+  Crew crew;
+  std::vector<std::unique_ptr<Piece>> pieces;
+  // The wave being read: set before crew.run().
+  int64_t base = 0;
+  int64_t pieceBytes = 0;
+  std::size_t need = 0;
+  Language language = Language::English;
+  std::array<GraphRecord, kGraphCount> graphs{};
+  std::optional<LocalTimeConverter> times;
+  // Bulk copies of the pieces' slots to the ring, made side by side after a wave is taken over.
+  struct Copy {
+    int32_t to = 0, count = 0;
+  };
+  std::vector<Copy> copies;
+};
 
 Playback::Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
                    platform::MessageBus& bus, platform::Clock& clock, platform::FileSystem& files,
@@ -46,6 +417,19 @@ bool Playback::readStart(const std::optional<std::string>& path) {
       canGoBack_ = false;
       moreToRead_ = true;
       startOffset_ = 0;
+      pieces_.reset();
+      wavesRead_ = 0;
+      const int threads =
+          pieceThreads_ > 0
+              ? pieceThreads_
+              : std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads);
+      if (threads > 1 && file_->readsAt()) {
+        try {
+          pieces_ = std::make_unique<Pieces>(threads, *file_);
+        } catch (const std::system_error&) {
+          pieces_.reset();  // no threads to be had: the plain way reads the same
+        }
+      }
       loadScreen();
       opened = true;
     }
@@ -82,12 +466,21 @@ void Playback::endPlayback(bool clearStatus) {
   current_ = 0;
   startOffset_ = 0;
   reader_.attach(nullptr);
+  pieces_.reset();
   if (file_) {
     file_->close();  // read-only: nothing is lost if the system reports an error
     file_.reset();
   }
   links_.graphicsMode.store(false);
   if (clearStatus) ui_.setStatusText(0, "");
+}
+
+void Playback::setPieces(int threads, int64_t pieceBytes, int64_t minimumBytes,
+                         int32_t minimumEntries) {
+  pieceThreads_ = std::clamp(threads, 0, kMostThreads);
+  pieceBytes_ = std::max<int64_t>(pieceBytes, 1);
+  piecesFrom_ = std::max<int64_t>(minimumBytes, 0);
+  piecesFromEntries_ = std::max<int32_t>(minimumEntries, 1);
 }
 
 void Playback::loadScreen() {
@@ -101,103 +494,178 @@ void Playback::loadScreen() {
     reader_.restart(0);
   }
   times_.begin();
-  const int32_t capacity = ring.capacity();
-  const int32_t mark = static_cast<int32_t>(int64_t{capacity} * 9 / 10);
-  bool screenMarked = false;
-  bool ended = false;
+  Screen screen;
+  screen.capacity = ring.capacity();
+  screen.mark = static_cast<int32_t>(int64_t{screen.capacity} * 9 / 10);
+  screen.noPieces = !pieces_;
   startOffset_ = 0;
-  int32_t n = 0;
+  RingLines lines{*this, screen};
 
-  while (n < capacity && !ended) {
-    const int c = reader_.readChar();
-    switch (c) {
-      case kEndOfFile:
-        ended = true;
-        break;
-      case 'C': {
-        int32_t port = 0, type = 0;
-        const LineResult r = reader_.readConfig(port, type);
-        if (r == LineResult::End) ended = true;
-        if (r == LineResult::Done) tables_.ports[port - 1].meterType = static_cast<int8_t>(type);
-        break;
+  while (screen.n < screen.capacity && !screen.ended) {
+    int64_t lineStart = 0;
+    if (!screen.noPieces && reader_.atSampleLine(lineStart)) {
+      if (piecesPay(lineStart, screen)) {
+        loadPieces(lineStart, screen);
+        continue;
       }
-      case 'K': {
-        GraphLine line;
-        const LineResult r = reader_.readGraph(line);
-        if (r == LineResult::End) ended = true;
-        if (r == LineResult::Done) applyGraphLine(tables_.graphs, line);
-        break;
-      }
-      case 'U': {
-        RecordedTime time;
-        int32_t interval = 0;
-        const LineResult r = reader_.readSeries(time, interval);
-        if (r == LineResult::End) ended = true;
-        int32_t seconds = 0;
-        if (r == LineResult::Done && times_.toSeconds(time, seconds)) {
-          SampleRecord& slot = ring.slot(n);
-          slot.kind = entry::Marker;
-          slot.time = SampleTime{seconds, static_cast<uint16_t>(time.millis), 0, 0};
-          slot.setMarkerInterval(interval);
-          clearValidFlags(slot);
-          links_.timeAxis.setFromMarker(ring, n);
-          ++n;
-        }
-        break;
-      }
-      case 'M': {
-        SampleLine line;
-        const LineResult r = reader_.readSample(line);
-        if (r == LineResult::End) ended = true;
-        int32_t seconds = 0;
-        if (r == LineResult::Done && times_.toSeconds(line.time, seconds)) {
-          SampleRecord& slot = ring.slot(n);
-          slot.kind = entry::Sample;
-          slot.time = SampleTime{seconds, static_cast<uint16_t>(line.time.millis), 0, 0};
-          for (int p = 0; p < kPortCount; ++p) {
-            slot.portValid[p] = line.valid[p];
-            if (line.valid[p]) slot.portValue[p] = line.value[p];
-          }
-          graphValues(tables_.graphs, slot);
-          ++n;
-        }
-        break;
-      }
-      case 'Z': {
-        showScreenNumber();
-        if (reader_.readScreen(links_.graphicsScreen) == LineResult::End) {
-          ended = true;
-          break;
-        }
-        links_.graphicsMode.store(true);
-        n = 0;
-        screenMarked = true;
-        startOffset_ = reader_.charCount();
-        ended = true;
-        break;
-      }
-      case '\n':
-      case '\r':
-        break;
-      default:
-        reader_.skipLine();
-        break;
+      screen.noPieces = true;
     }
-    if (!ended && !screenMarked && n > mark) {
-      screenMarked = true;
+    screen.ended = readScreenLine(reader_, times_, tables_.graphs, lines);
+    if (!screen.ended && !screen.marked && screen.n > screen.mark) {
+      screen.marked = true;
       startOffset_ = reader_.charCount();
     }
   }
 
-  if (reader_.endReached()) {
+  if (screen.byPieces ? screen.endReached : reader_.endReached()) {
     ui_.setStatusText(0, catalogue_.text(Row::EndOfFile));
     --screenNo_;
     moreToRead_ = false;
   }
-  ring.setPositionAndCount(capacity > 0 ? n % capacity : 0, n);
+  const int32_t n = screen.n;
+  ring.setPositionAndCount(screen.capacity > 0 ? n % screen.capacity : 0, n);
   links_.chartHeld = true;
   bus_.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
   bus_.send(platform::WindowId::ChartView, platform::msg::Redraw{});
+}
+
+bool Playback::piecesPay(int64_t lineStart, const Screen& screen) {
+  if (screen.capacity - screen.n < piecesFromEntries_) return false;
+  char byte = 0;
+  return file_->readAt(&byte, 1, lineStart + piecesFrom_) == 1;
+}
+
+void Playback::loadPieces(int64_t lineStart, Screen& screen) {
+  Pieces& w = *pieces_;
+  SampleRing& ring = tables_.ring;
+  w.language = numberLanguage_.value_or(catalogue_.language());
+  w.pieceBytes = pieceBytes_;
+  w.base = lineStart;
+  const std::function<void(int)> read = [&w](int k) { w.read(k); };
+  const std::function<void(int)> copy = [&w, &ring](int k) {
+    const Pieces::Copy& c = w.copies[static_cast<std::size_t>(k)];
+    if (c.count > 0)
+      std::memcpy(&ring.slot(c.to), w.pieces[static_cast<std::size_t>(k)]->slots.data(),
+                  sizeof(SampleRecord) * static_cast<std::size_t>(c.count));
+  };
+  const auto takeCopies = [&] {
+    int64_t total = 0;
+    for (const Pieces::Copy& c : w.copies) total += c.count;
+    if (total >= 4096) {
+      w.crew.run(copy);
+    } else {
+      for (int k = 0; k < w.crew.size(); ++k) copy(k);
+    }
+  };
+  // The plain way goes on from a piece's start: the state there is the one taken over so far.
+  const auto readOnFrom = [&](int64_t offset) {
+    takeCopies();
+    reader_.restart(offset);
+  };
+  // The screen is complete: the end of the file is as the piece's reader met it.
+  const auto complete = [&](bool endReached) {
+    takeCopies();
+    screen.byPieces = true;
+    screen.endReached = endReached;
+  };
+
+  for (;;) {
+    w.need = static_cast<std::size_t>(screen.capacity - screen.n);
+    w.graphs = tables_.graphs;
+    w.times = times_;
+    w.copies.assign(static_cast<std::size_t>(w.crew.size()), Pieces::Copy{});
+    w.crew.run(read);
+    ++wavesRead_;
+
+    bool graphsChanged = false;
+    for (int k = 0; k < w.crew.size(); ++k) {
+      Pieces::Piece& p = *w.pieces[static_cast<std::size_t>(k)];
+      // A piece's first offset differs from the one kept for the same hour before it only where
+      // a zone changes its offset within the hour: read it the plain way.
+      if (k > 0 && p.firstHour != LocalTimeConverter::kNoHour && p.firstHour == times_.keptHour() &&
+          p.firstWest != times_.keptWest()) {
+        readOnFrom(p.start);
+        return;
+      }
+      if (p.stop == Pieces::Stop::Passed) {  // a line ran past the next piece's start
+        readOnFrom(p.start);
+        return;
+      }
+      const auto count = static_cast<int32_t>(p.slots.size());
+      if (p.specials.empty() && !graphsChanged) {
+        const int32_t taken = std::min(count, screen.capacity - screen.n);
+        w.copies[static_cast<std::size_t>(k)] = Pieces::Copy{screen.n, taken};
+        if (!screen.marked && screen.n + taken > screen.mark) {
+          screen.marked = true;
+          startOffset_ = p.slotEnds[static_cast<std::size_t>(screen.mark - screen.n)];
+        }
+        screen.n += taken;
+        if (screen.n == screen.capacity) {
+          complete(p.eofSlots == taken && p.eofWithSlot);
+          return;
+        }
+      } else {
+        // Line by line, as the plain way takes them; after a graph line of an earlier piece, the
+        // graph values are formed again from the tables' graphs.
+        const bool formAgain = graphsChanged;
+        std::size_t next = 0;
+        for (int32_t i = 0; i <= count; ++i) {
+          for (; next < p.specials.size() && p.specials[next].at == i; ++next) {
+            const Pieces::Special& sp = p.specials[next];
+            switch (sp.kind) {
+              case Pieces::Special::Config:
+                tables_.ports[sp.port - 1].meterType = static_cast<int8_t>(sp.type);
+                break;
+              case Pieces::Special::Graph:
+                applyGraphLine(tables_.graphs, sp.line);
+                graphsChanged = true;
+                break;
+              case Pieces::Special::Marker:
+                links_.timeAxis.setFromInterval(sp.interval);
+                break;
+            }
+          }
+          if (i == count) break;
+          SampleRecord& slot = ring.slot(screen.n);
+          slot = p.slots[static_cast<std::size_t>(i)];
+          if (formAgain && slot.kind == entry::Sample) graphValues(tables_.graphs, slot);
+          ++screen.n;
+          if (!screen.marked && screen.n > screen.mark) {
+            screen.marked = true;
+            startOffset_ = p.slotEnds[static_cast<std::size_t>(i)];
+          }
+          if (screen.n == screen.capacity) {
+            complete(p.eofSlots == i + 1 && p.eofWithSlot);
+            return;
+          }
+        }
+      }
+      if (p.times->keptHour() != LocalTimeConverter::kNoHour) times_ = *p.times;
+      if (p.stop == Pieces::Stop::Ended) {
+        if (p.screenLine) {
+          showScreenNumber();
+          if (p.screenResult != LineResult::End) {
+            links_.graphicsScreen = p.screenImage;
+            links_.graphicsMode.store(true);
+            screen.n = 0;
+            screen.marked = true;
+            startOffset_ = p.screenEnd;
+          }
+        }
+        screen.ended = true;
+        complete(p.endReached);
+        return;
+      }
+      // Full stops at the capacity above; what is left stopped at the next piece's start.
+    }
+    takeCopies();
+    w.base = w.pieces.back()->end;
+    if (screen.capacity - screen.n < piecesFromEntries_) {
+      // Too little is left for another wave: the plain way reads on from there.
+      reader_.restart(w.base);
+      return;
+    }
+  }
 }
 
 void Playback::showScreenNumber() {

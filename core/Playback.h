@@ -6,8 +6,16 @@
 // Each load refills the ring from the file offset fixed for the screen; the start of the next
 // screen is fixed at the first whole line after the ring passes nine tenths, so the last tenth of a
 // screen is shown again at the top of the next one. Visited screens are kept with their offsets,
-// so paging back re-reads from there instead of scanning from the start. The file is never held
-// in memory beyond the reader's 64 KiB buffer.
+// so paging back re-reads from there instead of scanning from the start.
+//
+// A long screen of a file that can be read at offsets is read in pieces side by side: waves of
+// one piece per thread, each piece starting at an M line, its lines read into its own list, then
+// taken over in the file's order as one reading from the start would. Whatever a piece cannot
+// vouch for (a start that the lines before it do not reach, a time whose offset may differ from
+// the one the lines before it kept) is read again the plain way. The file is never held in
+// memory: the readers' 64 KiB buffers and a wave's lists, bounded by the piece size, are all.
+//
+// Threads: the pieces' threads live while a playback is open and run only inside loadScreen().
 //
 // What the chart view will use (it does not hold the playback itself):
 //  - PlaybackLinks::chartHeld is set by every load: the chart stays on the screen loaded;
@@ -19,8 +27,8 @@
 //
 // Ownership: the application owns one Playback for the whole run; all references passed to the
 // constructor must outlive it. It owns the open playback file.
-// Threads: user-interface thread only; paging is serialised through msg::Playback to the main
-// frame.
+// Threads: user-interface thread only (the pieces' threads excepted, above); paging is serialised
+// through msg::Playback to the main frame.
 
 #include <atomic>
 #include <cstdint>
@@ -76,10 +84,16 @@ class Playback {
   void readNext();
   void readBefore();
 
+  // Reading in pieces: `threads` side by side (0: one a core, up to 16; 1: never in pieces), each
+  // piece `pieceBytes` of the file, only where at least `minimumBytes` of the file follow and
+  // the screen still needs `minimumEntries`. Taken at the next Read Start.
+  void setPieces(int threads, int64_t pieceBytes, int64_t minimumBytes, int32_t minimumEntries);
   // The number locale the file is read under; unset (the program's way): the language in use.
   // velquor-tool sets the one its file shows.
   void setNumberLanguage(std::optional<Language> lang) { numberLanguage_ = lang; }
 
+  // Waves of pieces read since Read Start (0 when every screen was read the plain way).
+  int64_t wavesRead() const { return wavesRead_; }
   bool active() const { return active_; }
   bool moreToRead() const { return moreToRead_; }
   bool canGoBack() const { return canGoBack_; }
@@ -103,8 +117,16 @@ class Playback {
     int32_t screenNo;
   };
 
+  struct Screen;
+  struct RingLines;
+  struct Pieces;
+
   void resetGraphs();
   void showScreenNumber();
+  // The screen from the M line at `lineStart` on, in waves of pieces; returns with the screen
+  // complete, or with reader_ restarted where the plain way must go on.
+  void loadPieces(int64_t lineStart, Screen& screen);
+  bool piecesPay(int64_t lineStart, const Screen& screen);
 
   Tables& tables_;
   const Catalogue& catalogue_;
@@ -124,6 +146,12 @@ class Playback {
   int64_t startOffset_ = 0;
   std::vector<Visited> history_{{0, 1}};  // screens visited; the later ones follow the earlier
   std::size_t current_ = 0;
+  int pieceThreads_ = 0;
+  int64_t pieceBytes_ = 1 << 20;
+  int64_t piecesFrom_ = 4 << 20;
+  int32_t piecesFromEntries_ = 16384;
+  std::unique_ptr<Pieces> pieces_;  // while a playback that reads in pieces is open
+  int64_t wavesRead_ = 0;
 };
 
 }  // namespace vq

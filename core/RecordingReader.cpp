@@ -185,6 +185,18 @@ void RecordingReader::restart(int64_t offset) {
   if (!file_ || !file_->seek(offset)) endReached_ = true;
 }
 
+bool RecordingReader::atSampleLine(int64_t& lineStart) const {
+  // After the line before, the letter and the blank may already be read, with the letter pushed
+  // back: "\nM " then lies just before the position.
+  const int letter = pushedBack_ ? position_ - 2 : position_;
+  if (pushedBack_ && lastUpper_ != 'M') return false;
+  if (letter < 1 || letter + 1 >= fill_) return false;
+  if (buffer_[letter - 1] != '\n' || buffer_[letter] != 'M' || buffer_[letter + 1] != ' ')
+    return false;
+  lineStart = charCount_ - (position_ - letter);
+  return true;
+}
+
 bool RecordingReader::refill() {
   for (;;) {
     if (endReached_) return false;

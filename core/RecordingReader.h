@@ -111,6 +111,16 @@ class RecordingReader {
 
   // File offset of the next unread byte.
   int64_t charCount() const { return charCount_; }
+  // The reader stands before an M line that begins a line with "M " (its letter next, in the
+  // buffer or pushed back after the line before): that line's offset. From there the lines read
+  // as from restart() at that offset, which lets a screen be read in pieces side by side.
+  bool atSampleLine(int64_t& lineStart) const;
+  // The next readChar returns the letter of the M line at `lineStart` (see atSampleLine).
+  bool standsBefore(int64_t lineStart) const {
+    return pushedBack_ ? lastUpper_ == 'M' && charCount_ - 2 == lineStart : charCount_ == lineStart;
+  }
+  // The reader has read beyond the letter of the line at `lineStart`.
+  bool passed(int64_t lineStart) const { return charCount_ - (pushedBack_ ? 2 : 0) > lineStart; }
   // The end of the file was met since restart().
   bool endReached() const { return endReached_; }
 

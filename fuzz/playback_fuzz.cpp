@@ -1,6 +1,8 @@
 // Recording files are outside input: any bytes must play back without reading or writing out of
 // bounds, and leave the ring, the graphs and the ports in states the views can draw. The first two
 // bytes choose the ring size, the language and a sequence of paging commands; the rest is the file.
+// A second playback reads the same file in small pieces side by side and must leave exactly the
+// same after every command.
 
 #include <array>
 #include <atomic>
@@ -31,6 +33,14 @@ class BytesFile : public vq::platform::File {
     const std::size_t n = position_ < bytes_.size() ? std::min(size, bytes_.size() - position_) : 0;
     if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
+    return static_cast<long>(n);
+  }
+  bool readsAt() const override { return true; }
+  long readAt(void* buffer, std::size_t size, int64_t offset) override {
+    require(offset >= 0 && size <= static_cast<std::size_t>(vq::kReadBufferSize));
+    const auto at = static_cast<std::size_t>(offset);
+    const std::size_t n = at < bytes_.size() ? std::min(size, bytes_.size() - at) : 0;
+    if (n > 0) std::memcpy(buffer, bytes_.data() + at, n);
     return static_cast<long>(n);
   }
   long write(const void*, std::size_t) override { return -1; }
@@ -121,20 +131,17 @@ void checkTables(const vq::Tables& tables, const vq::Playback& playback) {
   require(playback.screenNo() >= 0);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  static vq::Tables tables;  // one ring block for the whole run, as in the program
-  const int32_t capacity = 1 + data[0] % 48;
-  if (tables.ring.capacity() != capacity) tables.ring.allocate(capacity);
-  tables.graphs = std::array<vq::GraphRecord, vq::kGraphCount>{};
-  for (vq::PortRecord& p : tables.ports) p.meterType = vq::meter::None;
-
+// What one playback leaves, to be compared with the other's: values only where they are valid.
+struct Side {
+  Side(vq::Tables& tables, vq::Language lang, vq::platform::FileSystem& files, int threads)
+      : tables(tables),
+        playback(tables, catalogue, ui, bus, clock, files,
+                 vq::PlaybackLinks{graphicsMode, screen, held, axis}) {
+    catalogue.applyLanguage(lang);
+    playback.setPieces(threads, 23, 0, 1);
+  }
+  vq::Tables& tables;
   vq::Catalogue catalogue;
-  catalogue.applyLanguage((data[1] & 0x80) ? vq::Language::German : vq::Language::English);
-  const std::vector<uint8_t> bytes(data + 2, data + size);
-  BytesFileSystem files(bytes);
   PaneUi ui;
   NullBus bus;
   UtcClock clock;
@@ -142,22 +149,87 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vq::GraphicsScreen screen{};
   bool held = false;
   vq::TimeAxis axis;
-  vq::Playback playback(tables, catalogue, ui, bus, clock, files,
-                        vq::PlaybackLinks{graphicsMode, screen, held, axis});
+  vq::Playback playback;
+};
 
-  require(playback.readStart(std::string("fuzz.CMM")));
-  checkTables(tables, playback);
+void requireSame(const Side& a, const Side& b) {
+  const vq::SampleRing& ra = a.tables.ring;
+  const vq::SampleRing& rb = b.tables.ring;
+  require(ra.count() == rb.count() && ra.position() == rb.position());
+  for (int32_t k = 0; k < ra.count(); ++k) {
+    const vq::SampleRecord& x = ra.entry(k);
+    const vq::SampleRecord& y = rb.entry(k);
+    require(x.kind == y.kind && x.time.seconds == y.time.seconds && x.time.millis == y.time.millis);
+    if (x.kind == vq::entry::Marker) {
+      require(x.markerInterval() == y.markerInterval());
+      continue;
+    }
+    for (int p = 0; p < vq::kPortCount; ++p)
+      require(x.portValid[p] == y.portValid[p] &&
+              (!x.portValid[p] || std::memcmp(&x.portValue[p], &y.portValue[p], 4) == 0));
+    for (int g = 0; g < vq::kGraphCount; ++g)
+      require(x.graphValid[g] == y.graphValid[g] &&
+              (!x.graphValid[g] || std::memcmp(&x.graphValue[g], &y.graphValue[g], 4) == 0));
+  }
+  require(a.playback.startOffset() == b.playback.startOffset());
+  require(a.playback.screenNo() == b.playback.screenNo());
+  require(a.playback.moreToRead() == b.playback.moreToRead());
+  require(a.ui.pane0 == b.ui.pane0);
+  for (int g = 0; g < vq::kGraphCount; ++g) {
+    const vq::GraphRecord& x = a.tables.graphs[g];
+    const vq::GraphRecord& y = b.tables.graphs[g];
+    require(x.slotFree == y.slotFree && x.colour == y.colour &&
+            std::memcmp(x.source, y.source, sizeof x.source) == 0 &&
+            std::memcmp(x.operation, y.operation, sizeof x.operation) == 0 &&
+            std::memcmp(x.correctionOp, y.correctionOp, sizeof x.correctionOp) == 0 &&
+            std::memcmp(x.correction, y.correction, sizeof x.correction) == 0 &&
+            std::memcmp(x.unitText, y.unitText, sizeof x.unitText) == 0);
+  }
+  for (int p = 0; p < vq::kPortCount; ++p)
+    require(a.tables.ports[p].meterType == b.tables.ports[p].meterType);
+  require(a.graphicsMode.load() == b.graphicsMode.load() && a.screen == b.screen);
+  require(a.axis.minorGridMinutes == b.axis.minorGridMinutes &&
+          a.axis.majorGridMinutes == b.axis.majorGridMinutes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // One ring block each for the whole run, as in the program.
+  static vq::Tables plainTables, pieceTables;
+  const int32_t capacity = 1 + data[0] % 48;
+  for (vq::Tables* tables : {&plainTables, &pieceTables}) {
+    if (tables->ring.capacity() != capacity) tables->ring.allocate(capacity);
+    tables->graphs = std::array<vq::GraphRecord, vq::kGraphCount>{};
+    for (vq::PortRecord& p : tables->ports) p.meterType = vq::meter::None;
+  }
+
+  const vq::Language lang = (data[1] & 0x80) ? vq::Language::German : vq::Language::English;
+  const std::vector<uint8_t> bytes(data + 2, data + size);
+  BytesFileSystem files(bytes);
+  Side plain(plainTables, lang, files, 1);
+  Side pieces(pieceTables, lang, files, 3);
+
+  require(plain.playback.readStart(std::string("fuzz.CMM")));
+  require(pieces.playback.readStart(std::string("fuzz.CMM")));
+  checkTables(plainTables, plain.playback);
+  requireSame(plain, pieces);
   // Up to seven paging commands: bit set "Read next", clear "Read before".
   const int commands = (data[1] >> 4) & 7;
   for (int i = 0; i < commands; ++i) {
-    if (data[1] & (1 << i))
-      playback.readNext();
-    else
-      playback.readBefore();
-    playback.loadScreen();
-    checkTables(tables, playback);
+    for (Side* side : {&plain, &pieces}) {
+      if (data[1] & (1 << i))
+        side->playback.readNext();
+      else
+        side->playback.readBefore();
+      side->playback.loadScreen();
+    }
+    checkTables(plainTables, plain.playback);
+    requireSame(plain, pieces);
   }
-  playback.readStop();
-  require(!graphicsMode.load());
+  plain.playback.readStop();
+  pieces.playback.readStop();
+  require(!plain.graphicsMode.load() && !pieces.graphicsMode.load());
   return 0;
 }

@@ -4,7 +4,8 @@
 //
 // Ownership: the opener hands the caller the only reference to the file; destroying it closes it.
 // A File is used by one thread at a time (the owner documents any hand-over), except that sync()
-// may run on one other thread while the owner reads or writes, never while it closes.
+// may run on one other thread while the owner reads or writes, never while it closes, and that
+// readAt() may run on several threads at once while the owner does not close the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,11 @@ class File {
   virtual long write(const void* data, std::size_t size) = 0;
   // Sets the position for the next read or write (from the start). False on failure.
   virtual bool seek(int64_t offset) = 0;
+  // One read call at `offset`, leaving the position as it is: the count, 0 at the end of the
+  // file, -1 on error. A file that cannot (a pipe, most test files) reports false in readsAt()
+  // and -1 here.
+  virtual bool readsAt() const { return false; }
+  virtual long readAt(void*, std::size_t, int64_t) { return -1; }
   // Cuts the file to `size` bytes and sets the position there. False on failure, and where the
   // file cannot be cut (a device).
   virtual bool truncate(int64_t) { return false; }

@@ -24,6 +24,16 @@ class PosixFile : public File {
     return static_cast<long>(n);
   }
 
+  bool readsAt() const override { return fd_ >= 0; }
+  long readAt(void* buffer, std::size_t size, int64_t offset) override {
+    if (fd_ < 0 || offset < 0) return -1;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+
   long write(const void* data, std::size_t size) override {
     if (fd_ < 0) return -1;
     ssize_t n;
