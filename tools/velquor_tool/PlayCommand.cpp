@@ -3,6 +3,7 @@
 // prints the state and the ring after each load. The numbers are read with the decimal separator
 // the file shows unless --lang is given; --lang also sets the language of the status texts.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,9 +13,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "core/Crew.h"
 #include "core/Playback.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
@@ -73,8 +77,108 @@ std::optional<int32_t> parseCount(const std::string& s, int32_t low, int32_t hig
   return static_cast<int32_t>(*v);
 }
 
-void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui, bool graphicsMode,
-               const GraphicsScreen& screen) {
+// The longest row: "M", two times and twelve values with their names.
+constexpr std::size_t kRowRoom = 64 + 12 * (platform::kNumberTextRoom + 6);
+
+// One entry's row at `p`; the end of what was written. Samples and markers only: the caller
+// passes nothing else.
+char* putRow(char* p, const SampleRecord& e, RowNumbers& numbers) {
+  using platform::putInt;
+  *p++ = e.kind == entry::Marker ? 'U' : 'M';
+  *p++ = ' ';
+  p = putInt(p, e.time.seconds, 0, false);
+  *p++ = ' ';
+  p = putInt(p, e.time.millis, 0, false);
+  if (e.kind == entry::Marker) {
+    *p++ = ' ';
+    p = putInt(p, e.markerInterval(), 0, false);
+  } else {
+    numbers.clear();
+    const auto general = [](char* at, float v) {
+      return platform::putGeneral(at, static_cast<double>(v), 5, Language::English);
+    };
+    const auto value = [&](char kind, int number, float v) {
+      *p++ = ' ';
+      *p++ = kind;
+      p = putInt(p, number, 0, false);
+      *p++ = '=';
+      p = numbers.put(p, v, general);
+    };
+    for (int port = 0; port < kPortCount; ++port) {
+      if (e.portValid[port]) value('p', port + 1, e.portValue[port]);
+    }
+    for (int g = 0; g < kGraphCount; ++g) {
+      if (e.graphValid[g]) value('g', g + 1, e.graphValue[g]);
+    }
+  }
+  *p++ = '\n';
+  return p;
+}
+
+bool listed(const SampleRecord& e) { return e.kind == entry::Marker || e.kind == entry::Sample; }
+
+// The rows of a screen in the ring's order. A long screen's rows are formed side by side, a
+// slice of rows a thread, and each round's slices written in order; a row depends on its entry
+// alone, so the text is the same either way.
+class RowPrinter {
+ public:
+  void print(const SampleRing& ring) {
+    if (!crew_ && !alone_ && ring.count() >= 4 * kSliceRows) start();
+    if (!crew_) {
+      OutputBlock out;
+      RowNumbers numbers;
+      for (int32_t k = 0; k < ring.count(); ++k) {
+        const SampleRecord& e = ring.entry(k);
+        if (listed(e)) out.commit(putRow(out.room(kRowRoom), e, numbers));
+      }
+      return;
+    }
+    std::vector<std::size_t> used(slices_.size());
+    const auto slice = [&](int i) {
+      RowNumbers numbers;
+      char* const begin = slices_[static_cast<std::size_t>(i)].get();
+      char* p = begin;
+      const int32_t from = first_ + i * kSliceRows;
+      const int32_t to = std::min(ring.count(), from + kSliceRows);
+      for (int32_t k = from; k < to; ++k) {
+        const SampleRecord& e = ring.entry(k);
+        if (listed(e)) p = putRow(p, e, numbers);
+      }
+      used[static_cast<std::size_t>(i)] = static_cast<std::size_t>(p - begin);
+    };
+    for (first_ = 0; first_ < ring.count(); first_ += kSliceRows * crew_->size()) {
+      crew_->run(slice);
+      for (std::size_t i = 0; i < used.size(); ++i)
+        std::fwrite(slices_[i].get(), 1, used[i], stdout);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  static constexpr int32_t kSliceRows = 2048;
+
+  void start() {
+    const int threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), 16);
+    alone_ = threads < 2;
+    if (alone_) return;
+    try {
+      crew_ = std::make_unique<Crew>(threads);
+    } catch (const std::system_error&) {
+      alone_ = true;  // no threads to be had: one row after the other
+      return;
+    }
+    for (int i = 0; i < crew_->size(); ++i)
+      slices_.push_back(std::make_unique<char[]>(std::size_t{kSliceRows} * kRowRoom));
+  }
+
+  std::unique_ptr<Crew> crew_;
+  bool alone_ = false;
+  std::vector<std::unique_ptr<char[]>> slices_;
+  int32_t first_ = 0;
+};
+
+void printLoad(RowPrinter& rows, const Playback& playback, const Tables& tables, const PaneUi& ui,
+               bool graphicsMode, const GraphicsScreen& screen) {
   const SampleRing& ring = tables.ring;
   std::printf("screen=%d count=%d position=%d moreToRead=%d canGoBack=%d status=\"%s\"\n",
               playback.screenNo(), ring.count(), ring.position(), playback.moreToRead() ? 1 : 0,
@@ -88,44 +192,8 @@ void printLoad(const Playback& playback, const Tables& tables, const PaneUi& ui,
     }
     std::printf("%s\n", line.c_str());
   }
-  OutputBlock out;
-  RowNumbers numbers;
-  const auto general = [](char* at, float v) {
-    return platform::putGeneral(at, static_cast<double>(v), 5, Language::English);
-  };
-  for (int32_t k = 0; k < ring.count(); ++k) {
-    const SampleRecord& e = ring.entry(k);
-    if (e.kind != entry::Marker && e.kind != entry::Sample) continue;
-    using platform::putInt;
-    // The longest line: "M", two times and twelve values with their names.
-    char* p = out.room(64 + 12 * (platform::kNumberTextRoom + 6));
-    *p++ = e.kind == entry::Marker ? 'U' : 'M';
-    *p++ = ' ';
-    p = putInt(p, e.time.seconds, 0, false);
-    *p++ = ' ';
-    p = putInt(p, e.time.millis, 0, false);
-    if (e.kind == entry::Marker) {
-      *p++ = ' ';
-      p = putInt(p, e.markerInterval(), 0, false);
-    } else {
-      numbers.clear();
-      const auto value = [&](char kind, int number, float v) {
-        *p++ = ' ';
-        *p++ = kind;
-        p = putInt(p, number, 0, false);
-        *p++ = '=';
-        p = numbers.put(p, v, general);
-      };
-      for (int port = 0; port < kPortCount; ++port) {
-        if (e.portValid[port]) value('p', port + 1, e.portValue[port]);
-      }
-      for (int g = 0; g < kGraphCount; ++g) {
-        if (e.graphValid[g]) value('g', g + 1, e.graphValue[g]);
-      }
-    }
-    *p++ = '\n';
-    out.commit(p);
-  }
+  std::fflush(stdout);
+  rows.print(tables.ring);
 }
 
 int runPlay(const std::vector<std::string>& args) {
@@ -170,16 +238,17 @@ int runPlay(const std::vector<std::string>& args) {
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis});
   playback.setNumberLanguage(fileNumberLanguage(*path, given));
 
+  RowPrinter rows;
   if (!playback.readStart(*path)) {
     std::fprintf(stderr, "%s\n", ui.statusText(0).c_str());
     return 1;
   }
-  printLoad(playback, tables, ui, graphicsMode.load(), screen);
+  printLoad(rows, playback, tables, ui, graphicsMode.load(), screen);
   const auto command = [&](void (Playback::*page)()) {
     (playback.*page)();
     while (queue.take()) {
       playback.loadScreen();
-      printLoad(playback, tables, ui, graphicsMode.load(), screen);
+      printLoad(rows, playback, tables, ui, graphicsMode.load(), screen);
     }
   };
   for (int32_t i = 1; i < screens; ++i) command(&Playback::readNext);
