@@ -15,10 +15,6 @@
 namespace vq {
 namespace {
 
-constexpr int64_t kNoLine = std::numeric_limits<int64_t>::max();
-// How far past its nominal offset a piece looks for the M line it starts with; a file without
-// one there is read on by the piece before.
-constexpr int64_t kLineSearch = 65536;
 constexpr int kMostThreads = 16;
 
 // One line of a screen: reads it and hands what it gives to `sink`. True when the screen ends
@@ -89,52 +85,6 @@ bool readScreenLine(RecordingReader& reader, LocalTimeConverter& times,
   }
 }
 
-// A piece's own view of the playback file: reads at offsets, so that pieces read side by side.
-class FileWindow final : public platform::File {
- public:
-  explicit FileWindow(platform::File& base) : base_(base) {}
-  long read(void* buffer, std::size_t size) override {
-    const long n = base_.readAt(buffer, size, position_);
-    if (n > 0) position_ += n;
-    return n;
-  }
-  bool readsAt() const override { return true; }
-  long readAt(void* buffer, std::size_t size, int64_t offset) override {
-    return base_.readAt(buffer, size, offset);
-  }
-  long write(const void*, std::size_t) override { return -1; }
-  bool seek(int64_t offset) override {
-    if (offset < 0) return false;
-    position_ = offset;
-    return true;
-  }
-  bool close() override { return true; }
-
- private:
-  platform::File& base_;
-  int64_t position_ = 0;
-};
-
-// The first offset at or after `from` where a line begins with "M " (the byte before it a line
-// feed), looked for up to kLineSearch bytes on; kNoLine when there is none.
-int64_t findSampleLine(platform::File& file, int64_t from) {
-  char buffer[4096];
-  int64_t at = from - 1;  // the line feed before
-  while (at < from + kLineSearch) {
-    const long n = file.readAt(buffer, sizeof buffer, at);
-    if (n < 3) return kNoLine;
-    const char* p = buffer;
-    const char* const last = buffer + n - 2;  // room for "M " after the line feed
-    while (
-        (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p))))) {
-      if (p[1] == 'M' && p[2] == ' ') return at + (p - buffer) + 1;
-      ++p;
-    }
-    at += n - 2;
-  }
-  return kNoLine;
-}
-
 }  // namespace
 
 // Where a screen stands while it loads.
@@ -185,7 +135,7 @@ struct Playback::Pieces {
 
   struct Piece {
     explicit Piece(platform::File& file) : window(file) { reader.attach(&window); }
-    FileWindow window;
+    platform::FileView window;
     RecordingReader reader;
     int64_t start = kNoLine, end = kNoLine;
     std::vector<SampleRecord> slots;

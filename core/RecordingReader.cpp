@@ -568,6 +568,24 @@ LineResult RecordingReader::readScreen(GraphicsScreen& image) {
   return LineResult::Done;
 }
 
+int64_t findSampleLine(platform::File& file, int64_t from) {
+  char buffer[4096];
+  int64_t at = from - 1;  // the line feed before
+  while (at < from + kLineSearch) {
+    const long n = file.readAt(buffer, sizeof buffer, at);
+    if (n < 3) return kNoLine;
+    const char* p = buffer;
+    const char* const last = buffer + n - 2;  // room for "M " after the line feed
+    while (
+        (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(last - p))))) {
+      if (p[1] == 'M' && p[2] == ' ') return at + (p - buffer) + 1;
+      ++p;
+    }
+    at += n - 2;
+  }
+  return kNoLine;
+}
+
 std::optional<Language> detectNumberLanguage(RecordingReader& reader) {
   reader.restart(0);
   while (const char* t = reader.readToken()) {

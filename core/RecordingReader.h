@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/GraphicsScreen.h"
@@ -164,6 +165,13 @@ class RecordingReader {
   bool lineFeedSinceToken_ = false;  // a line end was consumed since the last whole token
   bool atLineEnd_ = false;           // the last token ended its line; no character read since
 };
+
+// The first offset at or after `from` (> 0) where a line begins with "M " (the byte before it a
+// line feed), looked for up to kLineSearch bytes on through readAt(); kNoLine when there is none.
+// Where a file is read in pieces side by side, each piece starts at such a line.
+inline constexpr int64_t kNoLine = std::numeric_limits<int64_t>::max();
+inline constexpr int64_t kLineSearch = 65536;
+int64_t findSampleLine(platform::File& file, int64_t from);
 
 // The number locale a file was written under, from the decimal separator of its first number in
 // the writer's e-format ("1,4050e+000": German; "1.4050e+000": English), which every K line's

@@ -37,4 +37,31 @@ class File {
   virtual bool close() = 0;
 };
 
+// A view of a file that reads at offsets (readsAt()), with a position of its own: several views
+// read one file side by side. Reads only; the viewed file must outlive the view.
+class FileView final : public File {
+ public:
+  explicit FileView(File& base) : base_(base) {}
+  long read(void* buffer, std::size_t size) override {
+    const long n = base_.readAt(buffer, size, position_);
+    if (n > 0) position_ += n;
+    return n;
+  }
+  bool readsAt() const override { return true; }
+  long readAt(void* buffer, std::size_t size, int64_t offset) override {
+    return base_.readAt(buffer, size, offset);
+  }
+  long write(const void*, std::size_t) override { return -1; }
+  bool seek(int64_t offset) override {
+    if (offset < 0) return false;
+    position_ = offset;
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  File& base_;
+  int64_t position_ = 0;
+};
+
 }  // namespace vq::platform

@@ -7,20 +7,26 @@
 // column separator is ',' in English and ';' in German. The file is read twice (columns, then
 // rows) through the playback reader, never whole.
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/Catalogue.h"
 #include "core/CivilDate.h"
+#include "core/Crew.h"
 #include "core/Evaluation.h"
 #include "core/RecordingReader.h"
 #include "core/Tables.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "platform/NumberText.h"
@@ -33,21 +39,32 @@
 namespace vq::tool {
 namespace {
 
-constexpr const char* kUsage = "csv FILE [--lang de|en] [--sep ;]";
+constexpr const char* kUsage = "csv FILE [--lang de|en] [--sep ;] [--threads N]";
 
-// What one pass over the file meets; `row` is called for every usable sample line.
-template <typename Row>
-void readRecording(RecordingReader& reader, std::array<GraphRecord, kGraphCount>& graphs,
-                   int32_t& series, Row row) {
-  reader.restart(0);
+enum class LinesEnd { File, Boundary, Passed };
+
+// What one pass over the file meets from where the reader stands: graph lines (`graph`), series
+// lines counted, and `row` called for every usable sample line. Stops at the end of the file, or
+// before the M line at `boundary` (Boundary), or where a line ran past it (Passed, a screen line).
+template <typename Row, typename Graph>
+LinesEnd readLines(RecordingReader& reader, int64_t boundary,
+                   std::array<GraphRecord, kGraphCount>& graphs, int32_t& series, Row row,
+                   Graph graph) {
   for (;;) {
+    if (boundary != kNoLine) {
+      if (reader.standsBefore(boundary)) return LinesEnd::Boundary;
+      if (reader.passed(boundary)) return LinesEnd::Passed;
+    }
     const int c = reader.readChar();
     LineResult r = LineResult::Done;
-    if (c == kEndOfFile) return;
+    if (c == kEndOfFile) return LinesEnd::File;
     if (c == 'K') {
       GraphLine line;
       r = reader.readGraph(line);
-      if (r == LineResult::Done) applyGraphLine(graphs, line);
+      if (r == LineResult::Done) {
+        applyGraphLine(graphs, line);
+        graph(line);
+      }
     } else if (c == 'C') {
       int32_t port = 0, type = 0;
       r = reader.readConfig(port, type);
@@ -66,8 +83,15 @@ void readRecording(RecordingReader& reader, std::array<GraphRecord, kGraphCount>
     } else if (!isLineEnd(c)) {
       reader.skipLine();
     }
-    if (r == LineResult::End) return;
+    if (r == LineResult::End) return LinesEnd::File;
   }
+}
+
+template <typename Row>
+void readRecording(RecordingReader& reader, std::array<GraphRecord, kGraphCount>& graphs,
+                   int32_t& series, Row row) {
+  reader.restart(0);
+  readLines(reader, kNoLine, graphs, series, row, [](const GraphLine&) {});
 }
 
 std::string cell(const std::string& text, char separator) {
@@ -140,17 +164,208 @@ class TimeText {
   std::size_t length_ = 0;
 };
 
+// A row of the table for a sample line, under the graph definitions in force at that line.
+struct RowWriter {
+  // The longest row: a time stamp of an out-of-range year, the series and twelve numbers.
+  static constexpr std::size_t kRoom = 64 + 24 + 12 * (platform::kNumberTextRoom + 1) + 1;
+
+  // Writes at `p`; the end of the row, or null for a time that has no text.
+  char* put(char* p, const SampleLine& line, const std::array<GraphRecord, kGraphCount>& graphs,
+            int32_t series) {
+    p = times.put(line.time, p);
+    if (!p) return nullptr;
+    SampleRecord record{};
+    record.kind = entry::Sample;
+    for (int port = 0; port < kPortCount; ++port) {
+      record.portValid[port] = line.valid[port];
+      record.portValue[port] = line.value[port];
+    }
+    graphValues(graphs, record);
+    *p++ = sep;
+    p = platform::putInt(p, series, 0, false);
+    numbers.clear();
+    const Language lang = this->lang;
+    const auto general = [lang](char* at, float v) {
+      return platform::putGeneral(at, static_cast<double>(v), 7, lang);
+    };
+    const auto value = [&](bool valid, float v) {
+      *p++ = sep;
+      if (valid) p = numbers.put(p, v, general);
+    };
+    for (int port = 0; port < kPortCount; ++port) {
+      if (portUsed[port]) value(record.portValid[port], record.portValue[port]);
+    }
+    for (int g = 0; g < kGraphCount; ++g) {
+      if (!defined[g].slotFree) value(record.graphValid[g], record.graphValue[g]);
+    }
+    *p++ = '\n';
+    return p;
+  }
+
+  std::array<bool, kPortCount> portUsed{};
+  std::array<GraphRecord, kGraphCount> defined{};
+  char sep = ',';
+  Language lang = Language::English;
+  TimeText times;
+  RowNumbers numbers;
+};
+
+// Both passes over a long file in pieces side by side, one a thread, each from an M line: the
+// first records what each piece changes (graph lines, series lines, ports with values), so that
+// the second knows the state at each piece's start and forms the pieces' rows side by side, to
+// be written in the file's order. The lines are those of one reading from the start: where a
+// line runs past the next piece's start (a screen line), run() declines and the plain way reads.
+class CsvPieces {
+ public:
+  static constexpr int64_t kPieceBytes = 1 << 20;
+
+  CsvPieces(platform::File& file, Language numbers, int threads) : file_(file), crew_(threads) {
+    for (int i = 0; i < crew_.size(); ++i) {
+      auto w = std::make_unique<Worker>(file);
+      w->reader.attach(&w->view);
+      w->reader.setLanguage(numbers);
+      workers_.push_back(std::move(w));
+    }
+  }
+
+  // Pass one; false when the file must be read the plain way.
+  bool firstPass(std::array<bool, kPortCount>& portUsed,
+                 std::array<GraphRecord, kGraphCount>& graphs) {
+    bool last = false;
+    for (int64_t wave = 0; !last; ++wave) {
+      const std::size_t first = pieces_.size();
+      pieces_.resize(first + workers_.size());
+      crew_.run([&](int i) {
+        Piece& p = pieces_[first + static_cast<std::size_t>(i)];
+        const int64_t j = wave * crew_.size() + i;
+        p.start = j == 0 ? 0 : findSampleLine(file_, j * kPieceBytes);
+        p.end = findSampleLine(file_, (j + 1) * kPieceBytes);
+        if (p.start >= p.end) {
+          p.stop = LinesEnd::Boundary;
+          p.start = p.end;
+          return;
+        }
+        RecordingReader& reader = workers_[static_cast<std::size_t>(i)]->reader;
+        reader.setSampleValues(false);
+        reader.restart(p.start);
+        std::array<GraphRecord, kGraphCount> own{};
+        p.stop = readLines(
+            reader, p.end, own, p.series,
+            [&p](const SampleLine& line) {
+              for (int k = 0; k < kPortCount; ++k) p.portUsed[k] = p.portUsed[k] || line.valid[k];
+            },
+            [&p](const GraphLine& line) { p.graphLines.push_back(line); });
+      });
+      for (std::size_t k = first; k < pieces_.size(); ++k) {
+        if (pieces_[k].stop == LinesEnd::Passed) return false;
+        if (pieces_[k].stop == LinesEnd::File) {
+          pieces_.resize(k + 1);  // the file ends in it (or reads no further)
+          last = true;
+          break;
+        }
+      }
+    }
+    for (const Piece& p : pieces_) {
+      for (int k = 0; k < kPortCount; ++k) portUsed[k] = portUsed[k] || p.portUsed[k];
+      for (const GraphLine& line : p.graphLines) applyGraphLine(graphs, line);
+    }
+    return true;
+  }
+
+  // Pass two: the rows, written to stdout in the file's order.
+  void secondPass(const RowWriter& prototype) {
+    std::array<GraphRecord, kGraphCount> graphs{};
+    int32_t series = 0;
+    for (std::size_t first = 0; first < pieces_.size(); first += workers_.size()) {
+      const std::size_t count = std::min(workers_.size(), pieces_.size() - first);
+      for (std::size_t i = 0; i < count; ++i) {
+        Worker& w = *workers_[i];
+        const Piece& p = pieces_[first + i];
+        w.graphs = graphs;
+        w.series = series;
+        for (const GraphLine& line : p.graphLines) applyGraphLine(graphs, line);
+        series += p.series;
+      }
+      crew_.run([&](int i) {
+        if (static_cast<std::size_t>(i) >= count) return;
+        Worker& w = *workers_[static_cast<std::size_t>(i)];
+        const Piece& p = pieces_[first + static_cast<std::size_t>(i)];
+        w.used = 0;
+        if (p.start >= p.end) return;
+        RowWriter rows = prototype;
+        w.reader.setSampleValues(true);
+        w.reader.restart(p.start);
+        readLines(
+            w.reader, p.end, w.graphs, w.series,
+            [&](const SampleLine& line) {
+              if (w.text.size() - w.used < RowWriter::kRoom)
+                w.text.resize(w.text.size() * 2 + RowWriter::kRoom);
+              if (char* end = rows.put(w.text.data() + w.used, line, w.graphs, w.series))
+                w.used = static_cast<std::size_t>(end - w.text.data());
+            },
+            [](const GraphLine&) {});
+      });
+      for (std::size_t i = 0; i < count; ++i)
+        std::fwrite(workers_[i]->text.data(), 1, workers_[i]->used, stdout);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  struct Piece {
+    int64_t start = 0, end = kNoLine;
+    LinesEnd stop = LinesEnd::Boundary;
+    int32_t series = 0;  // the series lines in it
+    std::vector<GraphLine> graphLines;
+    std::array<bool, kPortCount> portUsed{};
+  };
+  struct Worker {
+    explicit Worker(platform::File& file) : view(file) {}
+    platform::FileView view;
+    RecordingReader reader;
+    std::array<GraphRecord, kGraphCount> graphs{};  // at the start of its piece, then on
+    int32_t series = 0;
+    std::vector<char> text;
+    std::size_t used = 0;
+  };
+
+  platform::File& file_;
+  Crew crew_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<Piece> pieces_;
+};
+
+// Pieces on `threads` (0: one a core) for a file that can be read at offsets and is long enough
+// to pay; null otherwise.
+std::unique_ptr<CsvPieces> piecesFor(platform::File& file, Language numbers, int threads) {
+  if (threads == 0) threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), 16);
+  char byte = 0;
+  if (threads < 2 || !file.readsAt() || file.readAt(&byte, 1, 4 * CsvPieces::kPieceBytes) != 1)
+    return nullptr;
+  try {
+    return std::make_unique<CsvPieces>(file, numbers, threads);
+  } catch (const std::system_error&) {
+    return nullptr;  // no threads to be had: the plain way
+  }
+}
+
 int runCsv(const std::vector<std::string>& args) {
   std::optional<std::string> path;
   std::optional<Language> given;
   std::optional<char> separator;
+  int threads = 0;  // one a core
   for (std::size_t i = 0; i < args.size(); ++i) {
+    std::optional<int64_t> v;
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
       given = args[++i] == "de" ? Language::German : Language::English;
     } else if (a == "--sep" && hasValue && args[i + 1].size() == 1 && !separator) {
       separator = args[++i][0];
+    } else if (a == "--threads" && hasValue && (v = parseInteger(args[i + 1], 1, 16)) &&
+               args[i + 1][0] != '+') {
+      threads = static_cast<int>(*v);
+      ++i;
     } else if (!a.empty() && a[0] != '-' && !path) {
       path = a;
     } else {
@@ -187,12 +402,20 @@ int runCsv(const std::vector<std::string>& args) {
   std::array<bool, kPortCount> portUsed{};
   std::array<GraphRecord, kGraphCount> graphs{};
   int32_t series = 0;
-  reader.setSampleValues(false);  // the values themselves are needed only for the rows
-  readRecording(reader, graphs, series, [&](const SampleLine& line) {
-    for (int p = 0; p < kPortCount; ++p) portUsed[p] = portUsed[p] || line.valid[p];
-  });
-  reader.setSampleValues(true);
-  std::array<GraphRecord, kGraphCount> defined = graphs;
+  std::unique_ptr<CsvPieces> pieces = piecesFor(*opened.file, numbers, threads);
+  if (pieces && !pieces->firstPass(portUsed, graphs)) {
+    pieces.reset();
+    portUsed = {};
+    graphs = {};
+  }
+  if (!pieces) {
+    reader.setSampleValues(false);  // the values themselves are needed only for the rows
+    readRecording(reader, graphs, series, [&](const SampleLine& line) {
+      for (int p = 0; p < kPortCount; ++p) portUsed[p] = portUsed[p] || line.valid[p];
+    });
+    reader.setSampleValues(true);
+  }
+  const std::array<GraphRecord, kGraphCount> defined = graphs;
 
   std::string header = "time" + std::string(1, sep) + "series";
   for (int p = 0; p < kPortCount; ++p) {
@@ -208,41 +431,21 @@ int runCsv(const std::vector<std::string>& args) {
   std::printf("%s\n", header.c_str());
 
   // Pass 2: the rows, with the graph definitions in force at each line.
+  RowWriter rows;
+  rows.portUsed = portUsed;
+  rows.defined = defined;
+  rows.sep = sep;
+  rows.lang = lang;
+  if (pieces) {
+    std::fflush(stdout);
+    pieces->secondPass(rows);
+    return 0;
+  }
   graphs = std::array<GraphRecord, kGraphCount>{};
   series = 0;
   OutputBlock out;
-  TimeText times;
-  RowNumbers rowNumbers;
-  const auto general = [lang](char* at, float v) {
-    return platform::putGeneral(at, static_cast<double>(v), 7, lang);
-  };
   readRecording(reader, graphs, series, [&](const SampleLine& line) {
-    // The longest row: a time stamp of an out-of-range year, the series and twelve numbers.
-    char* const rowStart = out.room(64 + 24 + 12 * (platform::kNumberTextRoom + 1) + 1);
-    char* p = times.put(line.time, rowStart);
-    if (!p) return;
-    SampleRecord record{};
-    record.kind = entry::Sample;
-    for (int port = 0; port < kPortCount; ++port) {
-      record.portValid[port] = line.valid[port];
-      record.portValue[port] = line.value[port];
-    }
-    graphValues(graphs, record);
-    *p++ = sep;
-    p = platform::putInt(p, series, 0, false);
-    rowNumbers.clear();
-    const auto value = [&](bool valid, float v) {
-      *p++ = sep;
-      if (valid) p = rowNumbers.put(p, v, general);
-    };
-    for (int port = 0; port < kPortCount; ++port) {
-      if (portUsed[port]) value(record.portValid[port], record.portValue[port]);
-    }
-    for (int g = 0; g < kGraphCount; ++g) {
-      if (!defined[g].slotFree) value(record.graphValid[g], record.graphValue[g]);
-    }
-    *p++ = '\n';
-    out.commit(p);
+    if (char* end = rows.put(out.room(RowWriter::kRoom), line, graphs, series)) out.commit(end);
   });
   return 0;
 }

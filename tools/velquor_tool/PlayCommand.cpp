@@ -35,7 +35,8 @@
 namespace vq::tool {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--capacity N] [--screens K] [--back B] [--lang de|en]";
+constexpr const char* kUsage =
+    "play FILE [--capacity N] [--screens K] [--back B] [--lang de|en] [--threads N]";
 // The next screen begins two lines after the one that passed nine tenths of the ring; with ten
 // slots or fewer that can be beyond the screen's end, and a line would fall between two screens.
 // The program's rings have at least 2000 slots.
@@ -122,6 +123,7 @@ bool listed(const SampleRecord& e) { return e.kind == entry::Marker || e.kind ==
 // alone, so the text is the same either way.
 class RowPrinter {
  public:
+  explicit RowPrinter(int threads) : threads_(threads) {}  // 0: one a core
   void print(const SampleRing& ring) {
     if (!crew_ && !alone_ && ring.count() >= 4 * kSliceRows) start();
     if (!crew_) {
@@ -158,7 +160,9 @@ class RowPrinter {
   static constexpr int32_t kSliceRows = 2048;
 
   void start() {
-    const int threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), 16);
+    const int threads = threads_ > 0
+                            ? threads_
+                            : std::min(static_cast<int>(std::thread::hardware_concurrency()), 16);
     alone_ = threads < 2;
     if (alone_) return;
     try {
@@ -171,6 +175,7 @@ class RowPrinter {
       slices_.push_back(std::make_unique<char[]>(std::size_t{kSliceRows} * kRowRoom));
   }
 
+  int threads_;
   std::unique_ptr<Crew> crew_;
   bool alone_ = false;
   std::vector<std::unique_ptr<char[]>> slices_;
@@ -199,6 +204,7 @@ void printLoad(RowPrinter& rows, const Playback& playback, const Tables& tables,
 int runPlay(const std::vector<std::string>& args) {
   std::optional<std::string> path;
   int32_t capacity = kMinCapacity, screens = 1, back = 0;
+  int threads = 0;  // one a core
   std::optional<Language> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -210,6 +216,8 @@ int runPlay(const std::vector<std::string>& args) {
       screens = *v;
     } else if (a == "--back" && hasValue && (v = parseCount(args[++i], 0, 1000000))) {
       back = *v;
+    } else if (a == "--threads" && hasValue && (v = parseCount(args[++i], 1, 16))) {
+      threads = *v;
     } else if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
       given = args[++i] == "de" ? Language::German : Language::English;
     } else if (!a.empty() && a[0] != '-' && !path) {
@@ -238,7 +246,8 @@ int runPlay(const std::vector<std::string>& args) {
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis});
   playback.setNumberLanguage(fileNumberLanguage(*path, given));
 
-  RowPrinter rows;
+  RowPrinter rows(threads);
+  playback.setPieces(threads, 1 << 20, 4 << 20, 16384);
   if (!playback.readStart(*path)) {
     std::fprintf(stderr, "%s\n", ui.statusText(0).c_str());
     return 1;
