@@ -188,7 +188,7 @@ struct Playback::Pieces {
     }
   };
 
-  Pieces(int threads, platform::File& file) : crew(threads) {
+  Pieces(Crew& crew, platform::File& file) : crew(crew) {
     for (int i = 0; i < crew.size(); ++i) pieces.push_back(std::make_unique<Piece>(file));
   }
 
@@ -245,7 +245,7 @@ struct Playback::Pieces {
     p.endReached = reader.endReached();
   }
 
-  Crew crew;
+  Crew& crew;
   std::vector<std::unique_ptr<Piece>> pieces;
   // The wave being read: set before crew.run().
   int64_t base = 0;
@@ -306,7 +306,11 @@ bool Playback::readStart(const std::optional<std::string>& path) {
               : std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads);
       if (threads > 1 && file_->readsAt()) {
         try {
-          pieces_ = std::make_unique<Pieces>(threads, *file_);
+          if (!crew_ || crew_->size() != threads) {
+            crew_.reset();
+            crew_ = std::make_unique<Crew>(threads);
+          }
+          pieces_ = std::make_unique<Pieces>(*crew_, *file_);
         } catch (const std::system_error&) {
           pieces_.reset();  // no threads to be had: the plain way reads the same
         }

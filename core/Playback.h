@@ -15,7 +15,8 @@
 // the one the lines before it kept) is read again the plain way. The file is never held in
 // memory: the readers' 64 KiB buffers and a wave's lists, bounded by the piece size, are all.
 //
-// Threads: the pieces' threads live while a playback is open and run only inside loadScreen().
+// Threads: the pieces' threads start with the first playback that reads in pieces and run only
+// inside loadScreen(); between loads, and between playbacks, they wait.
 //
 // What the chart view will use (it does not hold the playback itself):
 //  - PlaybackLinks::chartHeld is set by every load: the chart stays on the screen loaded;
@@ -49,6 +50,8 @@
 #include "platform/Ui.h"
 
 namespace vq {
+
+class Crew;
 
 // State owned elsewhere that playback changes.
 struct PlaybackLinks {
@@ -150,6 +153,7 @@ class Playback {
   int64_t pieceBytes_ = 1 << 20;
   int64_t piecesFrom_ = 4 << 20;
   int32_t piecesFromEntries_ = 16384;
+  std::unique_ptr<Crew> crew_;      // the pieces' threads, kept from one playback to the next
   std::unique_ptr<Pieces> pieces_;  // while a playback that reads in pieces is open
   int64_t wavesRead_ = 0;
 };

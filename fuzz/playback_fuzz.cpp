@@ -132,13 +132,20 @@ void checkTables(const vq::Tables& tables, const vq::Playback& playback) {
 }
 
 // What one playback leaves, to be compared with the other's: values only where they are valid.
+// One for the whole run, as the program has one: its threads are started once.
 struct Side {
-  Side(vq::Tables& tables, vq::Language lang, vq::platform::FileSystem& files, int threads)
+  Side(vq::Tables& tables, vq::platform::FileSystem& files, int threads)
       : tables(tables),
         playback(tables, catalogue, ui, bus, clock, files,
                  vq::PlaybackLinks{graphicsMode, screen, held, axis}) {
-    catalogue.applyLanguage(lang);
     playback.setPieces(threads, 23, 0, 1);
+  }
+  void begin(vq::Language lang) {
+    catalogue.applyLanguage(lang);
+    ui.pane0.clear();
+    screen = vq::GraphicsScreen{};
+    held = false;
+    axis = vq::TimeAxis{};
   }
   vq::Tables& tables;
   vq::Catalogue catalogue;
@@ -206,10 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const vq::Language lang = (data[1] & 0x80) ? vq::Language::German : vq::Language::English;
-  const std::vector<uint8_t> bytes(data + 2, data + size);
-  BytesFileSystem files(bytes);
-  Side plain(plainTables, lang, files, 1);
-  Side pieces(pieceTables, lang, files, 3);
+  static std::vector<uint8_t> bytes;
+  bytes.assign(data + 2, data + size);
+  static BytesFileSystem files(bytes);
+  static Side plain(plainTables, files, 1);
+  static Side pieces(pieceTables, files, 3);
+  plain.begin(lang);
+  pieces.begin(lang);
 
   require(plain.playback.readStart(std::string("fuzz.CMM")));
   require(pieces.playback.readStart(std::string("fuzz.CMM")));
