@@ -106,7 +106,8 @@ void BM_PlaybackLoadScreen(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(file.bytes) / 1e6;
   state.counters["maxrss_MB"] = static_cast<double>(maxRssKb()) / 1024.0;
 }
-BENCHMARK(BM_PlaybackLoadScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Wall time: the load reads on several threads, whose time the calling thread's clock misses.
+BENCHMARK(BM_PlaybackLoadScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same bytes through read(2) alone, in the reader's block size and in large blocks.
 void BM_PlainRead(benchmark::State& state) {
@@ -121,6 +122,6 @@ void BM_PlainRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * file.bytes);
 }
-BENCHMARK(BM_PlainRead)->Arg(2048)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Arg(2048)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace vq {
 namespace {
 
 constexpr int kMostThreads = 16;
+constexpr int64_t kShortestPiece = 65536;
 
 // One line of a screen: reads it and hands what it gives to `sink`. True when the screen ends
 // with it (the end of the file, a line that the end cuts off, a screen line).
@@ -424,8 +425,10 @@ void Playback::loadPieces(int64_t lineStart, Screen& screen) {
   Pieces& w = *pieces_;
   SampleRing& ring = tables_.ring;
   w.language = numberLanguage_.value_or(catalogue_.language());
-  w.pieceBytes = pieceBytes_;
   w.base = lineStart;
+  // A wave is as long as the screen still needs, as far as the bytes an entry took so far tell
+  // (the writer's four-port line is about a hundred): the pieces of a short screen stay short.
+  int64_t bytesPerEntry = 128;
   const std::function<void(int)> read = [&w](int k) { w.read(k); };
   const std::function<void(int)> copy = [&w, &ring](int k) {
     const Pieces::Copy& c = w.copies[static_cast<std::size_t>(k)];
@@ -456,6 +459,10 @@ void Playback::loadPieces(int64_t lineStart, Screen& screen) {
 
   for (;;) {
     w.need = static_cast<std::size_t>(screen.capacity - screen.n);
+    const int64_t wanted = static_cast<int64_t>(w.need) * bytesPerEntry / w.crew.size() + 1;
+    w.pieceBytes =
+        std::min(pieceBytes_, std::max(std::min<int64_t>(pieceBytes_, kShortestPiece), wanted));
+    const int32_t entriesBefore = screen.n;
     w.graphs = tables_.graphs;
     w.times = times_;
     w.copies.assign(static_cast<std::size_t>(w.crew.size()), Pieces::Copy{});
@@ -544,7 +551,10 @@ void Playback::loadPieces(int64_t lineStart, Screen& screen) {
       // Full stops at the capacity above; what is left stopped at the next piece's start.
     }
     takeCopies();
-    w.base = w.pieces.back()->end;
+    const int64_t end = w.pieces.back()->end;
+    if (screen.n > entriesBefore)
+      bytesPerEntry = std::max<int64_t>(1, (end - w.base) / (screen.n - entriesBefore) * 5 / 4);
+    w.base = end;
     if (screen.capacity - screen.n < piecesFromEntries_) {
       // Too little is left for another wave: the plain way reads on from there.
       reader_.restart(w.base);
