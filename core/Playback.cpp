@@ -429,13 +429,20 @@ void Playback::loadPieces(int64_t lineStart, Screen& screen) {
   // A wave is as long as the screen still needs, as far as the bytes an entry took so far tell
   // (the writer's four-port line is about a hundred): the pieces of a short screen stay short.
   int64_t bytesPerEntry = 128;
-  const std::function<void(int)> read = [&w](int k) { w.read(k); };
+  // A piece's bulk copy to the ring waits for its thread's next task: the next wave's reading
+  // of that piece begins with it, and the last wave's copies are made at the end.
   const std::function<void(int)> copy = [&w, &ring](int k) {
-    const Pieces::Copy& c = w.copies[static_cast<std::size_t>(k)];
+    Pieces::Copy& c = w.copies[static_cast<std::size_t>(k)];
     if (c.count > 0)
       std::memcpy(&ring.slot(c.to), w.pieces[static_cast<std::size_t>(k)]->slots.data(),
                   sizeof(SampleRecord) * static_cast<std::size_t>(c.count));
+    c.count = 0;
   };
+  const std::function<void(int)> read = [&w, &copy](int k) {
+    copy(k);
+    w.read(k);
+  };
+  w.copies.assign(static_cast<std::size_t>(w.crew.size()), Pieces::Copy{});
   const auto takeCopies = [&] {
     int64_t total = 0;
     for (const Pieces::Copy& c : w.copies) total += c.count;
@@ -465,7 +472,6 @@ void Playback::loadPieces(int64_t lineStart, Screen& screen) {
     const int32_t entriesBefore = screen.n;
     w.graphs = tables_.graphs;
     w.times = times_;
-    w.copies.assign(static_cast<std::size_t>(w.crew.size()), Pieces::Copy{});
     w.crew.run(read);
     ++wavesRead_;
 
@@ -550,14 +556,13 @@ void Playback::loadPieces(int64_t lineStart, Screen& screen) {
       }
       // Full stops at the capacity above; what is left stopped at the next piece's start.
     }
-    takeCopies();
     const int64_t end = w.pieces.back()->end;
     if (screen.n > entriesBefore)
       bytesPerEntry = std::max<int64_t>(1, (end - w.base) / (screen.n - entriesBefore) * 5 / 4);
     w.base = end;
     if (screen.capacity - screen.n < piecesFromEntries_) {
       // Too little is left for another wave: the plain way reads on from there.
-      reader_.restart(w.base);
+      readOnFrom(w.base);
       return;
     }
   }
