@@ -6,6 +6,7 @@
 // Ownership: the crew owns its threads; the destructor ends and joins them.
 // Threads: run() from one thread at a time; the task must not call run() itself.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace vq {
+
+inline constexpr int kMostCrew = 16;
+
+// The threads a crew gets when `asked` (0: one a core) are wanted, at most kMostCrew.
+inline int crewSize(int asked) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::min(asked > 0 ? asked : cores, kMostCrew);
+}
 
 class Crew {
  public:

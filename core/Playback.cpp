@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <system_error>
-#include <thread>
 
 #include "core/Crew.h"
 #include "core/Evaluation.h"
@@ -15,7 +14,6 @@
 namespace vq {
 namespace {
 
-constexpr int kMostThreads = 16;
 constexpr int64_t kShortestPiece = 65536;
 
 // One line of a screen: reads it and hands what it gives to `sink`. True when the screen ends
@@ -301,10 +299,7 @@ bool Playback::readStart(const std::optional<std::string>& path) {
       startOffset_ = 0;
       pieces_.reset();
       wavesRead_ = 0;
-      const int threads =
-          pieceThreads_ > 0
-              ? pieceThreads_
-              : std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads);
+      const int threads = crewSize(pieceThreads_);
       if (threads > 1 && file_->readsAt()) {
         try {
           if (!crew_ || crew_->size() != threads) {
@@ -363,7 +358,7 @@ void Playback::endPlayback(bool clearStatus) {
 
 void Playback::setPieces(int threads, int64_t pieceBytes, int64_t minimumBytes,
                          int32_t minimumEntries) {
-  pieceThreads_ = std::clamp(threads, 0, kMostThreads);
+  pieceThreads_ = std::clamp(threads, 0, kMostCrew);
   pieceBytes_ = std::max<int64_t>(pieceBytes, 1);
   piecesFrom_ = std::max<int64_t>(minimumBytes, 0);
   piecesFromEntries_ = std::max<int32_t>(minimumEntries, 1);

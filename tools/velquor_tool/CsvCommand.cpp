@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/Catalogue.h"
@@ -338,7 +337,7 @@ class CsvPieces {
 // Pieces on `threads` (0: one a core) for a file that can be read at offsets and is long enough
 // to pay; null otherwise.
 std::unique_ptr<CsvPieces> piecesFor(platform::File& file, Language numbers, int threads) {
-  if (threads == 0) threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), 16);
+  threads = crewSize(threads);
   char byte = 0;
   if (threads < 2 || !file.readsAt() || file.readAt(&byte, 1, 4 * CsvPieces::kPieceBytes) != 1)
     return nullptr;
@@ -362,7 +361,7 @@ int runCsv(const std::vector<std::string>& args) {
       given = args[++i] == "de" ? Language::German : Language::English;
     } else if (a == "--sep" && hasValue && args[i + 1].size() == 1 && !separator) {
       separator = args[++i][0];
-    } else if (a == "--threads" && hasValue && (v = parseInteger(args[i + 1], 1, 16)) &&
+    } else if (a == "--threads" && hasValue && (v = parseInteger(args[i + 1], 1, kMostCrew)) &&
                args[i + 1][0] != '+') {
       threads = static_cast<int>(*v);
       ++i;

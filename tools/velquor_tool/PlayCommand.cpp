@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/Catalogue.h"
@@ -160,9 +159,7 @@ class RowPrinter {
   static constexpr int32_t kSliceRows = 2048;
 
   void start() {
-    const int threads = threads_ > 0
-                            ? threads_
-                            : std::min(static_cast<int>(std::thread::hardware_concurrency()), 16);
+    const int threads = crewSize(threads_);
     alone_ = threads < 2;
     if (alone_) return;
     try {
@@ -216,7 +213,7 @@ int runPlay(const std::vector<std::string>& args) {
       screens = *v;
     } else if (a == "--back" && hasValue && (v = parseCount(args[++i], 0, 1000000))) {
       back = *v;
-    } else if (a == "--threads" && hasValue && (v = parseCount(args[++i], 1, 16))) {
+    } else if (a == "--threads" && hasValue && (v = parseCount(args[++i], 1, kMostCrew))) {
       threads = *v;
     } else if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
       given = args[++i] == "de" ? Language::German : Language::English;
