@@ -302,7 +302,7 @@ int PosixSerialPort::pullAvailable() {
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
       const auto got = static_cast<std::size_t>(n);
-      if (std::memchr(chunk, eventChar, got) != nullptr) eventCharSeen_ = true;
+      noteRuns(chunk, got, eventChar);
       input_.insert(input_.end(), chunk, chunk + got);
       if (input_.size() > kInputLimit) {
         input_.erase(input_.begin(),
@@ -319,6 +319,43 @@ int PosixSerialPort::pullAvailable() {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return noteFailure(errno);
   }
+}
+
+void PosixSerialPort::noteRuns(const uint8_t* bytes, std::size_t count, uint8_t eventChar) {
+  pulled_ += count;
+  const void* found = memrchr(bytes, eventChar, count);
+  if (found == nullptr) {
+    sinceEvent_ += count;
+    return;
+  }
+  eventCharSeen_ = true;
+  const auto last = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
+  if (const void* before = memrchr(bytes, eventChar, last)) {
+    lastRun_ = last - static_cast<std::size_t>(static_cast<const uint8_t*>(before) - bytes);
+  } else {
+    lastRun_ = anchored_ ? sinceEvent_ + last + 1 : 0;
+  }
+  anchored_ = true;
+  sinceEvent_ = count - last - 1;
+}
+
+void PosixSerialPort::forgetRuns() {
+  anchored_ = false;
+  sinceEvent_ = 0;
+  lastRun_ = 0;
+}
+
+std::optional<PosixSerialPort::Clock::time_point> PosixSerialPort::frameEndLook(
+    uint64_t pulledBefore) const {
+  // Only once the line has begun a frame of a length seen before, and while bytes still come.
+  if (!anchored_ || lastRun_ == 0 || sinceEvent_ == 0 || pulled_ == pulledBefore) return {};
+  if (sinceEvent_ + kEventLookAhead >= lastRun_) return {};
+  // Half a character into the time of the end character: the byte before it has come, and the
+  // end character itself is then waited for as it comes.
+  const auto skipped = static_cast<int64_t>(std::min(lastRun_ - sinceEvent_ - 1, kEventSleepLimit));
+  const Clock::duration rest = characterTime() * skipped + characterTime() / 2;
+  if (rest <= Clock::duration::zero()) return {};
+  return Clock::now() + rest;
 }
 
 int PosixSerialPort::noteFailure(int error) {
@@ -356,6 +393,7 @@ int PosixSerialPort::drainInput() {
   const int pullError = pullAvailable();
   input_.clear();
   eventCharSeen_ = false;
+  forgetRuns();
   return breakError != 0 ? breakError : error != 0 ? error : pullError;
 }
 
@@ -480,10 +518,16 @@ IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
       limit == kNoLimit ? Deadline{}
                         : Deadline{Clock::now() + std::max(limit, std::chrono::milliseconds(0))};
   for (;;) {
+    const uint64_t pulledBefore = pulled_;
     int error = pullAvailable();
     if (eventCharSeen_.exchange(false)) return result(IoStatus::Complete, 0);
     if (error != 0) return result(IoStatus::Failed, 0, error);
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
+    if (std::optional<Clock::time_point> look = frameEndLook(pulledBefore)) {
+      if (deadline) look = std::min(*look, *deadline);
+      if (!settle(*look)) return result(IoStatus::Interrupted, 0);
+      continue;
+    }
     switch (waitFor(POLLIN, deadline, error)) {
       case Wake::Interrupted:
         return result(IoStatus::Interrupted, 0);
@@ -574,6 +618,10 @@ ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
   if (int e = applyTermios(fd_, t)) return {ConfigureStep::LineOptions, e};
   eventChar_ = settings.eventChar;
   eventCharSeen_ = false;
+  {
+    std::lock_guard lock(inputMutex_);
+    forgetRuns();
+  }
   {
     const LineProfile& line = settings.profile;
     const int64_t bits = 1 + line.dataBits + (line.parity == Parity::None ? 0 : 1) + line.stopBits;

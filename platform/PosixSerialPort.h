@@ -9,8 +9,16 @@
 // part of what a read waits for has come, the read sleeps for the time the rest needs at the
 // line's speed (never longer than the gap allowed between two bytes) and takes it in one go. A
 // gap is then timed from the end of such a sleep, so it may reach the allowed gap plus one sleep
-// before it ends a read. The event-character wait looks at every byte: a GDM 705's reader takes
-// what has come when the wait returns, and bytes of the next frame taken with it would be lost.
+// before it ends a read.
+//
+// The event-character wait does not know how long a frame is, but a meter's frames repeat: the
+// port remembers how many bytes the last run from one event character to the next held. Once a
+// frame has begun, the wait sleeps until the byte before the end character of a run that long,
+// and then waits for the end character as it comes. It must not sleep past it: a GDM 705
+// streams, its reader takes what has come when the wait returns, and bytes of the next frame
+// taken with it would be lost. A frame shorter than the last ends the wait late by the bytes it
+// is shorter; a polled meter sends nothing after its end character, and a GDM 705's frames all
+// have one length.
 //
 // openPort takes the device exclusively (TIOCEXCL, and flock so that a second open by root or by
 // another cooperating program is refused too) and saves its termios; close() restores them.
@@ -73,6 +81,11 @@ class PosixSerialPort final : public SerialPort {
   Wake waitFor(short events, const Deadline& deadline, int& error);
   int pullAvailable();
   std::size_t takeInput(uint8_t* buffer, std::size_t count);
+  // The bookkeeping of runs between event characters for bytes just pulled (inputMutex_ held).
+  void noteRuns(const uint8_t* bytes, std::size_t count, uint8_t eventChar);
+  void forgetRuns();
+  // When the event-character wait may sleep to, or nothing when it must look at the next byte.
+  std::optional<Clock::time_point> frameEndLook(uint64_t pulledBefore) const;
   IoResult readWaitingForFirstByte(uint8_t* buffer, std::size_t count, Clock::time_point start,
                                    uint32_t limitMs);
   // Sleeps until `until` unless interrupt() comes first; false when it came.
@@ -103,6 +116,18 @@ class PosixSerialPort final : public SerialPort {
 
   std::mutex inputMutex_;  // held by the reading side, also while it waits
   std::deque<uint8_t> input_;
+  // Under inputMutex_: bytes pulled so far; whether the count since the last event character
+  // starts at one (not after an open, a drain or a new configuration); the bytes since it; the
+  // length of the last run from one event character to the next, the second one included (0:
+  // not known).
+  uint64_t pulled_ = 0;
+  bool anchored_ = false;
+  std::size_t sinceEvent_ = 0;
+  std::size_t lastRun_ = 0;
+  // A frame with fewer bytes than this still to come is looked at byte by byte; a sleep skips at
+  // most kEventSleepLimit bytes.
+  static constexpr std::size_t kEventLookAhead = 3;
+  static constexpr std::size_t kEventSleepLimit = 64;
   std::mutex writeMutex_;
 };
 

@@ -727,5 +727,34 @@ TEST(SerialPortOpen, ADeviceTakenExclusivelyByAnotherProgramIsBusy) {
   ::close(other);
 }
 
+// A meter that sends its frames back to back at 1200 baud, as a streaming GDM 705 does at its
+// speed. Each wait for the end character may sleep through the frame but must end with it: the
+// reader then takes the whole frame and nothing of the next one, whose first byte is a
+// character time behind.
+TEST_F(SerialPortTest, BackToBackFramesEachEndTheirWait) {
+  LineSettings settings = lineSettingsFor(LineVariant::StartMetrixVc506);
+  settings.timeouts = {{kMaxDword, kMaxDword, 50}, {150, 200}};
+  auto port = openConfigured(settings);
+  ASSERT_NE(port, nullptr);
+  port->drainInput();
+  const std::string frame = "DC  0.420 V\r";
+  constexpr int kFrames = 8;
+  std::thread meter([&] {
+    for (int k = 0; k < kFrames; ++k) {
+      for (char c : frame) {
+        pty.send(std::string(1, c));
+        std::this_thread::sleep_for(8333us);
+      }
+    }
+  });
+  for (int k = 0; k < kFrames; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(port->waitForEventChar(5s).status, IoStatus::Complete);
+    EXPECT_EQ(readAll(*port, port->bytesInInputQueue()), frame);
+  }
+  meter.join();
+  port->close();
+}
+
 }  // namespace
 }  // namespace vq::platform
