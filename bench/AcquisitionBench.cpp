@@ -8,6 +8,8 @@
 //   run in a child process so that their own work is not counted. Targets: at most 1 % of one
 //   core (cpu_percent), and CPU per reading at most 1.3 times the floor's (ratio). Context
 //   switches per reading of both are given too. Once with meters at the line's pace, once fast.
+//   A second floor (bench/floor/acq_threads_floor.c) has the acquisition's own thread structure
+//   and does nothing else: threads_ratio tells what the code costs beyond its structure.
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -229,12 +231,12 @@ std::optional<Cost> acquisitionRound(const std::vector<std::string>& meterPaths,
   return cost;
 }
 
-// The floor program (bench/floor/acq_floor.c) against the same meters for `length`, after two
-// warm-up cycles; its own getrusage figures.
-std::optional<Cost> floorRound(const std::vector<std::string>& meterPaths,
+// A floor program (bench/floor) against the same meters for `length`, after two warm-up cycles;
+// its own getrusage figures.
+std::optional<Cost> floorRound(const char* program, const std::vector<std::string>& meterPaths,
                                std::chrono::milliseconds length) {
   std::vector<std::string> args = {
-      VQ_ACQ_FLOOR_PATH, "2", std::to_string(static_cast<double>(length.count()) / 1000.0), "250"};
+      program, "2", std::to_string(static_cast<double>(length.count()) / 1000.0), "250"};
   const char kinds[kPortCount] = {'p', 'p', 'p', 's'};  // the GDM 705 streams
   for (int p = 0; p < kPortCount; ++p)
     args.push_back(std::string(1, kinds[p]) + ":" + meterPaths[p]);
@@ -281,17 +283,19 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
     return;
   }
   const auto turn = std::chrono::milliseconds(state.range(0) * 100);
-  Cost ours, floor;
+  Cost ours, floor, threadsFloor;
   for (auto _ : state) {
     for (int round = 0; round < 10; ++round) {
       const std::optional<Cost> a = acquisitionRound(meters.paths(), turn);
-      const std::optional<Cost> f = floorRound(meters.paths(), turn);
-      if (!a || !f) {
-        state.SkipWithError(!a ? "the measurement did not start" : "the floor program failed");
+      const std::optional<Cost> f = floorRound(VQ_ACQ_FLOOR_PATH, meters.paths(), turn);
+      const std::optional<Cost> t = floorRound(VQ_ACQ_THREADS_FLOOR_PATH, meters.paths(), turn);
+      if (!a || !f || !t) {
+        state.SkipWithError(!a ? "the measurement did not start" : "a floor program failed");
         return;
       }
       ours.add(*a);
       floor.add(*f);
+      threadsFloor.add(*t);
     }
   }
   const auto perReading = [](const Cost& c, double value) {
@@ -306,6 +310,11 @@ void BM_FourMetersAtTheFastestRateCpu(benchmark::State& state) {
   state.counters["us_per_reading"] = usOurs;
   state.counters["floor_us_per_reading"] = usFloor;
   state.counters["ratio"] = usFloor > 0 ? usOurs / usFloor : 0;
+  const double usThreads = perReading(threadsFloor, threadsFloor.cpuSeconds * 1e6);
+  state.counters["threads_floor_us_per_reading"] = usThreads;
+  state.counters["threads_ratio"] = usThreads > 0 ? usOurs / usThreads : 0;
+  state.counters["threads_floor_switches_per_reading"] =
+      perReading(threadsFloor, static_cast<double>(threadsFloor.switches));
   state.counters["switches_per_reading"] = perReading(ours, static_cast<double>(ours.switches));
   state.counters["floor_switches_per_reading"] =
       perReading(floor, static_cast<double>(floor.switches));

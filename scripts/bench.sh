@@ -64,7 +64,7 @@ else
   echo "mosquitto is not installed (scripts/install-deps.sh --tests): skipped"
 fi
 
-echo "== acquisition against its floor (bench/floor), four meters at the fastest rate, taking turns"
+echo "== acquisition against its floors (bench/floor), four meters at the fastest rate, taking turns"
 build-bench/bench/velquor-bench --benchmark_filter='FourMetersAtTheFastestRateCpu' \
   --benchmark_format=json >"$work/acq.json" 2>/dev/null
 # A counter of the four-meter benchmark with meters at the line's pace (fast 0) or fast (1).
@@ -80,6 +80,8 @@ for fast in 0 1; do
   printf 'acquisition, %s %6.1f us/reading floor %6.1f us ratio %.2f (target <= 1.3: %s), switches/reading %.1f floor %.1f, %.2f %% of a core (target <= 1 %%: %s)\n' \
     "$label" "$(acq_field $fast us_per_reading)" "$(acq_field $fast floor_us_per_reading)" "$acq_ratio" "$(verdict "$acq_ratio" '<=' 1.3)" \
     "$(acq_field $fast switches_per_reading)" "$(acq_field $fast floor_switches_per_reading)" "$acq_cpu" "$(verdict "$acq_cpu" '<=' 1)"
+  printf '             %s against its thread structure alone (bench/floor/acq_threads_floor.c): %6.1f us ratio %.2f, switches/reading %.1f\n' \
+    "$label" "$(acq_field $fast threads_floor_us_per_reading)" "$(acq_field $fast threads_ratio)" "$(acq_field $fast threads_floor_switches_per_reading)"
 done
 
 echo "== listings of a ${megabytes} MB recording"
