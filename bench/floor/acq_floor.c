@@ -21,6 +21,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "floor_lines.h"
+
 #define MAX_LINES 8
 
 static double now_s(void) {
@@ -49,26 +51,9 @@ int main(int argc, char** argv) {
   struct pollfd fds[MAX_LINES];
   int line_fd[MAX_LINES];
   int polled[MAX_LINES];
-  for (int i = 0; i < lines; ++i) {
-    const char* arg = argv[4 + i];
-    if ((arg[0] != 'p' && arg[0] != 's') || arg[1] != ':') return 2;
-    polled[i] = arg[0] == 'p';
-    const int fd = open(arg + 2, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      perror(arg + 2);
-      return 1;
-    }
-    struct termios t;
-    if (tcgetattr(fd, &t) == 0) {
-      cfmakeraw(&t);
-      t.c_cc[VMIN] = 1;
-      t.c_cc[VTIME] = 0;
-      tcsetattr(fd, TCSANOW, &t);
-    }
-    tcflush(fd, TCIFLUSH);
-    line_fd[i] = fd;
-    fds[i].events = POLLIN;
-  }
+  const int opened = open_lines(lines, argv + 4, line_fd, polled);
+  if (opened != 0) return opened;
+  for (int i = 0; i < lines; ++i) fds[i].events = POLLIN;
 
   long cycles = 0, readings = 0;
   double end = 0;
@@ -83,13 +68,13 @@ int main(int argc, char** argv) {
     }
     if (cycles >= warmup && now_s() >= end) break;
     int done[MAX_LINES];
-    int open_lines = lines;
+    int waiting = lines;
     for (int i = 0; i < lines; ++i) {
       done[i] = 0;
       if (polled[i] && write(line_fd[i], "D", 1) != 1) return 1;
     }
     const double give_up = now_s() + 2.0;
-    while (open_lines > 0 && now_s() < give_up) {
+    while (waiting > 0 && now_s() < give_up) {
       for (int i = 0; i < lines; ++i) fds[i].fd = done[i] ? -1 : line_fd[i];
       if (poll(fds, (nfds_t)lines, 2000) < 0 && errno != EINTR) return 1;
       for (int i = 0; i < lines; ++i) {
@@ -99,7 +84,7 @@ int main(int argc, char** argv) {
         if (n <= 0) continue;
         if (memchr(buf, polled[i] ? '\r' : 0x03, (size_t)n) != NULL) {
           done[i] = 1;
-          --open_lines;
+          --waiting;
           ++readings;
         }
       }
@@ -112,10 +97,7 @@ int main(int argc, char** argv) {
   }
   struct rusage after;
   getrusage(RUSAGE_SELF, &after);
-  const long cpu_us = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000000L +
-                      (after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
-                      (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000000L +
-                      (after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+  const long cpu_us = cpu_us_between(&before, &after);
   printf("%ld %ld %ld %ld\n", readings, cpu_us, after.ru_nvcsw - before.ru_nvcsw,
          after.ru_nivcsw - before.ru_nivcsw);
   return 0;

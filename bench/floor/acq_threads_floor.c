@@ -29,6 +29,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "floor_lines.h"
+
 #define MAX_LINES 4
 
 /* An auto-reset event: at most one pending signal. */
@@ -164,26 +166,9 @@ int main(int argc, char** argv) {
   const double seconds = atof(argv[2]);
   period_ns = (int64_t)(atof(argv[3]) * 1e6);
   lines = argc - 4;
-  for (int i = 0; i < lines; ++i) {
-    const char* arg = argv[4 + i];
-    if ((arg[0] != 'p' && arg[0] != 's') || arg[1] != ':') return 2;
-    polled[i] = arg[0] == 'p';
-    const int fd = open(arg + 2, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      perror(arg + 2);
-      return 1;
-    }
-    struct termios t;
-    if (tcgetattr(fd, &t) == 0) {
-      cfmakeraw(&t);
-      t.c_cc[VMIN] = 1;
-      t.c_cc[VTIME] = 0;
-      tcsetattr(fd, TCSANOW, &t);
-    }
-    tcflush(fd, TCIFLUSH);
-    line_fd[i] = fd;
-    event_init(&poll_event[i]);
-  }
+  const int opened = open_lines(lines, argv + 4, line_fd, polled);
+  if (opened != 0) return opened;
+  for (int i = 0; i < lines; ++i) event_init(&poll_event[i]);
   event_init(&monitor_event);
   event_init(&pause_event);
   evaluate_fd = eventfd(0, EFD_CLOEXEC);
@@ -225,10 +210,7 @@ int main(int argc, char** argv) {
   struct rusage after;
   getrusage(RUSAGE_SELF, &after);
   const long counted = atomic_load(&readings);
-  const long cpu_us = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000000L +
-                      (after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
-                      (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000000L +
-                      (after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+  const long cpu_us = cpu_us_between(&before, &after);
   printf("%ld %ld %ld %ld\n", counted, cpu_us, after.ru_nvcsw - before.ru_nvcsw,
          after.ru_nivcsw - before.ru_nivcsw);
   fflush(stdout);
