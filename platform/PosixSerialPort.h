@@ -124,10 +124,12 @@ class PosixSerialPort final : public SerialPort {
   bool anchored_ = false;
   std::size_t sinceEvent_ = 0;
   std::size_t lastRun_ = 0;
-  // A frame with fewer bytes than this still to come is looked at byte by byte; a sleep skips at
-  // most kEventSleepLimit bytes.
+  // A frame with fewer bytes than this still to come is looked at byte by byte. A sleep skips at
+  // most kEventSleepLimit bytes, a little more than the longest frame that ends with an event
+  // character (a VC 506's line of up to 30 bytes), so that a long run of line noise makes the
+  // next frame's wait late by no more than that.
   static constexpr std::size_t kEventLookAhead = 3;
-  static constexpr std::size_t kEventSleepLimit = 64;
+  static constexpr std::size_t kEventSleepLimit = 32;
   std::mutex writeMutex_;
 };
 
