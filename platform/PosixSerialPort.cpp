@@ -323,36 +323,41 @@ int PosixSerialPort::pullAvailable() {
 
 void PosixSerialPort::noteRuns(const uint8_t* bytes, std::size_t count, uint8_t eventChar) {
   pulled_ += count;
-  const void* found = memrchr(bytes, eventChar, count);
-  if (found == nullptr) {
-    sinceEvent_ += count;
-    return;
+  const uint8_t* from = bytes;
+  const uint8_t* const end = bytes + count;
+  while (const void* found = std::memchr(from, eventChar, static_cast<std::size_t>(end - from))) {
+    const auto* at = static_cast<const uint8_t*>(found);
+    eventCharSeen_ = true;
+    if (anchored_) {
+      runs_[nextRun_] = sinceEvent_ + static_cast<std::size_t>(at - from) + 1;
+      nextRun_ = (nextRun_ + 1) % runs_.size();
+      knownRuns_ = std::min(knownRuns_ + 1, runs_.size());
+    }
+    anchored_ = true;
+    sinceEvent_ = 0;
+    from = at + 1;
   }
-  eventCharSeen_ = true;
-  const auto last = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - bytes);
-  if (const void* before = memrchr(bytes, eventChar, last)) {
-    lastRun_ = last - static_cast<std::size_t>(static_cast<const uint8_t*>(before) - bytes);
-  } else {
-    lastRun_ = anchored_ ? sinceEvent_ + last + 1 : 0;
-  }
-  anchored_ = true;
-  sinceEvent_ = count - last - 1;
+  sinceEvent_ += static_cast<std::size_t>(end - from);
 }
 
 void PosixSerialPort::forgetRuns() {
   anchored_ = false;
   sinceEvent_ = 0;
-  lastRun_ = 0;
+  knownRuns_ = 0;
 }
 
 std::optional<PosixSerialPort::Clock::time_point> PosixSerialPort::frameEndLook(
     uint64_t pulledBefore) const {
-  // Only once the line has begun a frame of a length seen before, and while bytes still come.
-  if (!anchored_ || lastRun_ == 0 || sinceEvent_ == 0 || pulled_ == pulledBefore) return {};
-  if (sinceEvent_ + kEventLookAhead >= lastRun_) return {};
+  // Only once the line has begun a frame, and while bytes still come.
+  if (!anchored_ || knownRuns_ == 0 || sinceEvent_ == 0 || pulled_ == pulledBefore) return {};
+  // The shortest of the last runs: a frame that came with line noise before it must not make the
+  // next one's wait end late.
+  const std::size_t shortest =
+      *std::min_element(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(knownRuns_));
+  if (sinceEvent_ + kEventLookAhead >= shortest) return {};
   // Half a character into the time of the end character: the byte before it has come, and the
   // end character itself is then waited for as it comes.
-  const auto skipped = static_cast<int64_t>(std::min(lastRun_ - sinceEvent_ - 1, kEventSleepLimit));
+  const auto skipped = static_cast<int64_t>(std::min(shortest - sinceEvent_ - 1, kEventSleepLimit));
   const Clock::duration rest = characterTime() * skipped + characterTime() / 2;
   if (rest <= Clock::duration::zero()) return {};
   return Clock::now() + rest;

@@ -12,13 +12,13 @@
 // before it ends a read.
 //
 // The event-character wait does not know how long a frame is, but a meter's frames repeat: the
-// port remembers how many bytes the last run from one event character to the next held. Once a
-// frame has begun, the wait sleeps until the byte before the end character of a run that long,
-// and then waits for the end character as it comes. It must not sleep past it: a GDM 705
-// streams, its reader takes what has come when the wait returns, and bytes of the next frame
-// taken with it would be lost. A frame shorter than the last ends the wait late by the bytes it
-// is shorter; a polled meter sends nothing after its end character, and a GDM 705's frames all
-// have one length.
+// port remembers how many bytes the last four runs from one event character to the next held.
+// Once a frame has begun, the wait sleeps until the byte before the end character of the
+// shortest of them, and then waits for the end character as it comes. It must not sleep past
+// it: a GDM 705 streams, its reader takes what has come when the wait returns, and bytes of the
+// next frame taken with it would be lost. A frame shorter than all four ends the wait late by the
+// bytes it is shorter; a polled meter sends nothing after its end character, and a GDM 705's
+// frames all have one length.
 //
 // openPort takes the device exclusively (TIOCEXCL, and flock so that a second open by root or by
 // another cooperating program is refused too) and saves its termios; close() restores them.
@@ -26,6 +26,7 @@
 
 #include <termios.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -118,12 +119,14 @@ class PosixSerialPort final : public SerialPort {
   std::deque<uint8_t> input_;
   // Under inputMutex_: bytes pulled so far; whether the count since the last event character
   // starts at one (not after an open, a drain or a new configuration); the bytes since it; the
-  // length of the last run from one event character to the next, the second one included (0:
-  // not known).
+  // lengths of the last runs from one event character to the next, the second one included
+  // (`knownRuns_` of them, the next one goes to `nextRun_`).
   uint64_t pulled_ = 0;
   bool anchored_ = false;
   std::size_t sinceEvent_ = 0;
-  std::size_t lastRun_ = 0;
+  std::array<std::size_t, 4> runs_{};
+  std::size_t knownRuns_ = 0;
+  std::size_t nextRun_ = 0;
   // A frame with fewer bytes than this still to come is looked at byte by byte. A sleep skips at
   // most kEventSleepLimit bytes, a little more than the longest frame that ends with an event
   // character (a VC 506's line of up to 30 bytes), so that a long run of line noise makes the

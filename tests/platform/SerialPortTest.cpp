@@ -730,7 +730,8 @@ TEST(SerialPortOpen, ADeviceTakenExclusivelyByAnotherProgramIsBusy) {
 // A meter that sends its frames back to back at 1200 baud, as a streaming GDM 705 does at its
 // speed. Each wait for the end character may sleep through the frame but must end with it: the
 // reader then takes the whole frame and nothing of the next one, whose first byte is a
-// character time behind.
+// character time behind. A frame with line noise before it is longer than the others; the frame
+// after it must still end its wait on time.
 TEST_F(SerialPortTest, BackToBackFramesEachEndTheirWait) {
   LineSettings settings = lineSettingsFor(LineVariant::StartMetrixVc506);
   settings.timeouts = {{kMaxDword, kMaxDword, 50}, {150, 200}};
@@ -738,19 +739,20 @@ TEST_F(SerialPortTest, BackToBackFramesEachEndTheirWait) {
   ASSERT_NE(port, nullptr);
   port->drainInput();
   const std::string frame = "DC  0.420 V\r";
-  constexpr int kFrames = 8;
+  const std::vector<std::string> frames = {
+      frame, frame, frame, frame, "#%&noise/() of the line" + frame, frame, frame, frame};
   std::thread meter([&] {
-    for (int k = 0; k < kFrames; ++k) {
-      for (char c : frame) {
+    for (const std::string& f : frames) {
+      for (char c : f) {
         pty.send(std::string(1, c));
         std::this_thread::sleep_for(8333us);
       }
     }
   });
-  for (int k = 0; k < kFrames; ++k) {
-    SCOPED_TRACE(k);
+  for (const std::string& f : frames) {
+    SCOPED_TRACE(f);
     EXPECT_EQ(port->waitForEventChar(5s).status, IoStatus::Complete);
-    EXPECT_EQ(readAll(*port, port->bytesInInputQueue()), frame);
+    EXPECT_EQ(readAll(*port, port->bytesInInputQueue()), f);
   }
   meter.join();
   port->close();
