@@ -40,19 +40,16 @@ static void sleep_until(double at) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc - 4 > MAX_LINES) {
-    fprintf(stderr, "usage: %s WARMUP_CYCLES SECONDS PERIOD_MS KIND:PATH...\n", argv[0]);
-    return 2;
-  }
-  const long warmup = atol(argv[1]);
-  const double seconds = atof(argv[2]);
-  const double period = atof(argv[3]) / 1000.0;
-  const int lines = argc - 4;
-  struct pollfd fds[MAX_LINES];
   int line_fd[MAX_LINES];
   int polled[MAX_LINES];
-  const int opened = open_lines(lines, argv + 4, line_fd, polled);
-  if (opened != 0) return opened;
+  struct floor_args args;
+  const int started = floor_start(argc, argv, MAX_LINES, &args, line_fd, polled);
+  if (started != 0) return started;
+  const long warmup = args.warmup;
+  const double seconds = args.seconds;
+  const double period = args.period_ms / 1000.0;
+  const int lines = args.lines;
+  struct pollfd fds[MAX_LINES];
   for (int i = 0; i < lines; ++i) fds[i].events = POLLIN;
 
   long cycles = 0, readings = 0;

@@ -158,16 +158,13 @@ static void* monitor(void* arg) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc - 4 > MAX_LINES) {
-    fprintf(stderr, "usage: %s WARMUP_CYCLES SECONDS PERIOD_MS KIND:PATH...\n", argv[0]);
-    return 2;
-  }
-  const long warmup = atol(argv[1]);
-  const double seconds = atof(argv[2]);
-  period_ns = (int64_t)(atof(argv[3]) * 1e6);
-  lines = argc - 4;
-  const int opened = open_lines(lines, argv + 4, line_fd, polled);
-  if (opened != 0) return opened;
+  struct floor_args args;
+  const int started = floor_start(argc, argv, MAX_LINES, &args, line_fd, polled);
+  if (started != 0) return started;
+  const long warmup = args.warmup;
+  const double seconds = args.seconds;
+  period_ns = (int64_t)(args.period_ms * 1e6);
+  lines = args.lines;
   for (int i = 0; i < lines; ++i) event_init(&poll_event[i]);
   event_init(&monitor_event);
   event_init(&pause_event);

@@ -1,10 +1,11 @@
-/* What both acquisition floors share: opening their meters' lines from KIND:PATH arguments, and
+/* What both acquisition floors share: their command line and opening their meters' lines, and
  * the CPU time between two getrusage figures. */
 #ifndef VQ_FLOOR_LINES_H
 #define VQ_FLOOR_LINES_H
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +34,28 @@ static int open_lines(int count, char** args, int* fds, int* polled) {
     fds[i] = fd;
   }
   return 0;
+}
+
+struct floor_args {
+  long warmup;
+  double seconds;
+  double period_ms;
+  int lines;
+};
+
+/* Reads WARMUP_CYCLES SECONDS PERIOD_MS KIND:PATH... (at most `max_lines` lines) into `a` and
+ * opens the lines. 0 on success, else the exit status. */
+static int floor_start(int argc, char** argv, int max_lines, struct floor_args* a, int* fds,
+                       int* polled) {
+  if (argc < 5 || argc - 4 > max_lines) {
+    fprintf(stderr, "usage: %s WARMUP_CYCLES SECONDS PERIOD_MS KIND:PATH...\n", argv[0]);
+    return 2;
+  }
+  a->warmup = atol(argv[1]);
+  a->seconds = atof(argv[2]);
+  a->period_ms = atof(argv[3]);
+  a->lines = argc - 4;
+  return open_lines(a->lines, argv + 4, fds, polled);
 }
 
 static long cpu_us_between(const struct rusage* before, const struct rusage* after) {
