@@ -1,5 +1,7 @@
 #include "sim/SimCommandLine.h"
 
+#include <getopt.h>
+
 #include <set>
 
 namespace vq {
@@ -19,7 +21,7 @@ const char* simHelp() {
          "                                (or 1 to 5), with what its display shows.\n"
          "  --link PATH                   A symbolic link at PATH to the last meter's terminal.\n"
          "  -h, --help                    Shows this help and ends.\n"
-         "  --version                     Shows the version and ends.\n"
+         "  -V, --version                 Shows the version and ends.\n"
          "\n"
          "Keys: function, unit, prefix, decimals, finest, wave, value, amplitude, period, seed,\n"
          "logic, overload, acdc and the fault keys; see velquor-sim(1).\n"
@@ -30,36 +32,45 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
                          std::string& error) {
   SimCommandLine result;
   std::set<std::string> links;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool hasValue = false;
-    const size_t eq = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      hasValue = true;
-    }
-    if (arg == "--help" || arg == "-h") {
+  std::vector<std::string> storage{"velquor-sim"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  enum { kMeter = 256, kLink };
+  const option table[] = {{"meter", required_argument, nullptr, kMeter},
+                          {"link", required_argument, nullptr, kLink},
+                          {"help", no_argument, nullptr, 'h'},
+                          {"version", no_argument, nullptr, 'V'},
+                          {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  optind = 0;  // glibc starts afresh
+  const int argc = static_cast<int>(storage.size());
+  for (;;) {
+    const int before = optind == 0 ? 1 : optind;
+    const int c = getopt_long(argc, argv.data(), ":hV", table, nullptr);
+    if (c == -1) break;
+    if (c == 'h') {
       result.help = true;
       continue;
     }
-    if (arg == "--version") {
+    if (c == 'V') {
       result.version = true;
       continue;
     }
-    if (arg != "--meter" && arg != "--link") {
-      error = "unknown argument \"" + args[i] + "\"";
+    if (c == '?' || c == ':') {
+      const std::string arg =
+          argv[static_cast<std::size_t>(optind == before ? optind : optind - 1)];
+      if (c == ':')
+        error = arg + " needs a value";
+      else if (arg.rfind("--", 0) == 0)
+        error = "unknown argument \"" + arg + "\"";
+      else
+        error = "unknown argument \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
       return false;
     }
-    if (!hasValue) {
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-      }
-      value = args[++i];
-    }
-    if (arg == "--meter") {
+    const std::string value = optarg;
+    if (c == kMeter) {
       SimMeterArgument m;
       m.given = value;
       if (!parseSimOptions(value, m.options, error)) {
@@ -86,6 +97,10 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
       return false;
     }
     result.meters.back().link = value;
+  }
+  if (optind < argc) {
+    error = "unexpected argument \"" + std::string(argv[static_cast<std::size_t>(optind)]) + "\"";
+    return false;
   }
   if (result.meters.empty() && !result.help && !result.version) {
     error = "no --meter given";

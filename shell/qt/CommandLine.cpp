@@ -58,7 +58,7 @@ std::string commandLineHelp() {
          "\n"
          "Options:\n"
          "  -h, --help          Shows this help and ends.\n"
-         "  -v, --version       Shows the version and ends.\n"
+         "  -V, --version       Shows the version and ends (-v too).\n"
          "  --demo              Simulated meters on COM1 to COM4, with a profile of their own.\n"
          "  --port N=PATH       COM N (1 to 4) is the device PATH for this run; may be repeated.\n"
          "  --profile FILE      Reads and writes the settings in FILE.\n"
@@ -90,8 +90,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"),
                                  QStringLiteral("help-all"), QStringLiteral("?")},
                                 QStringLiteral("help"));
-  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                   QStringLiteral("version"));
+  const QCommandLineOption version(
+      {QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("version")},
+      QStringLiteral("version"));
   const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("demo"));
   const QCommandLineOption profile(QStringLiteral("profile"), QStringLiteral("profile"),
                                    QStringLiteral("FILE"));

@@ -85,7 +85,11 @@ class DecodeToolUsage : public ::testing::TestWithParam<ToolCase> {};
 TEST_P(DecodeToolUsage, ExitsWithStatusTwo) {
   const ToolRun run = runTool(GetParam().args);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "usage: velquor-tool decode TYPE FRAME [--count-range N]\n");
+  // The reason first, then the usage.
+  EXPECT_EQ(run.out.rfind("velquor-tool decode: ", 0), 0u) << run.out;
+  const std::string usage = "\nusage: velquor-tool decode TYPE FRAME [--count-range N]\n";
+  ASSERT_GT(run.out.size(), usage.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - usage.size()), usage) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

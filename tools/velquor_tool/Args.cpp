@@ -1,7 +1,11 @@
 #include "tools/velquor_tool/Args.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace vq::tool {
@@ -21,6 +25,40 @@ std::optional<int32_t> parseInt32(const std::string& s) {
       parseInteger(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
   if (!v) return std::nullopt;
   return static_cast<int32_t>(*v);
+}
+
+std::optional<Language> languageOf(const std::string& s) {
+  if (s == "de") return Language::German;
+  if (s == "en") return Language::English;
+  return std::nullopt;
+}
+
+std::string inputPath(const std::string& operand, std::string& error) {
+  if (operand != "-") return operand;
+  const int fd = ::memfd_create("velquor-stdin", MFD_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("standard input cannot be kept: ") + std::strerror(errno);
+    return {};
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    ssize_t done = 0;
+    while (n > 0 && done < n) {
+      const ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) break;
+      done += w;
+    }
+    if (n < 0 || done < n) {
+      error = std::string("standard input cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return {};
+    }
+  }
+  return "/proc/self/fd/" + std::to_string(fd);  // open for the rest of the run
 }
 
 }  // namespace vq::tool

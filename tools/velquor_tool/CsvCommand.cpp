@@ -348,37 +348,52 @@ std::unique_ptr<CsvPieces> piecesFor(platform::File& file, Language numbers, int
   }
 }
 
-int runCsv(const std::vector<std::string>& args) {
-  std::optional<std::string> path;
+constexpr OptionSpec kOptions[] = {
+    {"lang", Value::Required, "The language of the numbers and the separator (default: en).",
+     "de|en"},
+    {"sep", Value::Required, "The column separator (default: ',' in English, ';' in German).", "C"},
+    {"threads", Value::Required, "Threads for a long file, 1 to 16 (default: one a core).", "N"},
+};
+
+int runCsv(const CommandArgs& args) {
   std::optional<Language> given;
   std::optional<char> separator;
   int threads = 0;  // one a core
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::optional<int64_t> v;
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
-      given = args[++i] == "de" ? Language::German : Language::English;
-    } else if (a == "--sep" && hasValue && args[i + 1].size() == 1 && !separator) {
-      separator = args[++i][0];
-    } else if (a == "--threads" && hasValue && (v = parseInteger(args[i + 1], 1, kMostCrew)) &&
-               args[i + 1][0] != '+') {
-      threads = static_cast<int>(*v);
-      ++i;
-    } else if (!a.empty() && a[0] != '-' && !path) {
-      path = a;
-    } else {
-      return badArgument(kUsage, refusedArgument(a));
+  for (const GivenOption& o : args.options) {
+    const std::string& v = *o.value;
+    std::optional<int64_t> n;
+    if (o.name == "lang") {
+      given = languageOf(v);
+      if (!given) return badArgument(kUsage, badValue(o, "de or en"));
+    } else if (o.name == "sep") {
+      if (separator) return badArgument(kUsage, "--sep is given twice");
+      if (v.size() != 1) return badArgument(kUsage, badValue(o, "one character"));
+      separator = v[0];
+    } else if (o.name == "threads") {
+      n = parseInteger(v, 1, kMostCrew);
+      if (!n || v[0] == '+')
+        return badArgument(kUsage, badValue(o, "1 to " + std::to_string(kMostCrew)));
+      threads = static_cast<int>(*n);
     }
   }
+  if (args.operands.empty()) return badArgument(kUsage, "FILE is needed");
+  if (args.operands.size() > 1) return badArgument(kUsage, strayArgument(args.operands[1]));
   const Language lang = given.value_or(Language::English);
   const char decimal = lang == Language::German ? ',' : '.';
   const char sep = separator.value_or(lang == Language::German ? ';' : ',');
   // A separator that can occur inside a number or a time stamp would make the cells ambiguous.
-  if (!path || sep == decimal || std::isalnum(static_cast<unsigned char>(sep)) ||
+  if (sep == decimal || std::isalnum(static_cast<unsigned char>(sep)) ||
       std::strchr("+-.:\"\r\n", sep) != nullptr) {
-    return usageError(kUsage);
+    return badArgument(kUsage, std::string("--sep \"") + sep +
+                                   "\" can stand inside a number or a time; take another one");
   }
+  std::string error;
+  const std::string file = inputPath(args.operands[0], error);
+  if (file.empty()) {
+    std::fprintf(stderr, "velquor-tool csv: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string* const path = &file;
 
   Catalogue catalogue;
   catalogue.applyLanguage(lang);
@@ -449,8 +464,9 @@ int runCsv(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"csv", kUsage, runCsv,
-                                   "Turns a recording into a spreadsheet table."});
+const CommandRegistrar kRegistrar(
+    {"csv", kUsage, runCsv, "Turns a recording into a spreadsheet table ('-': standard input).",
+     kOptions});
 
 }  // namespace
 }  // namespace vq::tool

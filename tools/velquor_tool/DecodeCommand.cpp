@@ -22,26 +22,31 @@ constexpr const char* kUsage = "decode TYPE FRAME [--count-range N]";
 
 void putLetter(char c) { std::putchar(c == 0 ? '-' : c); }
 
-int runDecode(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
+constexpr OptionSpec kOptions[] = {
+    {"count-range", Value::Required, "The display counts to decode with (default: the meter's).",
+     "N"},
+};
+
+int runDecode(const CommandArgs& args) {
   std::optional<int32_t> countRange;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--count-range") {
-      if (countRange || i + 1 == args.size()) return usageError(kUsage);
-      countRange = parseInt32(args[++i]);
-      if (!countRange) return usageError(kUsage);
-    } else if (args[i].rfind("--", 0) == 0) {
-      return badArgument(kUsage, refusedArgument(args[i]));
-    } else {
-      positional.push_back(args[i]);
-    }
+  for (const GivenOption& o : args.options) {
+    if (countRange) return badArgument(kUsage, "--count-range is given twice");
+    countRange = parseInt32(*o.value);
+    if (!countRange) return badArgument(kUsage, badValue(o, "a whole number"));
   }
-  if (positional.size() != 2) return usageError(kUsage);
+  const std::vector<std::string>& positional = args.operands;
+  if (positional.size() < 2) return badArgument(kUsage, "TYPE and FRAME are needed");
+  if (positional.size() > 2) return badArgument(kUsage, strayArgument(positional[2]));
 
   const std::optional<int32_t> type = parseInt32(positional[0]);
-  if (!type || *type < meter::Metrix35 || *type > meter::Gdm705) return usageError(kUsage);
+  if (!type || *type < meter::Metrix35 || *type > meter::Gdm705)
+    return badArgument(kUsage, "TYPE needs 1 to 5, not \"" + positional[0] + "\"");
   const std::optional<std::string> bytes = unescapeC(positional[1]);
-  if (!bytes || bytes->size() > static_cast<size_t>(kFrameSize)) return usageError(kUsage);
+  if (!bytes)
+    return badArgument(kUsage, "FRAME \"" + positional[1] + "\" has a bad escape sequence");
+  if (bytes->size() > static_cast<size_t>(kFrameSize))
+    return badArgument(kUsage, "FRAME holds " + std::to_string(bytes->size()) +
+                                   " bytes, more than " + std::to_string(kFrameSize));
 
   Frame frame{};
   std::memcpy(frame.data(), bytes->data(), bytes->size());
@@ -59,7 +64,7 @@ int runDecode(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar registrar({"decode", kUsage, runDecode,
-                                  "Decodes one meter frame and prints the reading."});
+                                  "Decodes one meter frame and prints the reading.", kOptions});
 
 }  // namespace
 }  // namespace vq::tool

@@ -30,32 +30,31 @@ std::optional<float> parseValue(const std::string& s) {
   return static_cast<float>(v);
 }
 
-int runFormat(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
+constexpr OptionSpec kOptions[] = {
+    {"lang", Value::Required, "The language of the text (default: en).", "de|en"},
+};
+
+int runFormat(const CommandArgs& args) {
   std::optional<Language> lang;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--lang") {
-      if (lang || i + 1 == args.size()) return usageError(kUsage);
-      const std::string& l = args[++i];
-      if (l == "de") {
-        lang = Language::German;
-      } else if (l == "en") {
-        lang = Language::English;
-      } else {
-        return usageError(kUsage);
-      }
-    } else if (args[i].rfind("--", 0) == 0) {
-      return badArgument(kUsage, refusedArgument(args[i]));
-    } else {
-      positional.push_back(args[i]);
-    }
+  for (const GivenOption& o : args.options) {
+    if (lang) return badArgument(kUsage, "--lang is given twice");
+    lang = languageOf(*o.value);
+    if (!lang) return badArgument(kUsage, badValue(o, "de or en"));
   }
-  if (positional.size() != 3) return usageError(kUsage);
+  const std::vector<std::string>& positional = args.operands;
+  if (positional.size() < 3) return badArgument(kUsage, "VALUE, DISPLAYCOUNTS and UNIT are needed");
+  if (positional.size() > 3) return badArgument(kUsage, strayArgument(positional[3]));
 
   const std::optional<float> value = parseValue(positional[0]);
+  if (!value)
+    return badArgument(kUsage,
+                       "VALUE needs a number written with a point, not \"" + positional[0] + "\"");
   const std::optional<int32_t> counts = parseInt32(positional[1]);
+  if (!counts)
+    return badArgument(kUsage, "DISPLAYCOUNTS needs a whole number, not \"" + positional[1] + "\"");
   const std::string& unit = positional[2];
-  if (!value || !counts || unit.size() > 3) return usageError(kUsage);
+  if (unit.size() > 3)
+    return badArgument(kUsage, "UNIT holds at most three bytes, not \"" + unit + "\"");
 
   GraphRecord graph;
   graph.displayCounts = *counts;
@@ -68,7 +67,7 @@ int runFormat(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar({"format", kUsage, runFormat,
-                                   "Prints a value as the displays show it."});
+                                   "Prints a value as the displays show it.", kOptions});
 
 }  // namespace
 }  // namespace vq::tool

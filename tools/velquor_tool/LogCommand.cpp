@@ -415,7 +415,28 @@ bool reportRecordingLosses(const RecordingWriter& recorder, const std::string& p
   return false;
 }
 
-int runLog(const std::vector<std::string>& rawArgs) {
+constexpr OptionSpec kOptions[] = {
+    {"profile", Value::Required, "Reads the settings from FILE (never writes it).", "FILE"},
+    {"port", Value::Required, "COM N (1 to 4) is the device PATH; may be repeated.", "N=PATH"},
+    {"meter", Value::Required, "Assigns a meter type to COM N and gives it a graph.", "N=TYPE"},
+    {"rate", Value::Required, "The update rate in milliseconds (250 to 60000).", "MS"},
+    {"lang", Value::Required, "The language of the texts and values.", "de|en"},
+    {"record", Value::Required, "Records to a new .CMM file.", "FILE"},
+    {"overwrite", Value::None, "--record may replace an existing file."},
+    {"samples", Value::Required, "Ends after N samples.", "N"},
+    {"seconds", Value::Required, "Ends after S seconds.", "S"},
+    {"mqtt", Value::Required, "Publishes to the broker at URL (mqtt:// or mqtts://).", "URL"},
+    {"mqtt-prefix", Value::Required, "The first topic level (default: velquor).", "P"},
+    {"mqtt-station", Value::Required, "The station's topic level (default: the host name).", "S"},
+    {"mqtt-qos", Value::Required, "The quality of service of the samples.", "0|1"},
+    {"mqtt-cafile", Value::Required, "The certificate authority for mqtts://.", "F"},
+    {"mqtt-password-file", Value::Required, "The password on F's first line ('-': stdin).", "F"},
+    {"mqtt-queue", Value::Required, "Messages kept while the broker is away.", "N"},
+};
+
+int runLog(const CommandArgs& given) {
+  if (!given.operands.empty()) return badArgument(kUsage, strayArgument(given.operands[0]));
+  const std::vector<std::string> rawArgs = given.flat();
   Options o;
   platform::PortPaths paths;
   platform::PortArguments portArgs =
@@ -507,6 +528,7 @@ int runLog(const std::vector<std::string>& rawArgs) {
     const platform::CreateMode mode =
         o.overwrite ? platform::CreateMode::Replace : platform::CreateMode::New;
     if (!saveOnFile(recorder, ui, *o.record, mode)) {
+      std::fprintf(stderr, "velquor-tool log: %s\n", ui.statusText(0).c_str());
       struct stat st {};
       if (!o.overwrite && ::lstat(o.record->c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
         std::fprintf(stderr, "velquor-tool log: %s exists; --overwrite replaces it\n",
@@ -556,8 +578,10 @@ int runLog(const std::vector<std::string>& rawArgs) {
   return 0;
 }
 
-const CommandRegistrar registrar(
-    {"log", kUsage, runLog, "Measures without windows, for long logging on a headless machine."});
+const CommandRegistrar registrar({"log", kUsage, runLog,
+                                  "Measures without windows, for long logging on a headless "
+                                  "machine.",
+                                  kOptions});
 
 }  // namespace
 }  // namespace vq::tool

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 #include "mqtt/MqttTexts.h"
 #include "tools/velquor_tool/Args.h"
@@ -75,6 +76,15 @@ bool mqttPassword(const mqtt::MqttUrl& url, const std::optional<std::string>& pa
   if (url.user.empty()) {
     if (passwordFile) {
       error = "--mqtt-password-file needs a user in the URL (mqtt://user@host)";
+      return false;
+    }
+    return true;
+  }
+  if (passwordFile && *passwordFile == "-") {
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+      error = "standard input holds no password on its first line";
       return false;
     }
     return true;

@@ -198,32 +198,51 @@ void printLoad(RowPrinter& rows, const Playback& playback, const Tables& tables,
   rows.print(tables.ring);
 }
 
-int runPlay(const std::vector<std::string>& args) {
-  std::optional<std::string> path;
+constexpr OptionSpec kOptions[] = {
+    {"capacity", Value::Required, "The ring's slots, 20 to 1000000 (default: 2000).", "N"},
+    {"screens", Value::Required, "Screens read: the first, then K-1 times Read next.", "K"},
+    {"back", Value::Required, "Then B times Read before.", "B"},
+    {"lang", Value::Required, "The language of the status texts and numbers.", "de|en"},
+    {"threads", Value::Required, "Threads for a long screen, 1 to 16 (default: one a core).", "N"},
+};
+
+int runPlay(const CommandArgs& args) {
   int32_t capacity = kMinCapacity, screens = 1, back = 0;
   int threads = 0;  // one a core
   std::optional<Language> given;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    std::optional<int32_t> v;
-    if (a == "--capacity" && hasValue && (v = parseCount(args[++i], kSmallestRing, kMaxCapacity))) {
-      capacity = *v;
-    } else if (a == "--screens" && hasValue && (v = parseCount(args[++i], 1, 1000000))) {
-      screens = *v;
-    } else if (a == "--back" && hasValue && (v = parseCount(args[++i], 0, 1000000))) {
-      back = *v;
-    } else if (a == "--threads" && hasValue && (v = parseCount(args[++i], 1, kMostCrew))) {
-      threads = *v;
-    } else if (a == "--lang" && hasValue && (args[i + 1] == "de" || args[i + 1] == "en")) {
-      given = args[++i] == "de" ? Language::German : Language::English;
-    } else if (!a.empty() && a[0] != '-' && !path) {
-      path = a;
-    } else {
-      return badArgument(kUsage, refusedArgument(a));
+  for (const GivenOption& o : args.options) {
+    const std::string& v = *o.value;
+    const auto count = [&](int32_t low, int32_t high, int32_t& out) {
+      const std::optional<int32_t> n = parseCount(v, low, high);
+      if (n) out = *n;
+      return n.has_value();
+    };
+    const auto range = [](int32_t low, int32_t high) {
+      return "a number from " + std::to_string(low) + " to " + std::to_string(high);
+    };
+    if (o.name == "capacity" && !count(kSmallestRing, kMaxCapacity, capacity))
+      return badArgument(kUsage, badValue(o, range(kSmallestRing, kMaxCapacity)));
+    if (o.name == "screens" && !count(1, 1000000, screens))
+      return badArgument(kUsage, badValue(o, range(1, 1000000)));
+    if (o.name == "back" && !count(0, 1000000, back))
+      return badArgument(kUsage, badValue(o, range(0, 1000000)));
+    if (o.name == "threads") {
+      int32_t n = 0;
+      if (!count(1, kMostCrew, n)) return badArgument(kUsage, badValue(o, range(1, kMostCrew)));
+      threads = n;
     }
+    if (o.name == "lang" && !(given = languageOf(v)))
+      return badArgument(kUsage, badValue(o, "de or en"));
   }
-  if (!path) return usageError(kUsage);
+  if (args.operands.empty()) return badArgument(kUsage, "FILE is needed");
+  if (args.operands.size() > 1) return badArgument(kUsage, strayArgument(args.operands[1]));
+  std::string error;
+  const std::string file = inputPath(args.operands[0], error);
+  if (file.empty()) {
+    std::fprintf(stderr, "velquor-tool play: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string* const path = &file;
 
   Tables tables;
   if (!tables.ring.allocate(capacity)) {
@@ -263,8 +282,10 @@ int runPlay(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar(
-    {"play", kUsage, runPlay, "Plays a recording back screen by screen, as the program does."});
+const CommandRegistrar kRegistrar({"play", kUsage, runPlay,
+                                   "Plays a recording back screen by screen, as the program does "
+                                   "('-': standard input).",
+                                   kOptions});
 
 }  // namespace
 }  // namespace vq::tool

@@ -81,44 +81,43 @@ void pause(int ms) {
   for (int waited = 0; waited < ms && !quitWatch.load(); waited += 50) ::poll(nullptr, 0, 50);
 }
 
-int runWatch(const std::vector<std::string>& rawArgs) {
-  std::vector<std::string> args = rawArgs;
+constexpr OptionSpec kOptions[] = {
+    {"mqtt-prefix", Value::Required, "The first topic level (default: velquor).", "P"},
+    {"station", Value::Required, "Watches this station alone (default: all).", "S"},
+    {"mqtt-cafile", Value::Required, "The certificate authority for mqtts://.", "F"},
+    {"mqtt-password-file", Value::Required, "The password on F's first line ('-': stdin).", "F"},
+    {"count", Value::Required, "Ends after N value lines.", "N"},
+    {"lang", Value::Required, "The language of the texts.", "de|en"},
+};
+
+int runWatch(const CommandArgs& args) {
   std::optional<std::string> urlText;
   std::optional<std::string> passwordFile;
   std::string caFile;
   Watch w;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a.empty() || a[0] != '-') {
-      if (urlText) return badArgument(kUsage, refusedArgument(a));
-      urlText = a;
-      continue;
-    }
-    if (!hasValue) return badArgument(kUsage, refusedArgument(a));
-    const std::string& v = args[++i];
-    if (a == "--mqtt-prefix" || a == "--station") {
-      const bool station = a == "--station";
-      if (const std::string why = mqtt::topicPartError(v, station); !why.empty()) {
-        std::fprintf(stderr, "velquor-tool watch: %s \"%s\" %s\n", a.c_str(), v.c_str(),
-                     why.c_str());
-        return usageError(kUsage);
-      }
+  if (args.operands.size() > 1) return badArgument(kUsage, strayArgument(args.operands[1]));
+  if (!args.operands.empty()) urlText = args.operands[0];
+  for (const GivenOption& o : args.options) {
+    const std::string& v = *o.value;
+    if (o.name == "mqtt-prefix" || o.name == "station") {
+      const bool station = o.name == "station";
+      if (const std::string why = mqtt::topicPartError(v, station); !why.empty())
+        return badArgument(kUsage, "--" + o.name + " \"" + v + "\" " + why);
       (station ? w.station : w.prefix) = v;
-    } else if (a == "--mqtt-cafile") {
+    } else if (o.name == "mqtt-cafile") {
       caFile = v;
-    } else if (a == "--mqtt-password-file") {
+    } else if (o.name == "mqtt-password-file") {
       passwordFile = v;
-    } else if (a == "--count") {
+    } else if (o.name == "count") {
       w.count = parseInteger(v, 1, 1'000'000'000);
-      if (!w.count) return badArgument(kUsage, refusedArgument(a));
-    } else if (a == "--lang" && (v == "de" || v == "en")) {
-      w.lang = v == "de" ? Language::German : Language::English;
-    } else {
-      return badArgument(kUsage, refusedArgument(a));
+      if (!w.count) return badArgument(kUsage, badValue(o, "a number from 1 to 1000000000"));
+    } else if (o.name == "lang") {
+      const std::optional<Language> lang = languageOf(v);
+      if (!lang) return badArgument(kUsage, badValue(o, "de or en"));
+      w.lang = *lang;
     }
   }
-  if (!urlText) return usageError(kUsage);
+  if (!urlText) return badArgument(kUsage, "URL is needed");
   std::string error;
   const std::optional<mqtt::MqttUrl> url = mqtt::parseMqttUrl(*urlText, error);
   std::string password;
@@ -187,7 +186,8 @@ int runWatch(const std::vector<std::string>& rawArgs) {
 }
 
 const CommandRegistrar kRegistrar({"watch", kUsage, runWatch,
-                                   "Prints the values and status of stations on an MQTT broker."});
+                                   "Prints the values and status of stations on an MQTT broker.",
+                                   kOptions});
 
 }  // namespace
 }  // namespace vq::tool

@@ -1,5 +1,5 @@
 // velquor-tool COMMAND ARGS...: the commands register themselves (Command.h); this file answers
-// --help, --version and unknown commands, and `COMMAND --help` for each command.
+// --help, --version and unknown commands; CommandLine.cpp reads each command's arguments.
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/CommandLine.h"
 
 namespace vq::tool {
 namespace {
@@ -59,9 +60,9 @@ void printHelp() {
       "\n"
       "Options:\n"
       "  -h, --help     Shows this help and ends.\n"
-      "  --version      Shows the version and ends.\n"
+      "  -V, --version  Shows the version and ends.\n"
       "\n"
-      "'velquor-tool COMMAND --help' shows the usage of one command.\n"
+      "'velquor-tool COMMAND --help' lists the options of one command.\n"
       "Exit status: 0 done, 1 the work failed, 2 bad arguments.\n");
 }
 
@@ -72,6 +73,23 @@ int tryHelp() {
 
 bool isHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
+int printed() { return std::fflush(stdout) == 0 ? 0 : 1; }
+
+int runCommand(const CommandInfo& c, const std::vector<std::string>& args) {
+  const ParsedLine line = parseArguments(c.options, args);
+  if (!line.error.empty()) return badArgument(c.usage, line.error);
+  if (line.help) {
+    std::printf("usage: velquor-tool %s\n%s\n\nOptions:\n%s", c.usage, c.summary,
+                optionsHelp(c.options).c_str());
+    return printed();
+  }
+  if (line.version) {
+    std::printf("velquor-tool %s\n", VQ_VERSION);
+    return printed();
+  }
+  return c.run(line.args);
+}
+
 }  // namespace
 
 CommandRegistrar::CommandRegistrar(CommandInfo info) { registry().push_back(info); }
@@ -81,17 +99,18 @@ int usageError(const char* usage) {
   return 2;
 }
 
-int badArgument(const char* usage, const std::string& what) {
+int badArgument(const char* usage, const std::string& why) {
   const char* space = std::strchr(usage, ' ');
   const std::string command = space ? std::string(usage, space) : std::string(usage);
-  std::fprintf(stderr, "velquor-tool %s: %s\n", command.c_str(), what.c_str());
+  std::fprintf(stderr, "velquor-tool %s: %s\n", command.c_str(), why.c_str());
   return usageError(usage);
 }
 
-std::string refusedArgument(const std::string& arg) {
-  return (arg.rfind('-', 0) == 0 ? "unknown option or bad value \"" : "unexpected argument \"") +
-         arg + "\"";
+std::string badValue(const GivenOption& option, const std::string& needs) {
+  return "--" + option.name + " needs " + needs + ", not \"" + option.value.value_or("") + "\"";
 }
+
+std::string strayArgument(const std::string& arg) { return "unexpected argument \"" + arg + "\""; }
 
 }  // namespace vq::tool
 
@@ -104,19 +123,14 @@ int main(int argc, char** argv) {
   const std::string first = argv[1];
   if (isHelp(first) || first == "help") {
     printHelp();
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return printed();
   }
-  if (first == "--version") {
+  if (first == "--version" || first == "-V") {
     std::printf("velquor-tool %s\n", VQ_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return printed();
   }
   for (const CommandInfo& c : commands()) {
-    if (first != c.name) continue;
-    if (argc == 3 && isHelp(argv[2])) {
-      std::printf("usage: velquor-tool %s\n%s\n", c.usage, c.summary);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    return c.run(std::vector<std::string>(argv + 2, argv + argc));
+    if (first == c.name) return runCommand(c, std::vector<std::string>(argv + 2, argv + argc));
   }
   std::fprintf(stderr, "velquor-tool: unknown %s \"%s\"\n",
                first.rfind('-', 0) == 0 ? "option" : "command", first.c_str());
