@@ -171,6 +171,12 @@ constexpr const char* kRows[kCatalogueRows][2] = {
     /* 121 */ {"Das Gerät ist nicht angeschlossen.", "The device is not connected."},
     /* 122 */ {"Ein-/Ausgabefehler: das Gerät fehlt oder wurde getrennt.",
                "Input/output error: the device is not there or was disconnected."},
+    // 123, 124: a played-back file whose numbers are not written as the language in use writes
+    // them.
+    /* 123 */ {"Die Datei hat Zahlen mit Dezimalpunkt (englisch): so gelesen.",
+               "The file has numbers with a decimal point (English): read as such."},
+    /* 124 */ {"Die Datei hat Zahlen mit Dezimalkomma (deutsch): so gelesen.",
+               "The file has numbers with a decimal comma (German): read as such."},
 };
 // clang-format on
 

@@ -7,7 +7,7 @@
 
 namespace vq {
 
-inline constexpr int kCatalogueRows = 123;
+inline constexpr int kCatalogueRows = 125;
 
 class Catalogue {
  public:

@@ -119,7 +119,9 @@ namespace vq {
   X(DeviceBusy, 119)              /* "The device is busy..." */                 \
   X(ThisIsNotASerialDevice, 120)  /* "This is not a serial device." */          \
   X(DeviceNotConnected, 121)      /* "The device is not connected." */          \
-  X(DeviceInputOutputError, 122)  /* "Input/output error: the device..." */
+  X(DeviceInputOutputError, 122)  /* "Input/output error: the device..." */\
+  X(FileNumbersWithPoint, 123)    /* "The file has numbers with a decimal point..." */\
+  X(FileNumbersWithComma, 124)    /* "The file has numbers with a decimal comma..." */
 // clang-format on
 
 #define VQ_CATALOGUE_ROW_ENUMERATOR(name, number) name = number,

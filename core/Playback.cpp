@@ -290,6 +290,8 @@ bool Playback::readStart(const std::optional<std::string>& path) {
       file_ = std::move(result.file);
       reader_.attach(file_.get());
       active_ = true;
+      fileLanguage_ = numberLanguage_ ? std::nullopt : detectNumberLanguage(reader_);
+      keepLiveSetup();
       resetGraphs();
       screenNo_ = 1;
       history_.assign(1, Visited{0, 1});
@@ -312,11 +314,57 @@ bool Playback::readStart(const std::optional<std::string>& path) {
         }
       }
       loadScreen();
+      noteFileNumbers();
       opened = true;
     }
   }
   adjust4000CountsSourceOne(tables_);
   return opened;
+}
+
+Language Playback::numberLanguage() const {
+  if (numberLanguage_) return *numberLanguage_;
+  return fileLanguage_.value_or(catalogue_.language());
+}
+
+void Playback::noteFileNumbers() {
+  if (!fileLanguage_ || *fileLanguage_ == catalogue_.language()) return;
+  // Behind the end-of-file text of a short file, which stays.
+  std::string text =
+      moreToRead_ ? std::string() : catalogue_.text(Row::EndOfFile) + std::string(" ");
+  text += catalogue_.text(*fileLanguage_ == Language::English ? Row::FileNumbersWithPoint
+                                                              : Row::FileNumbersWithComma);
+  ui_.setStatusText(0, text);
+}
+
+void Playback::keepLiveSetup() {
+  LiveSetup live{tables_.graphs, {}, {}, tables_.uses4000Counts};
+  for (int p = 0; p < kPortCount; ++p) {
+    live.meterTypes[p] = tables_.ports[p].meterType;
+    live.countRanges[p] = tables_.ports[p].countRange;
+  }
+  live_ = live;
+}
+
+void Playback::restoreLiveSetup() {
+  if (!live_) return;
+  tables_.graphs = live_->graphs;
+  for (int p = 0; p < kPortCount; ++p) {
+    tables_.ports[p].meterType = live_->meterTypes[p];
+    tables_.ports[p].countRange = live_->countRanges[p];
+  }
+  tables_.uses4000Counts = live_->uses4000Counts;
+  live_.reset();
+  // The screen is shown with the graphs it has now.
+  bus_.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
+  bus_.post(platform::WindowId::ChartView, platform::msg::Redraw{});
+}
+
+void Playback::makeWayForMeasurement() {
+  if (active_) endPlayback(true);
+  if (!ringHoldsRecording_) return;
+  ringHoldsRecording_ = false;
+  tables_.ring.setPositionAndCount(0, 0);
 }
 
 void Playback::resetGraphs() {
@@ -353,6 +401,8 @@ void Playback::endPlayback(bool clearStatus) {
     file_.reset();
   }
   links_.graphicsMode.store(false);
+  fileLanguage_.reset();
+  restoreLiveSetup();
   if (clearStatus) ui_.setStatusText(0, "");
 }
 
@@ -367,7 +417,7 @@ void Playback::setPieces(int threads, int64_t pieceBytes, int64_t minimumBytes,
 void Playback::loadScreen() {
   if (!active_ || !file_) return;  // a msg::Playback still queued when the playback ended
   SampleRing& ring = tables_.ring;
-  reader_.setLanguage(numberLanguage_.value_or(catalogue_.language()));
+  reader_.setLanguage(numberLanguage());
   if (startOffset_ > 0) {
     reader_.restart(startOffset_);
     reader_.skipLine();  // the screen begins with a whole line
@@ -405,6 +455,7 @@ void Playback::loadScreen() {
   }
   const int32_t n = screen.n;
   ring.setPositionAndCount(screen.capacity > 0 ? n % screen.capacity : 0, n);
+  ringHoldsRecording_ = true;
   links_.chartHeld = true;
   bus_.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
   bus_.send(platform::WindowId::ChartView, platform::msg::Redraw{});
@@ -419,7 +470,7 @@ bool Playback::piecesPay(int64_t lineStart, const Screen& screen) {
 void Playback::loadPieces(int64_t lineStart, Screen& screen) {
   Pieces& w = *pieces_;
   SampleRing& ring = tables_.ring;
-  w.language = numberLanguage_.value_or(catalogue_.language());
+  w.language = numberLanguage();
   w.base = lineStart;
   // A wave is as long as the screen still needs, as far as the bytes an entry took so far tell
   // (the writer's four-port line is about a hundred): the pieces of a short screen stay short.

@@ -31,6 +31,7 @@
 // Threads: user-interface thread only (the pieces' threads excepted, above); paging is serialised
 // through msg::Playback to the main frame.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -75,9 +76,16 @@ class Playback {
   bool readStart(const std::optional<std::string>& path);
   // Read Stop.
   void readStop() { endPlayback(true); }
-  // Ends an active playback: the ring keeps the last screen, the graphs keep the file's
-  // definitions. Only clears status pane 0 when `clearStatus`.
+  // Ends an active playback: the ring keeps the last screen, and the meters and graphs of before
+  // Read Start come back (the file's only stood in for them), so that they are what a measurement
+  // uses and what the settings keep. Only clears status pane 0 when `clearStatus`.
   void endPlayback(bool clearStatus);
+  // A measurement is about to start: an active playback ends, and a ring that still holds a
+  // recording's screen is emptied, so that the run begins a time axis of its own instead of
+  // going on from the recording's last time.
+  void makeWayForMeasurement();
+  // The ring holds a screen of a recording (from the first load until makeWayForMeasurement).
+  bool ringHoldsRecording() const { return ringHoldsRecording_; }
 
   // msg::Playback: loads the screen that begins at startOffset(). Does nothing without a playback.
   void loadScreen();
@@ -91,9 +99,12 @@ class Playback {
   // piece `pieceBytes` of the file, only where at least `minimumBytes` of the file follow and
   // the screen still needs `minimumEntries`. Taken at the next Read Start.
   void setPieces(int threads, int64_t pieceBytes, int64_t minimumBytes, int32_t minimumEntries);
-  // The number locale the file is read under; unset (the program's way): the language in use.
-  // velquor-tool sets the one its file shows.
+  // The number locale the file is read under; unset (the program's way): the one its numbers
+  // show (a file of screen lines only: the language in use), and status pane 0 says so when that
+  // is not the language in use. velquor-tool sets the one it was told.
   void setNumberLanguage(std::optional<Language> lang) { numberLanguage_ = lang; }
+  // The number locale of the open file.
+  Language numberLanguage() const;
 
   // Waves of pieces read since Read Start (0 when every screen was read the plain way).
   int64_t wavesRead() const { return wavesRead_; }
@@ -123,7 +134,17 @@ class Playback {
   struct Screen;
   struct RingLines;
   struct Pieces;
+  // What a playback sets aside: the meters and graphs in use at Read Start.
+  struct LiveSetup {
+    std::array<GraphRecord, kGraphCount> graphs;
+    std::array<int8_t, kPortCount> meterTypes;
+    std::array<int32_t, kPortCount> countRanges;
+    bool uses4000Counts;
+  };
 
+  void keepLiveSetup();
+  void restoreLiveSetup();
+  void noteFileNumbers();
   void resetGraphs();
   void showScreenNumber();
   // The screen from the M line at `lineStart` on, in waves of pieces; returns with the screen
@@ -142,6 +163,9 @@ class Playback {
   std::unique_ptr<platform::File> file_;
   RecordingReader reader_;
   std::optional<Language> numberLanguage_;
+  std::optional<Language> fileLanguage_;  // as the open file's numbers show it
+  std::optional<LiveSetup> live_;         // while a playback is active
+  bool ringHoldsRecording_ = false;
   bool active_ = false;
   bool moreToRead_ = false;
   bool canGoBack_ = false;

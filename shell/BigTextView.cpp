@@ -25,6 +25,13 @@ int activeGraphs(const std::array<GraphRecord, kGraphCount>& graphs) {
                                         [](const GraphRecord& g) { return !g.slotFree; }));
 }
 
+uint8_t activeSlots(const std::array<GraphRecord, kGraphCount>& graphs) {
+  uint8_t bits = 0;
+  for (int g = 0; g < kGraphCount; ++g)
+    if (!graphs[g].slotFree) bits = static_cast<uint8_t>(bits | (1u << g));
+  return bits;
+}
+
 bool holdsValue(const SampleRecord& s, int slot) {
   return s.kind == entry::Sample && s.graphValid[slot];
 }
@@ -41,6 +48,7 @@ std::string timeText(platform::Clock& clock, const SampleTime& time) {
 ViewAction BigTextView::resize(platform::Canvas& canvas, int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
+  laidOutGraphs_ = activeSlots(src_.tables.graphs);
   const int n = std::max(activeGraphs(src_.tables.graphs), 1);
   const double widthFactor = src_.settings.showTime ? 2.5 : 1.5;
   // The table's estimate decides first; the real font must then give every graph its three
@@ -100,6 +108,12 @@ void BigTextView::paint(platform::Canvas& canvas) {
 ViewAction BigTextView::viewUpdate(platform::Canvas& canvas, const platform::Message& update) {
   if (std::holds_alternative<platform::msg::Redraw>(update)) return resize(canvas, width_, height_);
   if (!std::holds_alternative<platform::msg::NewSample>(update)) return {1, false};
+  // A graph added or deleted since the layout: drawn over the old lines, the new ones would
+  // leave the ends of longer ones standing, so the pane is laid out and drawn anew.
+  if (activeSlots(src_.tables.graphs) != laidOutGraphs_) {
+    takeExtremes();
+    return resize(canvas, width_, height_);
+  }
   takeExtremes();
   canvas.selectFont({fontHeight_, 400});
   drawGraphs(canvas, true);

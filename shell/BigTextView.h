@@ -71,7 +71,8 @@ class BigTextView {
   int32_t lineCount_ = 0;
   int32_t columnCount_ = 0;
   int32_t linesPerGraph_ = 1;
-  int32_t line_ = 0;  // the line counter of one drawing
+  int32_t line_ = 0;           // the line counter of one drawing
+  uint8_t laidOutGraphs_ = 0;  // the active graph slots (a bit each) the layout was made for
   std::array<Extreme, kGraphCount> maxRow_{};
   std::array<Extreme, kGraphCount> minRow_{};
 };

@@ -184,8 +184,12 @@ bool decodeFenster(const std::string& value, ScreenSize screen, AppSettings& s) 
     scanInt(value, at + 15, "%4d", b.height);
     if (b.x < 0 || b.x > w) b.x = quot(w, 4);
     if (b.y < 0 || b.y > h) b.y = quot(h, 4);
-    if (b.width < quot(w, 10) || b.x + int64_t{b.width} > w) b.width = quot(w, 2);
-    if (b.height < quot(h, 10) || b.y + int64_t{b.height} > h) b.height = quot(h, 2);
+    // A box that runs past the right or bottom edge is moved in with its size: shrinking it
+    // there lost the first-start size of the display windows whose boxes run past the edge.
+    if (b.width < quot(w, 10) || b.width > w) b.width = quot(w, 2);
+    if (b.x + int64_t{b.width} > w) b.x = static_cast<int32_t>(w - b.width);
+    if (b.height < quot(h, 10) || b.height > h) b.height = quot(h, 2);
+    if (b.y + int64_t{b.height} > h) b.y = static_cast<int32_t>(h - b.height);
   }
   return true;
 }

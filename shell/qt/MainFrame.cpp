@@ -536,6 +536,8 @@ void CMainFrame::endChartView() {
   if (chartViewEnded_ || !created_) return;
   chartViewEnded_ = true;
   idleUpdate_.stop();
+  // The settings keep the live set-up, not a played-back file's.
+  if (app_.playback.active()) app_.playback.endPlayback(false);
   saveSettings();
   shutdownThreads();
 }
@@ -558,6 +560,8 @@ void CMainFrame::saveSettings() {
 }
 
 void CMainFrame::startMeasurement() {
+  // Before the session checks the graphs against the meters: those of the live set-up.
+  app_.playback.makeWayForMeasurement();
   if (session_.start() == StartResult::Running && mqtt_) mqtt_->measurementStarted();
 }
 

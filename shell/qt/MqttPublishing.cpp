@@ -100,6 +100,9 @@ void MqttPublishing::measurementStarted() {
     return;
   }
   session_.addObserver(*link_);
+  // The Start's series marker went into the ring before the link was there to hear it: the
+  // run's first series is 1, as velquor-tool log publishes it.
+  link_->onSeriesMarker(app_.tables, app_.settings.updateRateMs);
   link_->onMeasurementChanged(app_.tables, true, app_.settings.updateRateMs);
 }
 

@@ -300,21 +300,21 @@ std::vector<FileCase> fileCases() {
          repeated(out, '7', k50MB);
        },
        Language::English, 1, expectTheGoodLineLast},
-      {"GermanFileUnderEnglishStopsAtTheComma",
+      // The file's own separator, whatever the language in use.
+      {"GermanFileUnderEnglishReadsItsComma",
        [](std::ofstream& out) { out << recordedFile(Language::German, 3); }, Language::English, 4,
        [](const Player& p) {
-         // As the C runtime reads "1,0010e+000" in the C locale: 1, then the comma ends it.
-         EXPECT_EQ(p.entry(1).portValue[0], 1.0f);
-         EXPECT_EQ(p.entry(1).portValue[2], -1.0f);
-         EXPECT_EQ(p.tables.graphs[0].correction[0], -5.0f);
+         EXPECT_EQ(p.entry(1).portValue[0], 1.001f);
+         EXPECT_EQ(p.entry(1).portValue[2], -100.0f);
+         EXPECT_EQ(p.tables.graphs[0].correction[0], -0.5f);
          EXPECT_EQ(p.tables.graphs[0].operation[0], op::Sub);
          EXPECT_EQ(p.entry(3).time.seconds, kJan15th2003 + 1);
        }},
-      {"EnglishFileUnderGermanStopsAtThePoint",
+      {"EnglishFileUnderGermanReadsItsPoint",
        [](std::ofstream& out) { out << recordedFile(Language::English, 3); }, Language::German, 4,
        [](const Player& p) {
-         EXPECT_EQ(p.entry(2).portValue[0], 1.0f);
-         EXPECT_EQ(p.tables.graphs[0].correction[0], -5.0f);
+         EXPECT_EQ(p.entry(2).portValue[0], 1.002f);
+         EXPECT_EQ(p.tables.graphs[0].correction[0], -0.5f);
        }},
       {"WindowsLineEnds",
        [](std::ofstream& out) {
@@ -405,7 +405,8 @@ TEST_P(PlaybackOfAFaultyFile, EndsWithTheEndOfFileTextAndADrawableRing) {
   if (c.check) c.check(p);
   p.pageToTheEnd();
   EXPECT_FALSE(p.playback.moreToRead());
-  EXPECT_EQ(p.status(), endOfFileText(c.lang));
+  // A file of the other language's numbers has a note behind it.
+  EXPECT_EQ(p.status().rfind(endOfFileText(c.lang), 0), 0u) << p.status();
   p.playback.readStop();
   EXPECT_FALSE(p.playback.active());
   EXPECT_FALSE(p.graphicsMode.load());

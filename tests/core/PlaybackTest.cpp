@@ -445,8 +445,8 @@ std::vector<FileCase> fileCases() {
        {},
        Language::English,
        true},
-      {"EnglishFileUnderGermanStopsAtThePoint", "M 01/15/03 10:00:01   0 1 1.2340e+000    V\n", 1,
-       [](const Player& p) { EXPECT_EQ(p.entry(0).portValue[0], 1.0f); }, Language::German},
+      {"EnglishFileUnderGermanReadsItsPoint", "M 01/15/03 10:00:01   0 1 1.2340e+000    V\n", 1,
+       [](const Player& p) { EXPECT_EQ(p.entry(0).portValue[0], 1.234f); }, Language::German},
       {"GermanFileUnderGerman", "M 01/15/03 10:00:01   0 1 1,2340e+000    V\n", 1,
        [](const Player& p) { EXPECT_EQ(p.entry(0).portValue[0], 1.234f); }, Language::German},
       {"TruncatedScreenLineLeavesTheImage", "Z  5a0 0", 0,
@@ -472,7 +472,9 @@ TEST_P(MalformedFile, EndsWithTheEndOfFileTextAndKeepsOnlyWholeEntries) {
     EXPECT_EQ(p.tables.ring.count(), c.count);
   }
   EXPECT_LE(p.tables.ring.count(), 2000);
-  EXPECT_EQ(p.status(), c.lang == Language::German ? "Fileende erreicht" : kEndOfFile);
+  // A file of the other language's numbers has a note behind the end-of-file text.
+  EXPECT_EQ(p.status().rfind(c.lang == Language::German ? "Fileende erreicht" : kEndOfFile, 0), 0u)
+      << p.status();
   EXPECT_FALSE(p.playback.moreToRead());
   if (c.check) c.check(p);
 }
@@ -534,6 +536,116 @@ TEST(Playback, StopKeepsTheRingAndIgnoresAQueuedLoad) {
   EXPECT_EQ(p.status(), "");
   p.playback.loadScreen();
   EXPECT_EQ(p.tables.ring.count(), 2);
+}
+
+// A recording is read with the decimal separator it was written with, whatever the language in
+// use; status pane 0 says so when the two differ.
+struct SeparatorCase {
+  const char* name;
+  Language ui;
+  std::string file;
+  const char* status;  // "" for none
+};
+
+void PrintTo(const SeparatorCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSeparator : public ::testing::TestWithParam<SeparatorCase> {};
+
+const std::string kEnglishNumbers =
+    "K 1 1 256 256 0 0 0 3 0 1  2.5000e+000  1.0000e+000  1.0000e+000 V\n"
+    "M 01/15/03 10:00:01   0 1 2.4700e+000    V\n";
+const std::string kGermanNumbers =
+    "K 1 1 256 256 0 0 0 3 0 1  2,5000e+000  1,0000e+000  1,0000e+000 V\n"
+    "M 01/15/03 10:00:01   0 1 2,4700e+000    V\n";
+
+TEST_P(FileSeparator, ValuesAndCorrectionsAreReadWhole) {
+  const SeparatorCase& c = GetParam();
+  Player p(2000, c.ui);
+  ASSERT_TRUE(p.start(c.file));
+  EXPECT_EQ(p.entry(0).portValue[0], 2.47f);
+  EXPECT_EQ(p.tables.graphs[0].correction[0], 2.5f);
+  const std::string end = c.ui == Language::German ? "Fileende erreicht" : kEndOfFile;
+  EXPECT_EQ(p.status(), *c.status ? end + " " + c.status : end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSeparator,
+    ::testing::Values(
+        SeparatorCase{"EnglishFileGermanUi", Language::German, kEnglishNumbers,
+                      "Die Datei hat Zahlen mit Dezimalpunkt (englisch): so gelesen."},
+        SeparatorCase{"GermanFileEnglishUi", Language::English, kGermanNumbers,
+                      "The file has numbers with a decimal comma (German): read as such."},
+        SeparatorCase{"EnglishFileEnglishUi", Language::English, kEnglishNumbers, ""},
+        SeparatorCase{"GermanFileGermanUi", Language::German, kGermanNumbers, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Playback, ALanguageGivenForTheNumbersIsUsedAsGivenWithoutANote) {
+  Player p(2000, Language::German);
+  p.playback.setNumberLanguage(Language::German);
+  ASSERT_TRUE(p.start(kEnglishNumbers));
+  EXPECT_EQ(p.entry(0).portValue[0], 2.0f);  // cut at the point, as velquor-tool was told
+  EXPECT_EQ(p.status(), "Fileende erreicht");
+}
+
+// The file's meters and graphs stand in for the live ones only while it is played back.
+TEST(Playback, StopBringsBackTheMetersAndGraphsOfBefore) {
+  Player p;
+  p.tables.ports[1].meterType = meter::Metrix45;
+  p.tables.ports[1].countRange = 20000;
+  p.tables.ports[3].meterType = meter::Gdm705;
+  GraphRecord& ohms = p.tables.graphs[1];
+  ohms.slotFree = false;
+  ohms.source[0] = 1;
+  ohms.displayCounts = ohms.sourceCounts = 20000;
+  ohms.colour = 2;
+  std::snprintf(ohms.unitText, sizeof ohms.unitText, "OHM");
+  const auto graphs = p.tables.graphs;
+
+  ASSERT_TRUE(
+      p.start("C 2 2\nC 4 0\n"
+              "K 1 1 256 256 0 0 0 0 0 5  1.0000e+000  1.0000e+000  1.0000e+000 V\n" +
+              kM1));
+  EXPECT_EQ(p.tables.ports[3].meterType, meter::None);
+  EXPECT_TRUE(p.tables.graphs[1].slotFree);
+  EXPECT_EQ(p.tables.graphs[0].colour, 5);
+  const std::size_t postsBefore = p.bus.records().size();
+
+  p.playback.readStop();
+  EXPECT_EQ(p.tables.ports[1].meterType, meter::Metrix45);
+  EXPECT_EQ(p.tables.ports[1].countRange, 20000);
+  EXPECT_EQ(p.tables.ports[3].meterType, meter::Gdm705);
+  for (int g = 0; g < kGraphCount; ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(p.tables.graphs[g].slotFree, graphs[g].slotFree);
+    EXPECT_EQ(p.tables.graphs[g].colour, graphs[g].colour);
+    EXPECT_EQ(p.tables.graphs[g].displayCounts, graphs[g].displayCounts);
+    EXPECT_STREQ(p.tables.graphs[g].unitText, graphs[g].unitText);
+  }
+  EXPECT_EQ(p.tables.ring.count(), 1) << "the ring keeps the screen";
+  // The windows draw the screen again with the graphs of now.
+  EXPECT_GT(p.bus.records().size(), postsBefore);
+
+  // A second playback sets aside the set-up that came back, not the first file's.
+  ASSERT_TRUE(p.start("C 2 1\n" + kM1));
+  ASSERT_TRUE(p.start(kM1));  // Read Start while one is active ends that one first
+  p.playback.endPlayback(false);
+  EXPECT_EQ(p.tables.ports[1].meterType, meter::Metrix45);
+  EXPECT_FALSE(p.tables.graphs[1].slotFree);
+}
+
+TEST(Playback, AMeasurementAfterAPlaybackStartsOnAnEmptyRing) {
+  Player p;
+  ASSERT_TRUE(p.start(kU + kM1));
+  ASSERT_TRUE(p.playback.ringHoldsRecording());
+  p.playback.makeWayForMeasurement();
+  EXPECT_FALSE(p.playback.active());
+  EXPECT_EQ(p.tables.ring.count(), 0);
+  EXPECT_FALSE(p.playback.ringHoldsRecording());
+
+  // A live ring stays as it is.
+  p.tables.ring.reset(500, p.clock.now());
+  p.playback.makeWayForMeasurement();
+  EXPECT_EQ(p.tables.ring.count(), 1);
 }
 
 // Central European time: standard one hour east of UTC, summer time two hours east from the last

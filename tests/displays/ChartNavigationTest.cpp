@@ -155,11 +155,11 @@ TEST(ChartScroll, StartAfterPagingAPlaybackShowsTheLiveSamples) {
     page(&Playback::readNext);
     page(&Playback::readBefore);
     ASSERT_TRUE(f.chartHeld);
-    f.addGraph(2, 2);  // blue, defined during the playback
 
-    // Start: the playback ends, the view follows, the rate's marker column, the new series and
-    // the redraw.
+    // Start: the playback ends (the set-up of before it comes back), the view follows, the
+    // rate's marker column, the new series and the redraw.
     f.playback.endPlayback(true);
+    f.addGraph(2, 2);  // blue, a graph the playback's file did not have
     f.chartHeld = false;
     f.update(platform::msg::RateMarker{});
     f.marker(250);

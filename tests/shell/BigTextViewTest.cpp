@@ -290,5 +290,35 @@ TEST_F(BigTextViewTest, RedrawFitsTheFontAnewAndOtherUpdatesDoNothing) {
   EXPECT_LT(view.fontHeight(), oneGraph);
 }
 
+// Lines drawn over the old layout without erasing leave the ends of longer ones standing: a graph
+// deleted (or added) while samples come makes the next sample lay the pane out and draw it anew.
+TEST_F(BigTextViewTest, AGraphDeletedWhileMeasuringMakesTheNextSampleRedrawThePaneWhole) {
+  for (int g = 0; g < 3; ++g) activate(g, g);
+  BigTextView view = makeView();
+  RecordingCanvas canvas;
+  view.resize(canvas, 6000, 600);
+  const int threeGraphs = view.fontHeight();
+  evaluate(view, 100, {1.0f, 2.0f, 3.0f});
+
+  tables.graphs[1].slotFree = true;
+  addSample(101, {1.5f, NAN, 3.5f});
+  RecordingCanvas update;
+  EXPECT_TRUE(view.viewUpdate(update, platform::msg::NewSample{}).invalidate);
+  EXPECT_GT(view.fontHeight(), threeGraphs);
+  EXPECT_EQ(view.maxRow(0).value, 1.5f) << "the sample still counts";
+
+  RecordingCanvas repaint;
+  view.paint(repaint);
+  const std::vector<TextCall> lines = topDown(repaint);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().text, line("Max : ", 1.5f, 0));
+  for (const TextCall& t : lines) EXPECT_EQ(t.text.find("2.0"), std::string::npos) << t.text;
+
+  // The same graphs again: drawn over as before.
+  addSample(102, {1.0f, NAN, 3.0f});
+  RecordingCanvas next;
+  EXPECT_FALSE(view.viewUpdate(next, platform::msg::NewSample{}).invalidate);
+}
+
 }  // namespace
 }  // namespace vq

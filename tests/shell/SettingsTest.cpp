@@ -253,14 +253,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoxCase{"NegativeX", {-5, 10, 200, 100}, {256, 10, 200, 100}},
         BoxCase{"XPastScreen", {1025, 10, 200, 100}, {256, 10, 200, 100}},
-        BoxCase{"XAtScreenEdgeIsKeptWidthIsNot", {1024, 0, 200, 100}, {1024, 0, 512, 100}},
-        BoxCase{"WidthPastRightEdge", {900, 10, 200, 100}, {900, 10, 512, 100}},
+        BoxCase{"XAtScreenEdgeMovesInWithItsWidth", {1024, 0, 200, 100}, {824, 0, 200, 100}},
+        BoxCase{"WidthPastRightEdgeMovesIn", {900, 10, 200, 100}, {824, 10, 200, 100}},
+        BoxCase{"WiderThanTheScreen", {0, 10, 1100, 100}, {0, 10, 512, 100}},
         BoxCase{"WidthBelowTenth", {0, 10, 101, 100}, {0, 10, 512, 100}},
         BoxCase{"WidthExactlyToEdge", {824, 10, 200, 100}, {824, 10, 200, 100}},
         BoxCase{"NegativeY", {0, -1, 200, 100}, {0, 176, 200, 100}},
-        BoxCase{"HeightPastBottomAfterYFix", {0, -1, 200, 600}, {0, 176, 200, 352}},
+        BoxCase{"HeightPastBottomAfterYFixMovesUp", {0, -1, 200, 600}, {0, 105, 200, 600}},
+        BoxCase{"TallerThanTheScreen", {0, 0, 200, 706}, {0, 0, 200, 352}},
         BoxCase{"HeightBelowTenth", {0, 0, 200, 69}, {0, 0, 200, 352}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The first-start boxes of the bar graph, pointer meter and X-Y windows run past the screen's
+// right edge; a restart keeps their sizes.
+TEST(SettingsFenster, FirstStartSizesSurviveARestart) {
+  AppSettings first;
+  applyFirstStartValues(first, kScreen);
+  AppSettings back;
+  ASSERT_TRUE(decodeFenster(encodeFenster(windowBoxValues(first)), kScreen, back));
+  const auto before = windowBoxValues(first);
+  const auto after = windowBoxValues(back);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].width, before[i].width) << "box " << i;
+    EXPECT_EQ(after[i].height, before[i].height) << "box " << i;
+    EXPECT_LE(after[i].x + after[i].width, kScreen.width) << "box " << i;
+    EXPECT_LE(after[i].y + after[i].height, kScreen.height) << "box " << i;
+  }
+}
 
 TEST(SettingsFenster, UnusableValueGivesFirstStartBoxes) {
   for (const std::string& v : {std::string(), std::string(99, ' '), std::string("  256")}) {

@@ -187,6 +187,8 @@ TEST(MqttPublishing, ADemoMeasurementPublishesItsSamplesAndSaysOfflineAtStop) {
   const std::string json = onTopic(watcher.messages(), "lab/demo/port/1").back().payload;
   EXPECT_NE(json.find("\"value\":"), std::string::npos) << json;
   EXPECT_NE(json.find("\"unit\":"), std::string::npos) << json;
+  // The first Start's samples are series 1, as velquor-tool log gives them.
+  EXPECT_NE(json.find("\"series\":1}"), std::string::npos) << json;
 
   run.frame().executeCommand(32772);  // Stop
   EXPECT_FALSE(run.frame().mqtt()->publishing());
