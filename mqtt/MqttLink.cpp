@@ -42,13 +42,16 @@ MqttLink::MqttLink(MqttClientConfig config, const MqttLinkSettings& s, Language 
       station_(s.station),
       bound_(config.queueBound),
       client_(std::move(config)),
-      publisher_(client_, s.prefix, s.station, lang) {
+      publisher_(client_, s.prefix, s.station, lang),
+      removeDiscovery_(s.removeDiscovery) {
+  publisher_.setDiscovery(s.discoveryPrefix);
   client_.setEventHandler([this](const MqttEvent& e) { onEvent(e); });
 }
 
 void MqttLink::onEvent(const MqttEvent& e) {
   switch (e.kind) {
     case MqttEvent::Connected:
+      reached_.store(true);
       say_(connectedText(lang_, endpoint_, station_));
       break;
     case MqttEvent::Reconnected:
@@ -77,7 +80,9 @@ void MqttLink::onSample(const Tables& tables, const SampleRecord& sample) {
 void MqttLink::stopped(std::chrono::milliseconds drainFor) {
   if (stopped_) return;
   stopped_ = true;
+  if (removeDiscovery_) publisher_.removeDiscovery();
   const MqttClient::Summary summary = client_.stop(drainFor);
+  lost_ = summary.dropped + summary.undelivered;
   if (summary.dropped > 0) say_(droppedText(lang_, summary.dropped, bound_));
   if (summary.undelivered > 0) say_(undeliveredText(lang_, summary.undelivered));
 }

@@ -7,6 +7,7 @@
 // Threads: the observer calls and stopped() on the user-interface thread; `say` is called from
 // the client's threads as well and must be thread-safe.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ struct MqttLinkSettings {
   std::string station;
   int qos = 1;
   std::size_t queueBound = kDefaultQueueBound;
+  std::string discoveryPrefix;   // Home Assistant discovery configs under it; empty: none
+  bool removeDiscovery = false;  // and removed again at a clean end
 };
 
 // The host name as a station name; empty with `error` when it cannot be one.
@@ -53,6 +56,9 @@ class MqttLink final : public SampleObserver {
   void stopped(std::chrono::milliseconds drainFor);
 
   bool connected() const { return client_.connected(); }
+  // After stopped(): the broker was reached and took every message of the run.
+  bool deliveredAll() const { return reached_.load() && lost_ == 0; }
+  bool reached() const { return reached_.load(); }
   const std::string& endpoint() const { return endpoint_; }
 
  private:
@@ -68,6 +74,9 @@ class MqttLink final : public SampleObserver {
   MqttPublisher publisher_;
   bool dropReported_ = false;
   bool stopped_ = false;
+  bool removeDiscovery_ = false;
+  std::atomic<bool> reached_{false};
+  uint64_t lost_ = 0;  // dropped and undelivered, counted at the end
 };
 
 }  // namespace vq::mqtt

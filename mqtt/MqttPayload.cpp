@@ -1,5 +1,12 @@
 #include "mqtt/MqttPayload.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
+#include <QString>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,18 +104,47 @@ std::string isoLocalTime(const SampleTime& time) {
   return out;
 }
 
+BaseUnit baseUnit(const GraphRecord& graph) {
+  char text[sizeof graph.unitText + 1] = {};
+  std::memcpy(text, graph.unitText, sizeof graph.unitText);
+  std::string unit = text;
+  BaseUnit out;
+  if (const std::size_t tilde = unit.find('~'); tilde != std::string::npos) {
+    out.ac = true;
+    unit.erase(tilde, 1);
+  }
+  static constexpr std::pair<const char*, const char*> kNames[] = {
+      {"OHM", "\u03A9"}, {"%RH", "%"}, {"RPM", "rpm"}};
+  out.unit = utf8FromWindows1252(unit);
+  for (const auto& [shown, base] : kNames)
+    if (unit == shown) out.unit = base;
+  return out;
+}
+
 ShownValue shownValue(float value, const GraphRecord& graph, Language lang) {
   char text[kValueTextSize];
   const int n = formatValue(text, sizeof text, value, graph, lang);
   std::string_view shown(text, static_cast<std::size_t>(n));
   while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
   while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+  const BaseUnit base = baseUnit(graph);
   ShownValue out;
+  out.unit = base.unit;
+  out.ac = base.ac;
   out.text = utf8FromWindows1252(shown);
   // The number never holds a blank; what follows the last one is the prefixed unit.
   if (const std::size_t blank = shown.rfind(' '); blank != std::string_view::npos)
-    out.unit = utf8FromWindows1252(shown.substr(blank + 1));
+    out.displayUnit = utf8FromWindows1252(shown.substr(blank + 1));
   return out;
+}
+
+std::string deviceClass(const std::string& unit) {
+  static constexpr std::pair<const char*, const char*> kClasses[] = {
+      {"V", "voltage"},           {"A", "current"},    {"\u00B0C", "temperature"},
+      {"\u00B0F", "temperature"}, {"Hz", "frequency"}, {"%", "humidity"}};
+  for (const auto& [u, c] : kClasses)
+    if (unit == u) return c;
+  return {};
 }
 
 GraphRecord portDisplayRecord(const Tables& tables, int port) {
@@ -142,13 +178,33 @@ std::optional<std::string> sampleJson(const SampleTime& time, float value, const
   if (!appendShortest(out, value)) return std::nullopt;
   out += ",\"unit\":";
   appendJsonString(out, shown.unit);
+  out += shown.ac ? ",\"ac\":true" : ",\"ac\":false";
   out += ",\"text\":";
   appendJsonString(out, shown.text);
+  out += ",\"display_unit\":";
+  appendJsonString(out, shown.displayUnit);
   out += ",\"series\":";
   out += std::to_string(series);
   out += '}';
   return out;
 }
+
+namespace {
+
+// ,"unit":"V","ac":true,"unit_text":"V~": the base unit as in the samples, and the unit text the
+// program shows.
+void appendUnit(std::string& out, const GraphRecord& graph) {
+  const BaseUnit base = baseUnit(graph);
+  char text[sizeof graph.unitText + 1] = {};
+  std::memcpy(text, graph.unitText, sizeof graph.unitText);
+  out += ",\"unit\":";
+  appendJsonString(out, base.unit);
+  out += base.ac ? ",\"ac\":true" : ",\"ac\":false";
+  out += ",\"unit_text\":";
+  appendJsonString(out, utf8FromWindows1252(text));
+}
+
+}  // namespace
 
 std::string metaJson(const Tables& tables, const std::string& station, bool running,
                      int32_t updateRateMs) {
@@ -167,6 +223,7 @@ std::string metaJson(const Tables& tables, const std::string& station, bool runn
     appendJsonString(out, kMeterKeys[type]);
     out += ",\"name\":";
     appendJsonString(out, kMeterNames[type]);
+    appendUnit(out, portDisplayRecord(tables, p));
     out += '}';
   }
   out += "],\"graphs\":[";
@@ -201,109 +258,80 @@ std::string metaJson(const Tables& tables, const std::string& station, bool runn
       appendJsonString(out, kColourNames[graph.colour]);
     else
       out += "null";
-    char unit[sizeof graph.unitText];
-    std::memcpy(unit, graph.unitText, sizeof unit);
-    unit[sizeof unit - 1] = 0;
-    out += ",\"unit\":";
-    appendJsonString(out, utf8FromWindows1252(unit));
+    appendUnit(out, graph);
     out += '}';
   }
   out += "]}";
   return out;
 }
 
-std::optional<std::string> jsonField(std::string_view json, std::string_view key) {
-  std::size_t i = 0;
-  const auto skipBlanks = [&] {
-    while (i < json.size() &&
-           (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' || json[i] == '\r'))
-      ++i;
-  };
-  // A string literal at i, unescaped into `out`; i ends after its closing quote.
-  const auto readString = [&](std::string& out) {
-    if (i >= json.size() || json[i] != '"') return false;
-    for (++i; i < json.size(); ++i) {
-      const char c = json[i];
-      if (c == '"') {
-        ++i;
-        return true;
-      }
-      if (c != '\\') {
-        out.push_back(c);
-        continue;
-      }
-      if (++i >= json.size()) return false;
-      switch (json[i]) {
-        case 'n':
-          out.push_back('\n');
-          break;
-        case 'r':
-          out.push_back('\r');
-          break;
-        case 't':
-          out.push_back('\t');
-          break;
-        case 'b':
-          out.push_back('\b');
-          break;
-        case 'f':
-          out.push_back('\f');
-          break;
-        case 'u': {
-          if (i + 4 >= json.size()) return false;
-          unsigned v = 0;
-          const auto [p, ec] = std::from_chars(json.data() + i + 1, json.data() + i + 5, v, 16);
-          if (ec != std::errc() || p != json.data() + i + 5) return false;
-          i += 4;
-          if (v < 0x80) {
-            out.push_back(static_cast<char>(v));
-          } else if (v < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-          } else {
-            out.push_back(static_cast<char>(0xE0 | (v >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-          }
-          break;
-        }
-        default:
-          out.push_back(json[i]);
-          break;
-      }
-    }
-    return false;
-  };
-  skipBlanks();
-  if (i >= json.size() || json[i] != '{') return std::nullopt;
-  ++i;
-  for (;;) {
-    skipBlanks();
-    std::string name;
-    if (!readString(name)) return std::nullopt;
-    skipBlanks();
-    if (i >= json.size() || json[i] != ':') return std::nullopt;
-    ++i;
-    skipBlanks();
-    std::string value;
-    if (i < json.size() && json[i] == '"') {
-      if (!readString(value)) return std::nullopt;
-    } else {
-      // A number, true, false or null; nested values are not part of these payloads.
-      while (i < json.size() && json[i] != ',' && json[i] != '}' && json[i] != ' ') {
-        if (json[i] == '{' || json[i] == '[' || json[i] == '"') return std::nullopt;
-        value.push_back(json[i++]);
-      }
-      if (value.empty()) return std::nullopt;
-    }
-    if (name == key) return value;
-    skipBlanks();
-    if (i < json.size() && json[i] == ',') {
-      ++i;
-      continue;
-    }
-    return std::nullopt;
+namespace {
+
+std::string stationId(const std::string& station) {
+  std::string id;
+  for (const char c : station)
+    id.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_');
+  return id;
+}
+
+std::string objectId(const std::string& station, bool graph, int index) {
+  return stationId(station) + (graph ? "_graph" : "_port") + std::to_string(index + 1);
+}
+
+}  // namespace
+
+std::string discoveryTopic(const std::string& prefix, const std::string& station, bool graph,
+                           int index) {
+  return prefix + "/sensor/" + objectId(station, graph, index) + "/config";
+}
+
+std::string discoveryJson(const MqttTopics& topics, const std::string& station, bool graph,
+                          int index, const BaseUnit& unit) {
+  const std::string id = objectId(station, graph, index);
+  std::string out = "{\"name\":";
+  appendJsonString(out, (graph ? "Graph " : "Port ") + std::to_string(index + 1));
+  out += ",\"unique_id\":";
+  appendJsonString(out, "velquor_" + id);
+  out += ",\"object_id\":";
+  appendJsonString(out, "velquor_" + id);
+  out += ",\"state_topic\":";
+  appendJsonString(out, graph ? topics.graph(index) : topics.port(index));
+  out += ",\"value_template\":\"{{ value_json.value }}\"";
+  out += ",\"json_attributes_topic\":";
+  appendJsonString(out, graph ? topics.graph(index) : topics.port(index));
+  if (!unit.unit.empty()) {
+    out += ",\"unit_of_measurement\":";
+    appendJsonString(out, unit.unit);
   }
+  if (const std::string c = deviceClass(unit.unit); !c.empty()) {
+    out += ",\"device_class\":";
+    appendJsonString(out, c);
+  }
+  out += ",\"state_class\":\"measurement\"";
+  out += ",\"availability_topic\":";
+  appendJsonString(out, topics.status());
+  out += ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\"";
+  out += ",\"device\":{\"identifiers\":[";
+  appendJsonString(out, "velquor_" + stationId(station));
+  out += "],\"name\":";
+  appendJsonString(out, "Velquor " + station);
+  out += ",\"manufacturer\":\"Orbanel\",\"model\":\"Velquor\",\"sw_version\":\"" VQ_VERSION "\"}}";
+  return out;
+}
+
+std::optional<std::string> jsonField(std::string_view json, std::string_view key) {
+  QJsonParseError error{};
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QJsonValue v =
+      doc.object().value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+  if (v.isString()) return v.toString().toStdString();
+  if (v.isDouble())
+    return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toStdString();
+  if (v.isBool()) return v.toBool() ? "true" : "false";
+  if (v.isNull()) return "null";
+  return std::nullopt;
 }
 
 std::optional<std::string> watchLine(const std::string& prefix, const std::string& topic,
@@ -328,10 +356,13 @@ std::optional<std::string> watchLine(const std::string& prefix, const std::strin
   std::optional<std::string> text = jsonField(payload, "text");
   if (!text) text = jsonField(payload, "value");
   if (!text) return std::nullopt;
-  // A station's texts are its own; a control character would reach the terminal as a command.
-  for (char& c : *text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return station + " " + levels[1] + " " + levels[2] + ": " + *text;
+  // A station's texts are its own; a control character (C1 as well: U+009B is a terminal's
+  // escape) would reach the terminal as a command.
+  QString shown =
+      QString::fromStdString(station + " " + levels[1] + " " + levels[2] + ": " + *text);
+  for (QChar& c : shown)
+    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+  return shown.toStdString();
 }
 
 }  // namespace vq::mqtt

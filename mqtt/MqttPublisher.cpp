@@ -1,12 +1,14 @@
 #include "mqtt/MqttPublisher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace vq::mqtt {
 
 bool MqttPublisher::MetaKey::operator==(const MetaKey& o) const {
-  if (meters != o.meters || running != o.running || rate != o.rate) return false;
+  if (meters != o.meters || portUnits != o.portUnits || running != o.running || rate != o.rate)
+    return false;
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& a = graphs[g];
     const GraphRecord& b = o.graphs[g];
@@ -28,7 +30,10 @@ MqttPublisher::MqttPublisher(MqttSink& sink, const std::string& prefix, const st
 
 void MqttPublisher::publishMetaIfChanged(const Tables& tables) {
   MetaKey key;
-  for (int p = 0; p < kPortCount; ++p) key.meters[p] = tables.ports[p].meterType;
+  for (int p = 0; p < kPortCount; ++p) {
+    key.meters[p] = tables.ports[p].meterType;
+    key.portUnits[p] = {tables.ports[p].unitCode[0], tables.ports[p].modeCode[0]};
+  }
   key.graphs = tables.graphs;
   key.running = running_;
   key.rate = rate_;
@@ -36,6 +41,32 @@ void MqttPublisher::publishMetaIfChanged(const Tables& tables) {
   lastMeta_ = key;
   metaSent_ = true;
   sink_.publishRetained({topics_.meta(), metaJson(tables, station_, running_, rate_), true});
+  if (!discoveryPrefix_.empty()) publishDiscovery(tables);
+}
+
+void MqttPublisher::publishDiscovery(const Tables& tables) {
+  std::vector<std::string> sent;
+  const auto config = [&](bool graph, int index, const GraphRecord& unitOf) {
+    const std::string topic = discoveryTopic(discoveryPrefix_, station_, graph, index);
+    sink_.publishRetained(
+        {topic, discoveryJson(topics_, station_, graph, index, baseUnit(unitOf)), true});
+    sent.push_back(topic);
+  };
+  for (int p = 0; p < kPortCount; ++p)
+    if (tables.ports[p].meterType > meter::None) config(false, p, portDisplayRecord(tables, p));
+  for (int g = 0; g < kGraphCount; ++g)
+    if (!tables.graphs[g].slotFree) config(true, g, tables.graphs[g]);
+  // A port or graph no longer in use leaves no sensor behind.
+  for (const std::string& old : discoveryTopics_)
+    if (std::find(sent.begin(), sent.end(), old) == sent.end())
+      sink_.publishRetained({old, std::string(), true});
+  discoveryTopics_ = std::move(sent);
+}
+
+void MqttPublisher::removeDiscovery() {
+  for (const std::string& topic : discoveryTopics_)
+    sink_.publishRetained({topic, std::string(), true});
+  discoveryTopics_.clear();
 }
 
 void MqttPublisher::publishValue(const std::string& topic, const std::string& valueTopic,

@@ -22,6 +22,12 @@ class MqttPublisher final : public SampleObserver {
   MqttPublisher(MqttSink& sink, const std::string& prefix, const std::string& station,
                 Language lang);
 
+  // Home Assistant discovery: a retained config under `prefix` for every port and graph in use,
+  // sent with the meta text. Empty: none.
+  void setDiscovery(const std::string& prefix) { discoveryPrefix_ = prefix; }
+  // Empty retained messages for the configs sent, which remove the sensors from Home Assistant.
+  void removeDiscovery();
+
   void onSample(const Tables& tables, const SampleRecord& sample) override;
   void onSeriesMarker(const Tables& tables, int32_t intervalMs) override;
   void onMeasurementChanged(const Tables& tables, bool running, int32_t updateRateMs) override;
@@ -33,12 +39,14 @@ class MqttPublisher final : public SampleObserver {
   // What the meta text is made of, to see cheaply at every sample whether it changed.
   struct MetaKey {
     std::array<int8_t, kPortCount> meters{};
+    std::array<std::array<char, 2>, kPortCount> portUnits{};  // unit and mode letter
     std::array<GraphRecord, kGraphCount> graphs{};
     bool running = false;
     int32_t rate = 0;
     bool operator==(const MetaKey& o) const;
   };
   void publishMetaIfChanged(const Tables& tables);
+  void publishDiscovery(const Tables& tables);
   void publishValue(const std::string& topic, const std::string& valueTopic,
                     const SampleRecord& sample, float value, const GraphRecord& shownAs);
 
@@ -52,6 +60,8 @@ class MqttPublisher final : public SampleObserver {
   int32_t rate_ = 0;
   bool metaSent_ = false;
   MetaKey lastMeta_;
+  std::string discoveryPrefix_;
+  std::vector<std::string> discoveryTopics_;  // the configs sent, retained at the broker
 };
 
 }  // namespace vq::mqtt

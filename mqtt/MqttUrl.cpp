@@ -1,12 +1,17 @@
 #include "mqtt/MqttUrl.h"
 
+#include <QString>
+#include <QUrl>
+#include <algorithm>
 #include <cctype>
 
 namespace vq::mqtt {
 namespace {
 
-bool hostCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_';
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
 }
 
 }  // namespace
@@ -18,22 +23,31 @@ std::string MqttUrl::endpoint() const {
 
 std::optional<MqttUrl> parseMqttUrl(const std::string& text, std::string& error) {
   MqttUrl url;
-  std::string rest;
-  if (text.rfind("mqtt://", 0) == 0) {
-    rest = text.substr(7);
-  } else if (text.rfind("mqtts://", 0) == 0) {
-    rest = text.substr(8);
+  const std::size_t sep = text.find("://");
+  const std::string scheme = sep == std::string::npos ? std::string() : lower(text.substr(0, sep));
+  if (scheme == "mqtts" || scheme == "ssl") {
     url.tls = true;
     url.port = kTlsPort;
-  } else {
-    error = "\"" + text + "\" is no broker URL (mqtt://[user@]host[:port] or mqtts://...)";
+  } else if (scheme != "mqtt" && scheme != "tcp") {
+    error = "\"" + text +
+            "\" is no broker URL (mqtt://[user@]host[:port], mqtts://..., tcp://... or "
+            "ssl://...)";
     return std::nullopt;
   }
-  if (!rest.empty() && rest.back() == '/') rest.pop_back();
-  if (const std::size_t at = rest.rfind('@'); at != std::string::npos) {
-    url.user = rest.substr(0, at);
-    rest = rest.substr(at + 1);
-    if (url.user.find(':') != std::string::npos) {
+  // The user info is looked at before QUrl sees the text, so that no message of ours or of
+  // QUrl's can repeat a password that was put into it.
+  const std::string rest = text.substr(sep + 3);
+  const std::size_t end = rest.find_first_of("/?#");
+  const std::string authority = rest.substr(0, end);
+  if (end != std::string::npos && rest.substr(end) != "/") {
+    error = "\"" + text + "\": a broker URL ends after the host and port";
+    return std::nullopt;
+  }
+  const std::size_t at = authority.rfind('@');
+  const std::string hostPort = at == std::string::npos ? authority : authority.substr(at + 1);
+  if (at != std::string::npos) {
+    const std::string user = authority.substr(0, at);
+    if (user.find(':') != std::string::npos) {
       // Whatever follows the colon would be a password on the command line, seen by every
       // process list.
       error =
@@ -41,63 +55,42 @@ std::optional<MqttUrl> parseMqttUrl(const std::string& text, std::string& error)
           "VELQUOR_MQTT_PASSWORD";
       return std::nullopt;
     }
-    if (url.user.empty()) {
+    if (user.empty()) {
       error = "the user name before \"@\" is empty";
       return std::nullopt;
     }
   }
-  std::string port;
-  if (!rest.empty() && rest[0] == '[') {
-    const std::size_t close = rest.find(']');
-    if (close == std::string::npos || close == 1) {
-      error = "\"" + text + "\": an IPv6 address goes between [ and ]";
-      return std::nullopt;
-    }
-    url.host = rest.substr(1, close - 1);
-    for (char c : url.host) {
-      if (std::isxdigit(static_cast<unsigned char>(c)) == 0 && c != ':' && c != '.') {
-        error = "\"" + text + "\": \"" + url.host + "\" is no IPv6 address";
-        return std::nullopt;
-      }
-    }
-    rest = rest.substr(close + 1);
-    if (!rest.empty() && rest[0] != ':') {
-      error = "\"" + text + "\": only a port may follow the host";
-      return std::nullopt;
-    }
-    if (!rest.empty()) port = rest.substr(1);
-  } else {
-    const std::size_t colon = rest.find(':');
-    url.host = rest.substr(0, colon);
-    if (colon != std::string::npos) port = rest.substr(colon + 1);
-    for (char c : url.host) {
-      if (!hostCharacter(c)) {
-        error = "\"" + text + "\": \"" + url.host + "\" is no host name";
-        return std::nullopt;
-      }
-    }
-    if (colon != std::string::npos && port.empty()) {
-      error = "\"" + text + "\": the port after \":\" is missing";
-      return std::nullopt;
-    }
+  if (!hostPort.empty() && hostPort[0] == '[' && hostPort.find(']') == std::string::npos) {
+    error = "\"" + text + "\": an IPv6 address goes between [ and ]";
+    return std::nullopt;
   }
+  const std::size_t colon = hostPort.rfind(':');
+  const bool hasPort = colon != std::string::npos && hostPort.find(']', colon) == std::string::npos;
+  const std::string port = hasPort ? hostPort.substr(colon + 1) : std::string();
+  if (hasPort && port.empty()) {
+    error = "\"" + text + "\": the port after \":\" is missing";
+    return std::nullopt;
+  }
+  if (hasPort && (port.size() > 5 ||
+                  !std::all_of(port.begin(), port.end(),
+                               [](unsigned char c) { return std::isdigit(c) != 0; }) ||
+                  std::stol(port) < 1 || std::stol(port) > 65535)) {
+    error = "\"" + text + "\": the port must be 1 to 65535, not \"" + port + "\"";
+    return std::nullopt;
+  }
+
+  const QUrl parsed(QString::fromStdString(text), QUrl::StrictMode);
+  if (!parsed.isValid()) {
+    error = "\"" + text + "\" is no valid URL: " + parsed.errorString().toStdString();
+    return std::nullopt;
+  }
+  url.user = parsed.userName(QUrl::FullyDecoded).toStdString();
+  url.host = parsed.host(QUrl::FullyDecoded).toStdString();
   if (url.host.empty()) {
     error = "\"" + text + "\" names no host";
     return std::nullopt;
   }
-  if (!port.empty()) {
-    long n = 0;
-    bool digits = port.size() <= 5;
-    for (char c : port) {
-      digits = digits && std::isdigit(static_cast<unsigned char>(c)) != 0;
-      if (digits) n = n * 10 + (c - '0');
-    }
-    if (!digits || n < 1 || n > 65535) {
-      error = "\"" + text + "\": the port must be 1 to 65535, not \"" + port + "\"";
-      return std::nullopt;
-    }
-    url.port = static_cast<int>(n);
-  }
+  if (parsed.port() > 0) url.port = parsed.port();
   return url;
 }
 

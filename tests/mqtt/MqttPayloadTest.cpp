@@ -77,7 +77,8 @@ TEST(PayloadJson, FieldReaderRefusesWhatIsNoFlatObject) {
   EXPECT_FALSE(jsonField("[1]", "a"));
   EXPECT_FALSE(jsonField("{\"a\":\"open", "a"));
   EXPECT_FALSE(jsonField("{\"b\":1}", "a"));
-  EXPECT_EQ(jsonField("{\"b\":1, \"a\":-2.5e-3}", "a"), "-2.5e-3");
+  EXPECT_EQ(jsonField("{\"b\":1, \"a\":-2.5e-3}", "a"), "-0.0025");
+  EXPECT_EQ(jsonField("{\"a\":[1,2],\"b\":true}", "b"), "true");  // nested values are passed over
 }
 
 GraphRecord graphWithUnit(const char* unit, int32_t counts = 2000) {
@@ -91,7 +92,8 @@ GraphRecord graphWithUnit(const char* unit, int32_t counts = 2000) {
 TEST(PayloadShownValue, TextAndUnitAreTheDisplaysWithoutPadding) {
   const ShownValue en = shownValue(-0.001234f, graphWithUnit("V", 20000), Language::English);
   EXPECT_EQ(en.text, "-1.234 mV");
-  EXPECT_EQ(en.unit, "mV");
+  EXPECT_EQ(en.displayUnit, "mV");
+  EXPECT_EQ(en.unit, "V");
   const ShownValue de = shownValue(-0.001234f, graphWithUnit("V", 20000), Language::German);
   EXPECT_EQ(de.text, "-1,234 mV");
   // The meters' degree sign is Latin-1; subscribers get UTF-8.
@@ -103,17 +105,50 @@ TEST(PayloadShownValue, TextAndUnitAreTheDisplaysWithoutPadding) {
   EXPECT_EQ(degrees.text, "21.5 \u00B0C");
 }
 
+TEST(PayloadBaseUnit, IsTheSiUnitOfTheUnitTextWithAcApart) {
+  struct Case {
+    const char* text;
+    const char* unit;
+    bool ac;
+    const char* deviceClass;
+  };
+  const Case cases[] = {
+      {"V", "V", false, "voltage"},
+      {"V~", "V", true, "voltage"},
+      {"A~", "A", true, "current"},
+      {"OHM", "\u03A9", false, ""},
+      {"\xB0"
+       "C",
+       "\u00B0C", false, "temperature"},
+      {"Hz", "Hz", false, "frequency"},
+      {"F", "F", false, ""},
+      {"%RH", "%", false, "humidity"},
+      {"W", "W", false, ""},  // a graph's own unit text stays as it is
+  };
+  for (const Case& c : cases) {
+    const BaseUnit base = baseUnit(graphWithUnit(c.text));
+    EXPECT_EQ(base.unit, c.unit) << c.text;
+    EXPECT_EQ(base.ac, c.ac) << c.text;
+    EXPECT_EQ(deviceClass(base.unit), c.deviceClass) << c.text;
+  }
+  // The value text keeps the prefix; the payload's unit does not.
+  const ShownValue kilo = shownValue(2200.0f, graphWithUnit("OHM"), Language::English);
+  EXPECT_EQ(kilo.displayUnit, "KOHM");
+  EXPECT_EQ(kilo.unit, "\u03A9");
+}
+
 TEST(PayloadSample, HoldsTheDocumentedFieldsAndNoValueJsonCannotHold) {
   SampleTime t;
   t.seconds = 1797601203;
   t.millis = 250;
   t.tzMinutesWest = -60;
-  const std::optional<std::string> json = sampleJson(t, -0.001234f, {"mV", "-1.234 mV"}, 3);
+  const std::optional<std::string> json =
+      sampleJson(t, -0.001234f, {"V", "mV", "-1.234 mV", true}, 3);
   ASSERT_TRUE(json);
   EXPECT_EQ(*json,
-            "{\"time\":\"2026-12-18T14:40:03.250+01:00\",\"value\":-0.001234,\"unit\":\"mV\","
-            "\"text\":\"-1.234 mV\",\"series\":3}");
-  EXPECT_FALSE(sampleJson(t, std::numeric_limits<float>::infinity(), {"V", "inf"}, 1));
+            "{\"time\":\"2026-12-18T14:40:03.250+01:00\",\"value\":-0.001234,\"unit\":\"V\","
+            "\"ac\":true,\"text\":\"-1.234 mV\",\"display_unit\":\"mV\",\"series\":3}");
+  EXPECT_FALSE(sampleJson(t, std::numeric_limits<float>::infinity(), {"V", "V", "inf", false}, 1));
 }
 
 TEST(PayloadTopics, StationAndPrefixPartsThatWouldBreakTheTopicsAreRefused) {
@@ -131,6 +166,8 @@ TEST(PayloadTopics, StationAndPrefixPartsThatWouldBreakTheTopicsAreRefused) {
 TEST(PayloadMeta, NamesMetersRateAndEachGraphsDefinition) {
   Tables tables;
   tables.ports[0].meterType = meter::Metrix35;
+  tables.ports[0].unitCode[0] = 'V';
+  tables.ports[0].modeCode[0] = 'A';
   tables.ports[2].meterType = meter::Gdm705;
   GraphRecord& g = tables.graphs[1];
   g = graphWithUnit("V");
@@ -142,10 +179,13 @@ TEST(PayloadMeta, NamesMetersRateAndEachGraphsDefinition) {
   g.colour = 3;
   EXPECT_EQ(metaJson(tables, "b\"1", true, 250),
             "{\"station\":\"b\\\"1\",\"running\":true,\"rate_ms\":250,\"ports\":["
-            "{\"port\":1,\"meter\":\"metrix35\",\"name\":\"Metrix 3 1/2\"},"
-            "{\"port\":3,\"meter\":\"gdm705\",\"name\":\"GDM 705\"}],\"graphs\":["
+            "{\"port\":1,\"meter\":\"metrix35\",\"name\":\"Metrix 3 1/2\",\"unit\":\"V\","
+            "\"ac\":true,\"unit_text\":\"V~\"},"
+            "{\"port\":3,\"meter\":\"gdm705\",\"name\":\"GDM 705\",\"unit\":\"\",\"ac\":false,"
+            "\"unit_text\":\"\"}],\"graphs\":["
             "{\"graph\":2,\"sources\":[{\"port\":1},{\"port\":3,\"correction\":\"*\",\"by\":1.5}],"
-            "\"operations\":[\"-\"],\"colour\":\"yellow\",\"unit\":\"V\"}]}");
+            "\"operations\":[\"-\"],\"colour\":\"yellow\",\"unit\":\"V\",\"ac\":false,"
+            "\"unit_text\":\"V\"}]}");
 }
 
 TEST(PayloadPortUnit, IsWhatAGraphOfThatPortAloneShows) {
@@ -203,12 +243,34 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"Offline", "velquor", "velquor/b1/status", "offline", "b1 offline"},
         WatchCase{"ControlCharactersAreMasked", "velquor", "velquor/b1/port/2",
                   "{\"text\":\"\\u001b[2J1 V\"}", "b1 port 2: ?[2J1 V"},
+        // A surrogate pair is one character in UTF-8; C1 controls (CSI) are masked too.
+        WatchCase{"SurrogatePair", "velquor", "velquor/b1/port/1",
+                  "{\"text\":\"\\ud83d\\ude00 V\"}", "b1 port 1: \U0001F600 V"},
+        WatchCase{"C1ControlIsMasked", "velquor", "velquor/b1/port/1",
+                  "{\"text\":\"\\u009b2J1 V\"}", "b1 port 1: ?2J1 V"},
         WatchCase{"PlainValueTopic", "velquor", "velquor/b1/port/1/value", "1.234", nullptr},
         WatchCase{"Meta", "velquor", "velquor/b1/meta", "{}", nullptr},
         WatchCase{"OtherPrefix", "velquor", "velquorx/b1/port/1", "{\"text\":\"1\"}", nullptr},
         WatchCase{"UnknownStatus", "velquor", "velquor/b1/status", "maybe", nullptr},
         WatchCase{"NotJson", "velquor", "velquor/b1/port/1", "1.234", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PayloadDiscovery, ConfigNamesTheSampleTopicUnitClassAndAvailability) {
+  const MqttTopics topics("velquor", "bench.3");
+  EXPECT_EQ(discoveryTopic("homeassistant", "bench.3", false, 0),
+            "homeassistant/sensor/bench_3_port1/config");
+  EXPECT_EQ(discoveryTopic("ha", "b1", true, 7), "ha/sensor/b1_graph8/config");
+  const std::string config = discoveryJson(topics, "bench.3", false, 0, {"V", true});
+  EXPECT_EQ(jsonField(config, "state_topic"), "velquor/bench.3/port/1");
+  EXPECT_EQ(jsonField(config, "unit_of_measurement"), "V");
+  EXPECT_EQ(jsonField(config, "device_class"), "voltage");
+  EXPECT_EQ(jsonField(config, "availability_topic"), "velquor/bench.3/status");
+  EXPECT_EQ(jsonField(config, "value_template"), "{{ value_json.value }}");
+  EXPECT_EQ(jsonField(config, "unique_id"), "velquor_bench_3_port1");
+  // Home Assistant has no device class for ohms: none is given.
+  EXPECT_EQ(jsonField(discoveryJson(topics, "b", true, 1, {"\u03A9", false}), "device_class"),
+            std::nullopt);
+}
 
 }  // namespace
 }  // namespace vq::mqtt

@@ -34,17 +34,23 @@ TEST_P(MqttUrlGood, ParsesIntoItsParts) {
   EXPECT_EQ(url->endpoint(), c.endpoint);
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, MqttUrlGood,
-                         ::testing::Values(GoodUrl{"PlainDefaultPort", "mqtt://broker.lab", false,
-                                                   "", "broker.lab", 1883, "broker.lab:1883"},
-                                           GoodUrl{"TlsDefaultPort", "mqtts://broker.lab/", true,
-                                                   "", "broker.lab", 8883, "broker.lab:8883"},
-                                           GoodUrl{"UserAndPort", "mqtt://bench@10.0.0.7:11883",
-                                                   false, "bench", "10.0.0.7", 11883,
-                                                   "10.0.0.7:11883"},
-                                           GoodUrl{"Ipv6", "mqtts://ops@[::1]:8884", true, "ops",
-                                                   "::1", 8884, "[::1]:8884"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Urls, MqttUrlGood,
+    ::testing::Values(
+        GoodUrl{"PlainDefaultPort", "mqtt://broker.lab", false, "", "broker.lab", 1883,
+                "broker.lab:1883"},
+        GoodUrl{"TlsDefaultPort", "mqtts://broker.lab/", true, "", "broker.lab", 8883,
+                "broker.lab:8883"},
+        GoodUrl{"UserAndPort", "mqtt://bench@10.0.0.7:11883", false, "bench", "10.0.0.7", 11883,
+                "10.0.0.7:11883"},
+        GoodUrl{"Ipv6", "mqtts://ops@[::1]:8884", true, "ops", "::1", 8884, "[::1]:8884"},
+        GoodUrl{"TcpScheme", "tcp://broker.lab", false, "", "broker.lab", 1883, "broker.lab:1883"},
+        GoodUrl{"SslSchemeInCapitals", "SSL://Broker.Lab", true, "", "broker.lab", 8883,
+                "broker.lab:8883"},
+        GoodUrl{"MixedCaseMqtts", "MqttS://b:9", true, "", "b", 9, "b:9"},
+        GoodUrl{"PercentEscapedUser", "mqtt://lab%40home%2Fa@broker", false, "lab@home/a", "broker",
+                1883, "broker:1883"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadUrl {
   const char* name;
@@ -73,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUrl{"PortTooLarge", "mqtt://broker:65536", "1 to 65535"},
                       BadUrl{"PortNotANumber", "mqtt://broker:80a", "1 to 65535"},
                       BadUrl{"EmptyPort", "mqtt://broker:", "missing"},
-                      BadUrl{"Path", "mqtt://broker/velquor", "no host name"},
+                      BadUrl{"Path", "mqtt://broker/velquor", "ends after the host and port"},
+                      BadUrl{"BadHost", "mqtt://bro ker", "no valid URL"},
                       BadUrl{"OpenBracket", "mqtt://[::1:1883", "between [ and ]"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -21,6 +21,7 @@
 #include "mqtt/MqttPayload.h"
 #include "tests/mqtt/MqttBroker.h"
 #include "tests/tools/ToolProcess.h"
+#include "tests/tools/ToolRun.h"
 
 namespace vq {
 namespace {
@@ -226,6 +227,7 @@ struct TroubleCase {
   const char* url;   // "@": the test broker's URL with this user
   const char* user;  // broker user; empty: anonymous broker
   const char* says;
+  bool optional = false;  // --mqtt-optional: the trouble leaves the exit status 0
 };
 
 void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.name; }
@@ -233,7 +235,7 @@ void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.name; }
 class MqttLogTrouble : public ::testing::TestWithParam<TroubleCase> {};
 
 // A broker that cannot be used is said once; the run and its recording go on as without MQTT,
-// and what could not be sent is counted at the end.
+// what could not be sent is counted at the end, and the run fails unless publishing was optional.
 TEST_P(MqttLogTrouble, IsSaidOnceAndTheRecordingGoesOn) {
   const TroubleCase& c = GetParam();
   MqttBroker broker({c.user, "right", false});
@@ -247,9 +249,10 @@ TEST_P(MqttLogTrouble, IsSaidOnceAndTheRecordingGoesOn) {
   std::vector<std::string> args = {"log", "--rate", "250", "--record", file, "--samples",
                                    "6",   "--lang", "en",  "--mqtt",   url};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
+  if (c.optional) args.push_back("--mqtt-optional");
   ToolProcess log(args, RLIM_INFINITY, {"VELQUOR_MQTT_PASSWORD=wrong"});
   const auto begin = Clock::now();
-  ASSERT_EQ(log.finish(), 0) << log.output();
+  ASSERT_EQ(log.finish(), c.optional ? 0 : 1) << log.output();
   // Six samples take 1.5 s; a run that waited for the broker would take the back-off too.
   EXPECT_LT(Clock::now() - begin, std::chrono::seconds(6)) << log.output();
   const std::string& out = log.output();
@@ -257,6 +260,7 @@ TEST_P(MqttLogTrouble, IsSaidOnceAndTheRecordingGoesOn) {
   ASSERT_NE(said, std::string::npos) << out;
   EXPECT_EQ(out.find(c.says, said + 1), std::string::npos) << out;
   EXPECT_NE(out.find("messages not delivered at the end"), std::string::npos) << out;
+  EXPECT_EQ(out.find("was never reached (exit status 1") == std::string::npos, c.optional) << out;
   EXPECT_EQ(recordedRows(file).size(), 6u);
   std::remove(file.c_str());
 }
@@ -268,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TroubleCase{"NothingListening", "free", "",
                                   "not reachable (Connection refused)"},
                       TroubleCase{"UnknownHost", "mqtt://velquor-test.invalid", "",
-                                  "MQTT: broker velquor-test.invalid:1883 not reachable ("}),
+                                  "MQTT: broker velquor-test.invalid:1883 not reachable ("},
+                      TroubleCase{"NothingListeningOptional", "free", "",
+                                  "not reachable (Connection refused)", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stop while the broker is away: the run ends at once, not after the reconnection back-off.
@@ -288,7 +294,7 @@ TEST(MqttLogOutage, ASignalDuringAnOutageEndsTheRunAtOnce) {
   ASSERT_TRUE(log.waitFor("2 s, ")) << log.output();
   const auto begin = Clock::now();
   log.signal(SIGTERM);
-  ASSERT_EQ(log.finish(), 0) << log.output();
+  ASSERT_EQ(log.finish(), 1) << log.output();  // messages were left undelivered
   EXPECT_LT(Clock::now() - begin, std::chrono::seconds(3)) << log.output();
   EXPECT_NE(log.output().find("Nachrichten am Ende nicht zugestellt"), std::string::npos)
       << log.output();
@@ -357,7 +363,7 @@ TEST(MqttLogQueue, DroppedMessagesAreCountedAndReported) {
       "--mqtt-queue", "5"};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
   ToolProcess log(args);
-  ASSERT_EQ(log.finish(), 0) << log.output();
+  ASSERT_EQ(log.finish(), 1) << log.output();
   // Six samples of one port and one graph: 24 messages, of which the newest 5 are kept.
   EXPECT_NE(log.output().find("MQTT: queue full (5 messages), 19 oldest messages dropped"),
             std::string::npos)
@@ -374,6 +380,93 @@ TEST(MqttWatch, AWrongPasswordEndsItWithStatusOne) {
   EXPECT_EQ(watch.finish(), 1) << watch.output();
   EXPECT_NE(watch.output().find("lehnt Benutzer oder Passwort ab"), std::string::npos)
       << watch.output();
+}
+
+// JSON lines of the messages, for the payload check.
+std::string writeMessages(const std::vector<Received>& all, const std::string& path) {
+  std::ofstream out(path);
+  for (const Received& r : all) {
+    std::string line = "{\"topic\":";
+    mqtt::appendJsonString(line, r.topic);
+    line += ",\"payload\":";
+    mqtt::appendJsonString(line, r.payload);
+    line += r.retained ? ",\"retained\":true}" : ",\"retained\":false}";
+    out << line << "\n";
+  }
+  return path;
+}
+
+// Discovery configs for Home Assistant, retained and removed at the end when asked; every
+// payload of the run valid against the documented schema, and the documented Telegraf json_v2
+// rules turning each sample into a metric.
+TEST(MqttLogDiscovery, ConfigsAndSamplesAreWhatTheDocsPromise) {
+  if (std::system("python3 -c 'import jsonschema, tomllib' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3 with jsonschema is not installed (scripts/install-deps.sh --tests)";
+  MqttBroker broker;
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  Subscriber sub(broker.port(), "#");
+  ASSERT_TRUE(sub.waitSubscribed());
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  meters.add(2, "vc506:function=AC,value=0.25");
+  std::vector<std::string> args = {"log",
+                                   "--rate",
+                                   "250",
+                                   "--samples",
+                                   "4",
+                                   "--mqtt",
+                                   broker.url(),
+                                   "--mqtt-station",
+                                   "b.1",
+                                   "--mqtt-discovery=ha",
+                                   "--mqtt-discovery-remove"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_EQ(log.finish(), 0) << log.output();
+  ASSERT_TRUE(
+      sub.waitUntil([](const auto& all) { return endsOffline(all, "velquor/b.1/status"); }));
+  const std::vector<Received> all = sub.messages();
+  const std::vector<Received> config = onTopic(all, "ha/sensor/b_1_port2/config");
+  // The config (again when the port's unit became known), then its removal.
+  ASSERT_GE(config.size(), 2u);
+  const std::string& last = config[config.size() - 2].payload;
+  EXPECT_EQ(jsonField(last, "state_topic"), "velquor/b.1/port/2");
+  EXPECT_EQ(jsonField(last, "unit_of_measurement"), "V");
+  EXPECT_EQ(jsonField(last, "device_class"), "voltage");
+  EXPECT_EQ(config.back().payload, "");
+  const std::vector<Received> ac = onTopic(all, "velquor/b.1/port/2");
+  ASSERT_FALSE(ac.empty());
+  EXPECT_EQ(jsonField(ac[0].payload, "ac"), "true") << ac[0].payload;
+  EXPECT_EQ(jsonField(ac[0].payload, "unit"), "V") << ac[0].payload;
+
+  const std::string file = writeMessages(all, tempFile("discovery-messages.jsonl"));
+  const std::string command = "python3 " VQ_TEST_DATA_DIR
+                              "/../tools/scripts/check_payloads.py " VQ_TEST_DATA_DIR
+                              "/../../docs " +
+                              file + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string metrics;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) metrics.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0) << metrics;
+  EXPECT_NE(metrics.find("velquor,ac=true,kind=port,number=2,station=b.1,unit=V value=0.25 "),
+            std::string::npos)
+      << metrics;
+  std::remove(file.c_str());
+}
+
+// The watched values are data for a pipe: the broker's refusal goes to stderr alone.
+TEST(MqttWatch, ItsDiagnosticsGoToStandardError) {
+  MqttBroker broker({"viewer", "right", false});
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  const std::vector<std::string> args = {"watch", broker.url("viewer")};
+  const testing::ToolRun out = testing::runTool(args, "2>/dev/null", "VELQUOR_MQTT_PASSWORD=wrong");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.out, "");
+  const testing::ToolRun err =
+      testing::runTool(args, "2>&1 >/dev/null", "VELQUOR_MQTT_PASSWORD=wrong");
+  EXPECT_NE(err.out.find("MQTT: broker 127.0.0.1:"), std::string::npos) << err.out;
 }
 
 TEST(MqttToolArguments, BadMqttOptionsAreRefusedAndNoPasswordIsShown) {

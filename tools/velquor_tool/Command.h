@@ -23,13 +23,15 @@ struct OptionSpec {
 struct GivenOption {
   std::string name;  // without the dashes
   std::optional<std::string> value;
+  Value kind = Value::Required;
 };
 
 // The arguments after the command name, read against its options.
 struct CommandArgs {
   std::vector<GivenOption> options;   // in the order given
   std::vector<std::string> operands;  // "-" stands for standard input or output
-  // "--name value" pairs in the order given, then the operands.
+  // "--name value" pairs in the order given ("--name=value" for an optional value), then the
+  // operands.
   std::vector<std::string> flat() const;
 };
 

@@ -55,6 +55,10 @@ std::string refusedOption(std::span<const OptionSpec> options, const char* arg, 
 std::vector<std::string> CommandArgs::flat() const {
   std::vector<std::string> out;
   for (const GivenOption& o : options) {
+    if (o.kind == Value::Optional && o.value) {
+      out.push_back("--" + o.name + "=" + *o.value);
+      continue;
+    }
     out.push_back("--" + o.name);
     if (o.value) out.push_back(*o.value);
   }
@@ -106,7 +110,8 @@ ParsedLine parseArguments(std::span<const OptionSpec> options,
     } else if (c == kVersion) {
       line.version = true;
     } else if (c >= kFirstLong) {
-      GivenOption given{options[static_cast<std::size_t>(c - kFirstLong)].name, std::nullopt};
+      const OptionSpec& spec = options[static_cast<std::size_t>(c - kFirstLong)];
+      GivenOption given{spec.name, std::nullopt, spec.value};
       if (optarg != nullptr) given.value = original(optarg);
       line.args.options.push_back(std::move(given));
     } else if (line.error.empty()) {

@@ -69,7 +69,7 @@ constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
     "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--mqtt URL [--mqtt-prefix P] "
     "[--mqtt-station S] [--mqtt-qos 0|1] [--mqtt-cafile F] [--mqtt-password-file F] "
-    "[--mqtt-queue N]]";
+    "[--mqtt-queue N] [--mqtt-discovery[=PREFIX] [--mqtt-discovery-remove]] [--mqtt-optional]]";
 constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
                                                   "metrix45", "vc506",    "gdm705"};
 // The window boxes of the settings mean nothing here; any screen will do.
@@ -432,6 +432,11 @@ constexpr OptionSpec kOptions[] = {
     {"mqtt-cafile", Value::Required, "The certificate authority for mqtts://.", "F"},
     {"mqtt-password-file", Value::Required, "The password on F's first line ('-': stdin).", "F"},
     {"mqtt-queue", Value::Required, "Messages kept while the broker is away.", "N"},
+    {"mqtt-discovery", Value::Optional,
+     "Publishes Home Assistant discovery configs under PREFIX (default: homeassistant).", "PREFIX"},
+    {"mqtt-discovery-remove", Value::None, "Removes the discovery configs at a clean end."},
+    {"mqtt-optional", Value::None,
+     "A broker never reached or messages lost do not make the run fail."},
 };
 
 int runLog(const CommandArgs& given) {
@@ -474,8 +479,8 @@ int runLog(const CommandArgs& given) {
   }
   if (o.rate) settings.updateRateMs = *o.rate;
   const std::unique_ptr<mqtt::MqttLink> mqtt = startMqttLog(
-      mqttOptions, settings.currentLanguage, [](const std::string& t) { say("%s\n", t.c_str()); },
-      mqttError);
+      mqttOptions, settings.currentLanguage,
+      [](const std::string& t) { std::fprintf(stderr, "%s\n", t.c_str()); }, mqttError);
   if (!mqtt && !mqttError.empty()) {
     std::fprintf(stderr, "velquor-tool log: %s\n", mqttError.c_str());
     return usageError(kUsage);
@@ -574,8 +579,17 @@ int runLog(const CommandArgs& given) {
   session.shutdown();
   queue.shutdown();
   if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
-  if (o.record && !reportRecordingLosses(recorder, *o.record)) return 1;
-  return 0;
+  const bool recorded = !o.record || reportRecordingLosses(recorder, *o.record);
+  // A logger whose broker never saw the data has not done its work, unless publishing was
+  // asked as a side line (--mqtt-optional).
+  const bool published = !mqtt || mqttOptions.optional || mqtt->deliveredAll();
+  if (!published)
+    std::fprintf(stderr,
+                 "velquor-tool log: the broker %s %s (exit status 1; --mqtt-optional ignores "
+                 "it)\n",
+                 mqtt->endpoint().c_str(),
+                 mqtt->reached() ? "did not take every message" : "was never reached");
+  return recorded && published ? 0 : 1;
 }
 
 const CommandRegistrar registrar({"log", kUsage, runLog,

@@ -21,6 +21,20 @@ bool takeMqttOptions(std::vector<std::string>& args, MqttOptions& o, std::string
       rest.push_back(a);
       continue;
     }
+    if (a == "--mqtt-discovery" || a.rfind("--mqtt-discovery=", 0) == 0) {
+      o.given = true;
+      o.discovery = a.size() > 17 ? a.substr(17) : std::string(mqtt::kDiscoveryPrefix);
+      if (const std::string why = mqtt::topicPartError(o.discovery, false); !why.empty()) {
+        error = "--mqtt-discovery \"" + o.discovery + "\" " + why;
+        return false;
+      }
+      continue;
+    }
+    if (a == "--mqtt-discovery-remove" || a == "--mqtt-optional") {
+      o.given = true;
+      (a == "--mqtt-optional" ? o.optional : o.removeDiscovery) = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = a + " needs a value";
       return false;
@@ -65,6 +79,10 @@ bool takeMqttOptions(std::vector<std::string>& args, MqttOptions& o, std::string
   }
   if (o.given && !o.url) {
     error = "the --mqtt-* options go with --mqtt URL";
+    return false;
+  }
+  if (o.removeDiscovery && o.discovery.empty()) {
+    error = "--mqtt-discovery-remove goes with --mqtt-discovery";
     return false;
   }
   args = std::move(rest);
@@ -138,6 +156,8 @@ std::unique_ptr<mqtt::MqttLink> startMqttLog(const MqttOptions& o, Language lang
   settings.prefix = o.prefix;
   settings.qos = o.qos;
   settings.queueBound = o.queue;
+  settings.discoveryPrefix = o.discovery;
+  settings.removeDiscovery = o.removeDiscovery;
   return mqtt::MqttLink::start(settings, lang, std::move(say), error);
 }
 

@@ -28,7 +28,10 @@ struct MqttOptions {
   std::string caFile;
   std::optional<std::string> passwordFile;
   std::size_t queue = mqtt::kDefaultQueueBound;
-  bool given = false;  // any --mqtt* option
+  std::string discovery;         // Home Assistant discovery prefix; empty: none
+  bool removeDiscovery = false;  // --mqtt-discovery-remove
+  bool optional = false;         // --mqtt-optional: broker trouble does not fail the run
+  bool given = false;            // any --mqtt* option
 };
 
 // Takes the --mqtt* options out of `args`; false with `error` for a bad one.

@@ -54,7 +54,7 @@ bool printLine(Watch& w, const std::string& line) {
 void onConnect(mosquitto* m, void* self, int rc) {
   auto* w = static_cast<Watch*>(self);
   if (rc != 0) {
-    printLine(*w, mqtt::watchRefusedText(w->lang, w->endpoint, rc));
+    std::fprintf(stderr, "%s\n", mqtt::watchRefusedText(w->lang, w->endpoint, rc).c_str());
     w->refused = rc;
     quitWatch.store(true);
     return;
@@ -174,7 +174,9 @@ int runWatch(const CommandArgs& args) {
     if (!lossSaid && w.refused == 0) {
       lossSaid = true;
       const std::string why = mosquitto_strerror(rc);
-      printLine(w, mqtt::watchRetryText(w.lang, w.endpoint, why, connected));
+      // The data on standard output stays data; the connection's changes go to stderr.
+      std::fprintf(stderr, "%s\n",
+                   mqtt::watchRetryText(w.lang, w.endpoint, why, connected).c_str());
     }
     pause(1000);
     rc = mosquitto_reconnect(m);
