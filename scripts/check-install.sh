@@ -39,8 +39,13 @@ for f in bin/velquor bin/velquor-tool bin/velquor-sim share/applications/velquor
   share/man/man1/velquor.1.gz share/man/man1/velquor-tool.1.gz share/man/man1/velquor-sim.1.gz \
   lib/systemd/system/velquor-log@.service libexec/velquor/velquor-log-service \
   share/doc/velquor/velquor-en.html share/doc/velquor/velquor-de.html \
-  share/doc/velquor/headless.md; do
+  share/doc/velquor/headless.md share/doc/velquor/mqtt.md share/doc/velquor/mqtt-sample.schema.json; do
   [ -e "$prefix/$f" ] || fail "$f is missing"
+done
+# Every document a man page or the unit points to is installed.
+for doc in $( (zcat "$prefix"/share/man/man1/*.1.gz; cat "$prefix/lib/systemd/system/velquor-log@.service") |
+  sed 's/\\-/-/g; s/\\f[BIR]//g' | grep -o '/usr/share/doc/velquor/[A-Za-z0-9._-]*[A-Za-z0-9_-]' | sort -u); do
+  [ -e "$prefix/share/doc/velquor/${doc#/usr/share/doc/velquor/}" ] || fail "$doc is named but not installed"
 done
 for size in 16 22 24 32 48 64 128 256; do
   [ -e "$prefix/share/icons/hicolor/${size}x${size}/apps/velquor.png" ] || fail "no ${size}px icon"
@@ -94,7 +99,16 @@ if command -v systemd-analyze >/dev/null; then
   sed "s|^ExecStart=|ExecStart=$root|" "$unit" >"$work/velquor-log@bench.service"
   MANPATH="$prefix/share/man:" systemd-analyze verify "$work/velquor-log@bench.service"
   echo "systemd-analyze verify: no complaint"
+  # Below 3.0 ("OK"), the broker still reachable over IPv4 and IPv6.
+  systemd-analyze security --offline=yes --threshold=29 "$work/velquor-log@bench.service" >"$work/security.out" ||
+    fail "exposure above 3.0: $(tail -1 "$work/security.out")"
+  tail -1 "$work/security.out"
 fi
+families=$(sed -n 's/^RestrictAddressFamilies=//p' "$unit")
+for family in AF_INET AF_INET6; do
+  case " $families " in *" $family "*) ;; *) fail "the unit keeps $family from the broker: $families" ;; esac
+done
+grep -q '^RestartPreventExitStatus=2$' "$unit" || fail "a bad options file would restart forever"
 "$prefix/bin/velquor-sim" --meter metrix45:wave=ramp,value=1,amplitude=1 --link "$work/com1" \
   >"$work/sim.out" &
 sim=$!

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/PosixSerialPort.h"
@@ -185,6 +186,7 @@ struct AccessCase {
 };
 
 constexpr uid_t kNobody = 65534;
+constexpr int kCannotRun = 77;  // the child's status when it cannot run this program
 
 struct AccessFixture : LiveFixture {
   // Start with a Metrix on port 3 at `path`: it fails with one message.
@@ -263,7 +265,9 @@ TEST_P(FaultMatrixDeviceAccess, StartNamesTheDeviceItsOwnerAndGroupAndWhatToDo) 
     close(out[0]);
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
     execve(self, argv, envp.data());
-    _exit(4);
+    // Where the clone lies is not the program's fault: a folder on the way that "nobody" may
+    // not enter (root's own home) is said, and the case skipped.
+    _exit(errno == EACCES || errno == ENOENT || errno == ENOTDIR ? kCannotRun : 4);
   }
   close(out[1]);
   std::string output;
@@ -272,6 +276,10 @@ TEST_P(FaultMatrixDeviceAccess, StartNamesTheDeviceItsOwnerAndGroupAndWhatToDo) 
   close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun)
+    GTEST_SKIP() << "the user \"nobody\" cannot run " << self
+                 << " (a folder on its path is closed to it); the case needs a clone that "
+                    "\"nobody\" can enter";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }

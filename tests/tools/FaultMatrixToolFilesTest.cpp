@@ -103,16 +103,21 @@ TEST(ToolsOnARecordingOfTheOtherLanguage, AGivenLangThatDoesNotMatchIsWarnedOnSt
     std::string warning;  // stderr; "" when the language matches
   };
   const Row rows[] = {
-      {{"csv", de, "--lang", "en"},
+      {{"csv", de, "--input-lang", "en"},
        "time,series,p1,g1 (V)\n2003-01-15T10:00:01.045,1,1,2\n",
        "velquor-tool: " + de +
-           " has numbers with a decimal comma (German) but is read with --lang en: the values "
-           "are cut at the comma. Without --lang the file's own separator is used.\n"},
-      {{"csv", en, "--lang", "de"},
-       "time;series;p1;g1 (V)\n2003-01-15T10:00:01.045;1;1;2\n",
+           " has numbers with a decimal comma (German) but is read with --input-lang en: the "
+           "values are cut at the comma. Without --input-lang the file's own separator is used.\n"},
+      {{"csv", en, "--input-lang", "de"},
+       "time,series,p1,g1 (V)\n2003-01-15T10:00:01.045,1,1,2\n",
        "velquor-tool: " + en +
-           " hat Zahlen mit Dezimalpunkt (englisch), wird aber mit --lang de gelesen: die Werte "
-           "werden am Punkt abgeschnitten. Ohne --lang gilt das Trennzeichen der Datei.\n"},
+           " hat Zahlen mit Dezimalpunkt (englisch), wird aber mit --input-lang de gelesen: die "
+           "Werte werden am Punkt abgeschnitten. Ohne --input-lang gilt das Trennzeichen der "
+           "Datei.\n"},
+      // --lang is the output's language alone: an English file becomes a German table.
+      {{"csv", en, "--lang", "de"},
+       "time;series;p1;g1 (V)\n2003-01-15T10:00:01.045;1;1,405;2,81\n",
+       ""},
       {{"csv", de, "--lang", "de"},
        "time;series;p1;g1 (V)\n2003-01-15T10:00:01.045;1;1,405;2,81\n",
        ""},
@@ -121,7 +126,8 @@ TEST(ToolsOnARecordingOfTheOtherLanguage, AGivenLangThatDoesNotMatchIsWarnedOnSt
   };
   for (const Row& row : rows) {
     const ToolRun run = tool(row.args, "2>" + vq::testing::shellQuote(errors));
-    const std::string what = row.args[0] + " " + row.args[1] + " --lang " + row.args[3];
+    const std::string what =
+        row.args[0] + " " + row.args[1] + " " + row.args[2] + " " + row.args[3];
     ASSERT_EQ(run.status, 0) << what << "\n" << run.out;
     if (row.args[0] == "csv")
       EXPECT_EQ(run.out, row.out) << what;

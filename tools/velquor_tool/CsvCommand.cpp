@@ -3,8 +3,9 @@
 // lines, so a new series starts at each update-rate change), one column per port and per graph
 // that the file uses. Graph values come from the K lines by the arithmetic playback uses; a
 // missing value is an empty cell. Numbers are written with the decimal separator of --lang
-// (English without it) and read with the one the file shows unless --lang is given; the default
-// column separator is ',' in English and ';' in German. The file is read twice (columns, then
+// (English without it) and read with the one the file shows unless --input-lang is given: an
+// English file can become a German table. The default column separator is ',' in English and
+// ';' in German. The file is read twice (columns, then
 // rows) through the playback reader, never whole.
 
 #include <algorithm>
@@ -38,7 +39,8 @@
 namespace vq::tool {
 namespace {
 
-constexpr const char* kUsage = "csv FILE [--lang de|en] [--sep ;] [--threads N]";
+constexpr const char* kUsage =
+    "csv FILE [--lang de|en] [--input-lang de|en] [--sep ;] [--threads N]";
 
 enum class LinesEnd { File, Boundary, Passed };
 
@@ -351,20 +353,24 @@ std::unique_ptr<CsvPieces> piecesFor(platform::File& file, Language numbers, int
 constexpr OptionSpec kOptions[] = {
     {"lang", Value::Required, "The language of the numbers and the separator (default: en).",
      "de|en"},
+    {"input-lang", Value::Required,
+     "The decimal separator the file is read with (default: the one it shows).", "de|en"},
     {"sep", Value::Required, "The column separator (default: ',' in English, ';' in German).", "C"},
     {"threads", Value::Required, "Threads for a long file, 1 to 16 (default: one a core).", "N"},
 };
 
 int runCsv(const CommandArgs& args) {
   std::optional<Language> given;
+  std::optional<Language> inputLang;
   std::optional<char> separator;
   int threads = 0;  // one a core
   for (const GivenOption& o : args.options) {
     const std::string& v = *o.value;
     std::optional<int64_t> n;
-    if (o.name == "lang") {
-      given = languageOf(v);
-      if (!given) return badArgument(kUsage, badValue(o, "de or en"));
+    if (o.name == "lang" || o.name == "input-lang") {
+      std::optional<Language>& lang = o.name == "lang" ? given : inputLang;
+      lang = languageOf(v);
+      if (!lang) return badArgument(kUsage, badValue(o, "de or en"));
     } else if (o.name == "sep") {
       if (separator) return badArgument(kUsage, "--sep is given twice");
       if (v.size() != 1) return badArgument(kUsage, badValue(o, "one character"));
@@ -397,7 +403,7 @@ int runCsv(const CommandArgs& args) {
 
   Catalogue catalogue;
   catalogue.applyLanguage(lang);
-  const Language numbers = fileNumberLanguage(*path, given);
+  const Language numbers = fileNumberLanguage(*path, inputLang, "--input-lang");
   platform::OpenResult opened = platform::posixFileSystem().openForReading(*path);
   if (!opened.file) {
     const std::string reason = platform::fileErrorText(opened.error, lang);

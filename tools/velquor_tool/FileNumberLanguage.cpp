@@ -8,20 +8,21 @@
 namespace vq::tool {
 namespace {
 
-std::string mismatchWarning(const std::string& path, Language given) {
+std::string mismatchWarning(const std::string& path, Language given, const std::string& option) {
   if (given == Language::German) {
-    return "velquor-tool: " + path +
-           " hat Zahlen mit Dezimalpunkt (englisch), wird aber mit --lang de gelesen: die Werte "
-           "werden am Punkt abgeschnitten. Ohne --lang gilt das Trennzeichen der Datei.";
+    return "velquor-tool: " + path + " hat Zahlen mit Dezimalpunkt (englisch), wird aber mit " +
+           option + " de gelesen: die Werte werden am Punkt abgeschnitten. Ohne " + option +
+           " gilt das Trennzeichen der Datei.";
   }
-  return "velquor-tool: " + path +
-         " has numbers with a decimal comma (German) but is read with --lang en: the values are "
-         "cut at the comma. Without --lang the file's own separator is used.";
+  return "velquor-tool: " + path + " has numbers with a decimal comma (German) but is read with " +
+         option + " en: the values are cut at the comma. Without " + option +
+         " the file's own separator is used.";
 }
 
 }  // namespace
 
-Language fileNumberLanguage(const std::string& path, std::optional<Language> given) {
+Language fileNumberLanguage(const std::string& path, std::optional<Language> given,
+                            const char* option) {
   std::optional<Language> shown;
   platform::OpenResult opened = platform::posixFileSystem().openForReading(path);
   if (opened.file) {
@@ -31,7 +32,7 @@ Language fileNumberLanguage(const std::string& path, std::optional<Language> giv
   }
   if (!given) return shown.value_or(Language::English);
   if (shown && *shown != *given)
-    std::fprintf(stderr, "%s\n", mismatchWarning(path, *given).c_str());
+    std::fprintf(stderr, "%s\n", mismatchWarning(path, *given, option).c_str());
   return *given;
 }
 
