@@ -7,16 +7,6 @@ namespace vq {
 
 using platform::SerialPort;
 
-namespace {
-
-// "Output error\nPort : ", followed by the port number.
-
-void sendOutputError(platform::MessageBus& bus, std::string text) {
-  bus.send(platform::WindowId::ChartView, platform::msg::OutputError{std::move(text)});
-}
-
-}  // namespace
-
 bool framesReadyForEvaluation(const Tables& tables) {
   bool any = false;
   for (const PortRecord& port : tables.ports) {
@@ -131,59 +121,48 @@ void Acquisition::timerTick() {
     PortRecord& port = tables_.ports[p];
     const int type = runType_[p].load();
     if (type == meter::None) continue;
-    reopenIfLost(p, type);
+    // A cycle still outstanding is the monitor's to watch too: a port that never completes a
+    // frame is reported, and the cycles go on without it.
+    monitorDue = true;
     if (port.pollPending.load() || port.frameReady.load()) continue;
     port.answered.store(false);
-    // The monitor looks at a port whose poll failed as well: it reports it, and the cycles then
-    // complete without it.
-    monitorDue = true;
     if (type != meter::Gdm705) {
-      if (!writePollByte(port, connection(p).get())) {
-        // The other meters are polled all the same; the next tick tries this one again.
-        sendOutputError(bus_, outputErrorText(p + 1));
-        continue;
-      }
-      port.pollPending.store(true);
+      requestPoll(p);
+    } else {
+      workers_[p].pollEvent.set();
     }
-    workers_[p].pollEvent.set();
   }
   if (monitorDue) state_.monitorEvent.set();
 }
 
 bool Acquisition::pollAll() {
   language_.store(catalogue_.language());
-  bool written = true;
+  series_.fetch_add(1);
   for (int p = 0; p < kPortCount; ++p) {
     PortRecord& port = tables_.ports[p];
     const int type = runType_[p].load();
     if (type == meter::None || port.pollPending.load()) continue;
     if (type != meter::Gdm705) {
-      if (!writePollByte(port, connection(p).get())) {
-        sendOutputError(bus_, outputErrorText(p + 1));
-        written = false;
-        continue;
-      }
-      port.pollPending.store(true);
+      requestPoll(p);
     } else {
       port.pollPending.store(false);
+      workers_[p].pollEvent.set();
     }
-    workers_[p].pollEvent.set();
     state_.lastPollTimeMs.store(nowMs());
   }
   state_.monitorEvent.set();
-  return written;
+  return true;
 }
 
-void Acquisition::reopenIfLost(int p, int type) {
-  if (!reopener_) return;
+std::shared_ptr<SerialPort> Acquisition::reopenIfLost(int p, int type) {
   const std::shared_ptr<SerialPort> lost = connection(p);
-  if (!lost || lost->lostError() == 0) return;
+  if (!reopener_ || !lost || lost->lostError() == 0) return lost;
   std::shared_ptr<SerialPort> fresh = reopener_(p, type);
-  if (!fresh) return;
-  setConnection(p, std::move(fresh));
-  // The reader takes the new connection at its next read; a call of its inside the old one
-  // returns now.
+  if (!fresh) return lost;
+  setConnection(p, fresh);
+  // A poll the monitor may be writing into the old one returns now.
   lost->close();
+  return fresh;
 }
 
 void Acquisition::requestStop() {

@@ -2,6 +2,14 @@
 // The worker side of a measurement: the four reader threads, the monitor thread, the poll timer's
 // tick, the reader half of Stop and the shutdown at program end.
 //
+// Polls: each port's reader is the one writer of its poll byte. The poll timer, the fast-rate
+// cycle and a rate change only ask for a poll (requestPoll: whoever sets the port's pollPending
+// first asks, so a port is asked once per cycle); the reader, woken, discards what waits on the
+// line and only then writes the poll, so a late, doubled or stray answer of an earlier poll is
+// never taken for this one. A frame that comes after its cycle has completed without it is
+// dropped, not handed in for the next cycle. The monitor writes a poll itself only to a reader
+// that is inside its read, waiting for an answer that has not come.
+//
 // Hand-over (see also Tables.h): a reader writes only its own PortRecord's frame and flags. It
 // reads into a buffer of its own and copies it into `frame` only while `frameReady` is clear,
 // then sets `frameReady` with release; the evaluation copies the frames only after it has seen
@@ -80,8 +88,8 @@ class Acquisition {
   // passes MessageQueue::shutdown, which the program end runs anyway).
   void setReleaseSenders(std::function<void()> release) { releaseSenders_ = std::move(release); }
   // UI thread, while no measurement runs. Opens a port again for the run when its device has
-  // gone (SerialPort::lostError) and may be back; null while it is not. The poll timer's tick
-  // asks it for every port whose connection is lost.
+  // gone (SerialPort::lostError) and may be back; null while it is not. The port's reader asks
+  // it before a poll while its connection is lost, so a slow open or check holds no other port.
   using Reopener = std::function<std::shared_ptr<platform::SerialPort>(int port, int meterType)>;
   void setReopener(Reopener reopener) { reopener_ = std::move(reopener); }
 
@@ -110,8 +118,11 @@ class Acquisition {
   // The poll timer's callback (UI thread).
   void timerTick();
   // UI thread: the poll of UpdateRate::setUpdateRate, after it has cleared every frameReady and
-  // answered. False when a poll byte could not be written (msg::OutputError has been sent).
+  // answered. The readers write the polls; a failed write is reported by them (msg::OutputError).
   bool pollAll();
+  // UI thread: a new run of frames begins without a rate change (Restart): what a streaming
+  // meter's reader keeps of a frame's head is forgotten.
+  void newSeries() { series_.fetch_add(1); }
 
   // UI thread: the reader half of Stop. Marks the ports whose reader is not reading as stopped,
   // sets stopRequested, wakes every pause and reader and interrupts the connections (which are
@@ -136,6 +147,12 @@ class Acquisition {
 
  private:
   enum class ReadEnd { Frame, Stop, Terminate };
+  // Any thread: asks the port's reader for one poll and read, unless one is asked already. True
+  // when this call asked.
+  bool requestPoll(int port);
+  // Reader thread: discards what waits and writes the poll byte (up to kPollWriteAttempts
+  // times); false after an output error was posted.
+  bool pollFromReader(int port, platform::SerialPort& connection);
 
   void readerMain(int port);
   void waitForStop(int port);
@@ -152,8 +169,9 @@ class Acquisition {
   int64_t nowMs() const;
   std::string inputErrorText(int portNumber) const;
   std::string outputErrorText(int portNumber) const;
-  // UI thread: a port whose device has gone is opened again when it is back.
-  void reopenIfLost(int port, int type);
+  // The port's reader: a connection whose device has gone is opened again when it is back (and
+  // its meter passes Start's check). Returns the connection to read.
+  std::shared_ptr<platform::SerialPort> reopenIfLost(int port, int type);
   // Under cycleMutex_: true when every port with a meter has its frame ready or is excused; then
   // the excused ones get an empty frame.
   bool cycleCompleteLocked();
@@ -186,6 +204,8 @@ class Acquisition {
   std::mutex ackMutex_;
   std::condition_variable ackCv_;
   std::atomic<uint64_t> cycles_{0};
+  // Bumped by a rate change and Restart: the readers forget a frame's head they keep.
+  std::atomic<uint64_t> series_{0};
 };
 
 }  // namespace vq

@@ -48,6 +48,10 @@ void Acquisition::readerMain(int p) {
       if (state_.terminateThreads.load()) break;
       continue;
     }
+    const bool polled = type != meter::Gdm705;
+    // Nothing of the last run's stream may begin this run's first frame.
+    reader.forgetHead();
+    uint64_t series = series_.load();
 
     bool ended = false;
     for (;;) {
@@ -64,13 +68,30 @@ void Acquisition::readerMain(int p) {
         acknowledgeStop(p);
         break;
       }
+      // A request that raced with this reader's own hand-in: its frame still waits for the
+      // evaluation, and the next cycle asks again.
+      if (port.frameReady.load(std::memory_order_acquire)) {
+        port.pollPending.store(false);
+        continue;
+      }
+      if (auto current = reopenIfLost(p, type); current && current != connection) {
+        connection = std::move(current);
+        reader.forgetHead();
+      }
+      if (const uint64_t now = series_.load(); now != series) {
+        series = now;
+        reader.forgetHead();
+      }
+      const uint64_t cycle = cycles_.load();
+      if (polled && !pollFromReader(p, *connection)) {
+        port.pollPending.store(false);
+        continue;
+      }
 
       ReadEnd end = ReadEnd::Frame;
       int failures = 0;
       bool good = false;
       for (;;) {
-        // The poll timer may have opened the port again after its device had gone.
-        if (auto current = this->connection(p)) connection = std::move(current);
         good = reader.read(type, *connection, state_.stopRequested);
         if (state_.terminateThreads.load()) {
           end = ReadEnd::Terminate;
@@ -81,10 +102,11 @@ void Acquisition::readerMain(int p) {
           end = ReadEnd::Stop;
           break;
         }
-        port.pollPending.store(false);
         port.writeOk.store(true);
         if (good) break;
-        // Ask again, also a GDM 705: a meter that answers garbage gets another chance.
+        // Ask again, also a GDM 705: a meter that answers garbage gets another chance. What the
+        // bad answer left on the line must not begin the next one.
+        if (polled) connection->discardInput();
         if (!writePollByteOnce(connection.get())) {
           port.writeOk.store(false);
           if (++failures >= kReaderWriteFailures) break;
@@ -102,20 +124,41 @@ void Acquisition::readerMain(int p) {
       bool completes = false;
       {
         std::lock_guard lock(cycleMutex_);
+        // A cycle that completed without this port since its poll had no use for the answer;
+        // handed in now it would stand for the next cycle, a poll old.
+        const bool late = cycles_.load() != cycle;
         // A meter that answers again is waited for again.
-        if (good) excused_[p].store(false);
+        if (good && !late) excused_[p].store(false);
         // A frame not yet evaluated stays: the evaluation may be copying it right now.
-        if (port.frameReady.load(std::memory_order_acquire)) continue;
-        port.frame = reader.frame();
-        port.answered.store(true);
-        port.frameReady.store(true, std::memory_order_release);
-        completes = cycleCompleteLocked();
+        if (!late && !port.frameReady.load(std::memory_order_acquire)) {
+          port.frame = reader.frame();
+          port.answered.store(true);
+          port.frameReady.store(true, std::memory_order_release);
+          completes = cycleCompleteLocked();
+        }
+        port.pollPending.store(false);
       }
       if (completes) completeCycle(p);
     }
     if (ended) break;
   }
   endReader(p);
+}
+
+bool Acquisition::pollFromReader(int p, SerialPort& connection) {
+  // What waits now answers an earlier poll or is noise: this poll's answer must not queue
+  // behind it.
+  connection.discardInput();
+  if (writePollByte(tables_.ports[p], &connection)) return true;
+  if (!stopOrEnd())
+    bus_.post(platform::WindowId::ChartView, platform::msg::OutputError{outputErrorText(p + 1)});
+  return false;
+}
+
+bool Acquisition::requestPoll(int p) {
+  if (tables_.ports[p].pollPending.exchange(true)) return false;
+  workers_[p].pollEvent.set();
+  return true;
 }
 
 void Acquisition::waitForStop(int p) {
@@ -173,8 +216,9 @@ void Acquisition::completeCycle(int) {
       return;
   }
   if (stopOrEnd()) return;
-  bus_.post(platform::WindowId::MainFrame, platform::msg::Evaluate{});
+  // Counted before the evaluation can run: a poll asked for after it belongs to the next cycle.
   cycles_.fetch_add(1);
+  bus_.post(platform::WindowId::MainFrame, platform::msg::Evaluate{});
   state_.watchdog.store(kCycleWatchdog);
   if (!selfPaced) return;
   if (!pause_.pause(timing_.nextCycleDelay, cancelled)) return;
@@ -185,16 +229,10 @@ void Acquisition::fastPoll() {
   for (int q = 0; q < kPortCount; ++q) {
     PortRecord& port = tables_.ports[q];
     const int type = runType_[q].load();
-    // A port whose poll is still unanswered (the timer may have sent one since the evaluation)
-    // is left to its reader: a second poll would queue a second answer, and the reader would then
-    // take a line that begins in the middle of that answer.
+    // A port the timer has asked since the evaluation keeps that one request: a second poll
+    // would queue a second answer.
     if (type != meter::None && type != meter::Gdm705 && !port.frameReady.load()) {
-      if (port.pollPending.load()) continue;
-      if (!writePollByte(port, connection(q).get()))
-        bus_.post(platform::WindowId::ChartView,
-                  platform::msg::OutputError{outputErrorText(q + 1)});
-      port.pollPending.store(true);
-      workers_[q].pollEvent.set();
+      requestPoll(q);
     } else if (type == meter::Gdm705 && !port.pollPending.load()) {
       // The flag before the signal: the reader clears it after its read, which may be over
       // before this thread goes on. The other way round the flag stayed set with no read under
@@ -269,11 +307,12 @@ void Acquisition::monitorRepoll(int& failedChecks) {
     const int type = runType_[q].load();
     if (type == meter::None || port.frameReady.load() || port.answered.load()) continue;
     silent[q] = anySilent = true;
-    if (type != meter::Gdm705) {
+    if (type == meter::Gdm705) {
+      workers_[q].pollEvent.set();
+    } else if (!requestPoll(q)) {
+      // Its reader is inside a read that waits for an answer: ask the meter once more.
       if (!writePollByte(port, connection(q).get()) && !gone()) report(q, false);
-      port.pollPending.store(true);
     }
-    workers_[q].pollEvent.set();
   }
   if (!anySilent) {
     failedChecks = 0;

@@ -116,6 +116,37 @@ std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,
          catalogue.text(row) + detail;
 }
 
+namespace {
+
+// The line check's exchange: the poll byte out, the pause, then the answer read byte by byte up
+// to its CR (at most 16 bytes). The result of the read that found no byte, or Complete.
+IoResult exchangeLineCheck(SerialPort& connection, std::chrono::milliseconds pause,
+                           IoResult& written) {
+  written = connection.write(&kPollByte, 1);
+  if (written.status != IoStatus::Complete || written.count == 0) return written;
+  std::this_thread::sleep_for(pause);
+  for (int i = 0; i < kLineCheckBytes; ++i) {
+    uint8_t byte = 0;
+    const IoResult r = connection.read(&byte, 1);
+    if (r.count == 0) return r;
+    if (byte == platform::kCr) break;
+  }
+  return {IoStatus::Complete, 1, 0};
+}
+
+// The check of Start, without its messages: the meter at the port answers as its type does.
+bool meterAnswers(SerialPort& connection, int meterType, const WorkerTiming& timing) {
+  if (meterType == meter::Gdm705) {
+    connection.drainInput();
+    uint8_t buffer[kGdm705CheckBytes];
+    return readStreamCheck(connection, buffer, sizeof buffer).count >= kGdm705CheckMinimum;
+  }
+  IoResult written;
+  return exchangeLineCheck(connection, timing.lineCheckPause, written).count > 0;
+}
+
+}  // namespace
+
 std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port, int meterType,
                                              const WorkerTiming& timing) {
   if (!opener || meterType == meter::None) return nullptr;
@@ -127,10 +158,13 @@ std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port,
                                       : meterType == meter::Vc506
                                           ? platform::kVc506WorkingTimeouts
                                           : platform::kMetrixWorkingTimeouts;
+  // A device at the path again need not be the meter that went away: its readings count only
+  // once it has passed the check of a Start.
   if (!connection
            ->configure(platform::lineSettingsFor(gdm ? LineVariant::StartGdm705
                                                      : LineVariant::StartMetrixVc506))
            .ok() ||
+      !meterAnswers(*connection, meterType, timing) ||
       connection->setTimeouts(timing.readTimeouts(working)) != 0) {
     connection->close();
     return nullptr;
@@ -187,7 +221,7 @@ bool ConnectionSetup::dataCheck(int port, SerialPort& connection) {
   for (;;) {
     connection.drainInput();
     uint8_t buffer[kGdm705CheckBytes];
-    const IoResult r = connection.read(buffer, sizeof buffer);
+    const IoResult r = readStreamCheck(connection, buffer, sizeof buffer);
     if (r.count >= kGdm705CheckMinimum) return true;
     if (ask(port, Row::NoInputFromMeter, r.error, Buttons::RetryCancel) != Answer::Retry)
       return false;
@@ -197,24 +231,17 @@ bool ConnectionSetup::dataCheck(int port, SerialPort& connection) {
 bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
                                 const platform::Timeouts& working) {
   for (;;) {
-    const IoResult w = connection.write(&kPollByte, 1);
+    IoResult w;
+    const IoResult r = exchangeLineCheck(connection, timing_.lineCheckPause, w);
     if (w.status != IoStatus::Complete || w.count == 0) {
       showError(port, Row::NoOutputToMeter, w.error);
       return false;
     }
-    std::this_thread::sleep_for(timing_.lineCheckPause);
-
     bool again = false;
-    for (int i = 0; i < kLineCheckBytes; ++i) {
-      uint8_t byte = 0;
-      const IoResult r = connection.read(&byte, 1);
-      if (r.count == 0) {
-        if (ask(port, Row::NoInputFromMeter, r.error, Buttons::RetryCancel) != Answer::Retry)
-          return false;
-        again = true;
-        break;
-      }
-      if (byte == platform::kCr) break;
+    if (r.count == 0) {
+      if (ask(port, Row::NoInputFromMeter, r.error, Buttons::RetryCancel) != Answer::Retry)
+        return false;
+      again = true;
     }
 
     // The line check read with its own time-outs, whole; the run reads with the scaled ones.

@@ -23,10 +23,19 @@ ProbeResult probeMetrixAnswer(platform::SerialPort& port, const StopCheck& stopp
   return counted >= kMetrixProbeMinimum ? ProbeResult::Found : ProbeResult::NotFound;
 }
 
+platform::IoResult readStreamCheck(platform::SerialPort& port, uint8_t* buffer,
+                                   std::size_t count) {
+  const platform::IoResult first = port.read(buffer, count);
+  if (first.count == 0 || first.count >= kGdm705CheckMinimum ||
+      first.status != platform::IoStatus::TimedOut)
+    return first;
+  return port.read(buffer, count);
+}
+
 ProbeResult checkGdm705Data(platform::SerialPort& port, const StopCheck& stopping) {
   std::array<uint8_t, kGdm705CheckBytes> buffer{};
   for (int attempt = 0; attempt < kGdm705CheckReads; ++attempt) {
-    const platform::IoResult r = port.read(buffer.data(), buffer.size());
+    const platform::IoResult r = readStreamCheck(port, buffer.data(), buffer.size());
     if (stopping()) return ProbeResult::Stopped;
     const std::size_t n = std::min(r.count, buffer.size());
     if (n < kGdm705CheckMinimum) return ProbeResult::NotFound;

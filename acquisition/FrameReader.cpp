@@ -48,7 +48,10 @@ bool FrameReader::readMetrix(int meterType, SerialPort& port,
     return decode(meterType, frame_, countRangeOf(meterType)).valid ||
            port.bytesInInputQueue() == 0;
   };
-  while (held > 0 && !complete()) {
+  // A line that has sent two frame lengths without a frame sends none (a stream without CRs):
+  // the read ends. Bytes already waiting (a flood before the frame) are passed over all the same.
+  std::size_t waitedFor = held;
+  while (held > 0 && !complete() && waitedFor < 2 * kLength) {
     std::size_t keep = held;
     for (std::size_t i = held; i-- > 0;) {
       if (frame_[i] == platform::kCr) {
@@ -61,8 +64,10 @@ bool FrameReader::readMetrix(int meterType, SerialPort& port,
     held = keep;
     // Byte by byte while no CR has been seen, so that the read never runs past the frame's end.
     const std::size_t wanted = keep == kLength - 1 ? 1 : kLength - keep;
+    const bool waiting = port.bytesInInputQueue() >= wanted;
     const IoResult more = port.read(frame_.data() + held, wanted);
     held += more.count;
+    if (!waiting) waitedFor += more.count;
     if (more.count == 0) break;
   }
   // Nothing of an earlier frame may stand in for bytes that did not come.
@@ -70,21 +75,24 @@ bool FrameReader::readMetrix(int meterType, SerialPort& port,
   return held == kLength && frame_[kLength - 1] == platform::kCr;
 }
 
-void FrameReader::dropAllButNewest(SerialPort& port) {
+bool FrameReader::dropAllButNewest(SerialPort& port, std::size_t keep) {
   // Taking the oldest waiting bytes instead would hand in old frames for as long as the backlog
   // lasts (the input queue holds up to 64 KiB).
-  for (std::size_t waiting = port.bytesInInputQueue(); waiting > scratch_.size();
+  bool dropped = false;
+  for (std::size_t waiting = port.bytesInInputQueue(); waiting > keep;
        waiting = port.bytesInInputQueue()) {
-    const std::size_t older = std::min(waiting - scratch_.size(), scratch_.size());
+    const std::size_t older = std::min(waiting - keep, scratch_.size());
     if (port.read(scratch_.data(), older).count == 0) break;
+    dropped = true;
   }
+  return dropped;
 }
 
 bool FrameReader::readVc506(SerialPort& port, const std::atomic<bool>& stopRequested) {
   port.waitForEventChar(SerialPort::kNoLimit);
   if (stopRequested.load()) return false;
   // The answer to this poll is the newest line, not an old one from line noise or extra polls.
-  dropAllButNewest(port);
+  dropAllButNewest(port, scratch_.size());
   const std::size_t wanted = std::min(port.bytesInInputQueue(), scratch_.size());
   std::size_t count = 0;
   if (wanted > 0) count = port.read(scratch_.data(), wanted).count;
@@ -111,11 +119,14 @@ bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequ
   port.waitForEventChar(SerialPort::kNoLimit);
   if (stopRequested.load()) return false;
   // The meter streams and nobody reads between polls: at slow rates the frames of a whole
-  // interval wait, and the reading is the newest of them.
-  dropAllButNewest(port);
-  const std::size_t wanted = std::min(port.bytesInInputQueue(), kGdm705ReadLimit);
-  std::size_t count = 0;
-  if (wanted > 0) count = port.read(scratch_.data(), wanted).count;
+  // interval wait, and the reading is the newest of them. The head kept from the last read
+  // goes before what waits, unless bytes between the two were dropped.
+  if (dropAllButNewest(port, scratch_.size() - headLength_)) headLength_ = 0;
+  std::copy_n(head_.begin(), headLength_, scratch_.begin());
+  const std::size_t wanted = std::min(port.bytesInInputQueue(), scratch_.size() - headLength_);
+  std::size_t count = headLength_;
+  headLength_ = 0;
+  if (wanted > 0) count += port.read(scratch_.data() + count, wanted).count;
 
   constexpr std::size_t kPayload = kGdm705PayloadLength;
   std::size_t etx = count;  // count: none found
@@ -133,6 +144,12 @@ bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequ
     std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(etx - kPayload), kPayload,
                 frame_.begin());
     std::fill(frame_.begin() + kPayload, frame_.end(), uint8_t{0});
+    // What came after the ETX begins the next frame, as long as it can be one.
+    const std::size_t after = count - etx - 1;
+    if (after <= head_.size()) {
+      std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(etx + 1), after, head_.begin());
+      headLength_ = after;
+    }
     return true;
   }
   // An ETX without its STX: skip to the next ETX so that the next read begins with a frame.

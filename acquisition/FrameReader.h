@@ -6,8 +6,13 @@
 // - VC 506: after the CR has come, the newest line of the waiting bytes (at most its last 30
 //   bytes); leading control bytes are dropped while more than 5 bytes remain; good when it ends
 //   with the CR. Older lines and bytes after the newest CR are dropped.
+//   A Metrix read waits for at most two frame lengths of new bytes while it realigns; a line that
+//   brings no frame in them (a stream without CRs) ends the read with a bad frame, so the read
+//   always ends. Bytes that wait already (a flood before the frame) are passed over whole.
 // - GDM 705: after an ETX has come, the newest waiting bytes (at most 2100); the newest complete
-//   STX + 24 bytes + ETX gives the frame; an ETX without its STX makes the reader skip to the
+//   STX + 24 bytes + ETX gives the frame. The meter streams on, so the bytes after that ETX are
+//   the head of its next frame: the reader keeps them for the next read (forgetHead() drops them
+//   at a new run, connection or series). An ETX without its STX makes the reader skip to the
 //   next ETX so that the following read starts at a frame boundary.
 //
 // The frame is read into a buffer of the reader's own. A bad frame holds only what this read
@@ -36,17 +41,22 @@ class FrameReader {
   // at where the reader threads look at it (after the Metrix read, after the event character).
   bool read(int meterType, platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   const Frame& frame() const { return frame_; }
+  // What the last read kept of a streaming meter's next frame is of no use any more.
+  void forgetHead() { headLength_ = 0; }
 
  private:
   bool readMetrix(int meterType, platform::SerialPort& port,
                   const std::atomic<bool>& stopRequested);
   bool readVc506(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   bool readGdm705(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
-  // Reads and drops what waits before the newest scratch_.size() bytes.
-  void dropAllButNewest(platform::SerialPort& port);
+  // Reads and drops what waits before the newest `keep` bytes; true when it dropped any.
+  bool dropAllButNewest(platform::SerialPort& port, std::size_t keep);
 
   Frame frame_{};
   std::array<uint8_t, kGdm705ReadLimit> scratch_{};
+  // The bytes after the last ETX of the previous GDM 705 read, at most a frame less its ETX.
+  std::array<uint8_t, kGdm705PayloadLength + 1> head_{};
+  std::size_t headLength_ = 0;
 };
 
 }  // namespace vq

@@ -240,6 +240,7 @@ bool Measurement::stop() {
 }
 
 void Measurement::restart() {
+  ctx_.acquisition.newSeries();
   ctx_.tables.ring.reset(ctx_.updateRateMs, ctx_.clock.now());
   ctx_.bus.send(WindowId::BigTextPane, redraw());
   ctx_.bus.send(WindowId::ChartView, redraw());

@@ -402,6 +402,19 @@ int PosixSerialPort::drainInput() {
   return breakError != 0 ? breakError : error != 0 ? error : pullError;
 }
 
+int PosixSerialPort::discardInput() {
+  Use use(*this);
+  if (!use) return EBADF;
+  std::lock_guard lock(inputMutex_);
+  const int error = tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno;
+  input_.clear();
+  eventCharSeen_ = false;
+  // The next byte begins the answer to the poll that follows; the run lengths learned still hold.
+  anchored_ = true;
+  sinceEvent_ = 0;
+  return error;
+}
+
 // ---- reading ---------------------------------------------------------------------------------
 
 IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {

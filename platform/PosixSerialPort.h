@@ -64,6 +64,7 @@ class PosixSerialPort final : public SerialPort {
   IoResult waitForEventChar(std::chrono::milliseconds limit) override;
   std::size_t bytesInInputQueue() override;
   int drainInput() override;
+  int discardInput() override;
   int clearBreak() override;
   int setDtr(bool on) override;
   int setRts(bool on) override;

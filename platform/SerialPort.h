@@ -10,7 +10,8 @@
 // (startEvent), since the owner may replace PortRecord::handle at the next open.
 //
 // Threads:
-// - Reading side (read, waitForEventChar, watchEventChar, bytesInInputQueue, drainInput): one
+// - Reading side (read, waitForEventChar, watchEventChar, bytesInInputQueue, drainInput,
+//   discardInput): one
 //   thread at a time; a second caller waits until the first has returned. The port's reader
 //   thread reads; before it starts, the thread that opened the port may drain and read (line
 //   check, data check, detection probe).
@@ -146,6 +147,10 @@ class SerialPort {
   virtual std::size_t bytesInInputQueue() = 0;
   // Clears a break, then discards every received byte. 0 or errno.
   virtual int drainInput() = 0;
+  // Discards every received byte before a poll goes out, so that its answer is the next thing
+  // read: forgets an event character that has come, and counts the frame that follows from here.
+  // What the port has learned of the line's frames stays (unlike drainInput). 0 or errno.
+  virtual int discardInput() { return drainInput(); }
 
   // 0 or errno; a device without modem lines or break control gives 0.
   virtual int clearBreak() = 0;

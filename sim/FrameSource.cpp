@@ -79,6 +79,17 @@ Transmission FrameSource::transmissionAt(uint64_t n) const {
     }
   }
   tx.bytes += frame;
+  if (o.trail > 0 && every(o.trailEvery, n)) {
+    for (int i = 0; i < o.trail; ++i) {
+      int b = o.trailByte;
+      // Random noise holds no end character: one of those is a fault of its own (trail_byte=13).
+      for (uint64_t k = 0; b < 0 || (o.trailByte < 0 && (b == 0x0D || b == 0x02 || b == 0x03));
+           ++k)
+        b = static_cast<int>(simHash(o.wave.seed ^ 0x7261696cu, n, (uint64_t{1} << 32) * k + i) &
+                             0xFF);
+      tx.bytes.push_back(static_cast<char>(b));
+    }
+  }
   if (o.splitAt > 0 && every(o.splitEvery, n) && tx.bytes.size() > 1) {
     tx.splitAt = std::min(static_cast<size_t>(o.splitAt), tx.bytes.size() - 1);
     tx.pauseMs = o.splitMs;

@@ -199,6 +199,11 @@ bool SimulatedMeter::writeCounted(const std::string& bytes, bool paced,
   return false;
 }
 
+std::vector<std::chrono::system_clock::time_point> SimulatedMeter::frameTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return frameTimes_;
+}
+
 void SimulatedMeter::readPolls() {
   char buf[256];
   for (;;) {
@@ -346,8 +351,15 @@ void SimulatedMeter::serveOnce() {
     while (pendingPolls_ > 0 && !interrupted()) {
       --pendingPolls_;
       if (silentNow()) continue;
+      ++answers_;
       if (!o.fast && !pause(milliseconds(o.delayMs))) return;
+      if (o.lateEvery > 0 && answers_ % static_cast<uint64_t>(o.lateEvery) == 0 &&
+          !pause(milliseconds(o.lateMs)))
+        return;
       if (!sendFrame()) return;
+      if (o.twiceEvery > 0 && answers_ % static_cast<uint64_t>(o.twiceEvery) == 0 &&
+          !sendFrame(true))
+        return;
       // Polls that came in meanwhile are answered in turn.
       readPolls();
     }
@@ -359,20 +371,27 @@ void SimulatedMeter::serveOnce() {
   if (!silentNow()) sendFrame();
 }
 
-bool SimulatedMeter::sendFrame() {
+bool SimulatedMeter::sendFrame(bool again) {
   Transmission tx;
   bool paced = true;
-  const uint64_t n = frames_ + 1;
+  const uint64_t n = again ? frames_.load() : frames_ + 1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     tx = source_.transmissionAt(n);
     paced = !source_.options().fast;
   }
+  std::atomic<uint64_t> repeats{0};
+  std::atomic<uint64_t>& counter = again ? repeats : frames_;
   const bool ok = tx.splitAt > 0 ? writeBytes(tx.bytes.substr(0, tx.splitAt), paced) &&
                                        pause(milliseconds(tx.pauseMs)) &&
-                                       writeCounted(tx.bytes.substr(tx.splitAt), paced, frames_)
-                                 : writeCounted(tx.bytes, paced, frames_);
+                                       writeCounted(tx.bytes.substr(tx.splitAt), paced, counter)
+                                 : writeCounted(tx.bytes, paced, counter);
   if (!ok) return false;
+  if (!again && recordTimes_.load()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frameTimes_.push_back(std::chrono::system_clock::now());
+  }
+  if (again) return pty_.isOpen();
   afterFrame();
   return pty_.isOpen();
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/FrameSource.h"
 #include "sim/Pty.h"
@@ -72,6 +73,11 @@ class SimulatedMeter {
   uint64_t framesSent() const { return frames_.load(); }
   uint64_t screensSent() const { return screens_.load(); }
   uint64_t appearances() const { return appearances_.load(); }
+  // When each frame's last byte went out (frame n at index n - 1; a repeated answer keeps the
+  // time of its first copy), for tests that check how old a reading is. Off until asked for, so
+  // a long run keeps no list.
+  void recordFrameTimes() { recordTimes_.store(true); }
+  std::vector<std::chrono::system_clock::time_point> frameTimes() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -80,7 +86,8 @@ class SimulatedMeter {
   void run();
   void handleRequests();
   void serveOnce();
-  bool sendFrame();
+  // Sends frame `n`; `again`: the frame sent last, once more.
+  bool sendFrame(bool again = false);
   bool sendScreenNow();
   bool writeBytes(const std::string& bytes, bool paced);
   bool writeCounted(const std::string& bytes, bool paced, std::atomic<uint64_t>& counter);
@@ -124,9 +131,12 @@ class SimulatedMeter {
   std::atomic<uint64_t> frames_{0};
   std::atomic<uint64_t> screens_{0};
   std::atomic<uint64_t> appearances_{0};
+  std::atomic<bool> recordTimes_{false};
+  std::vector<std::chrono::system_clock::time_point> frameTimes_;  // under mutex_
 
   // The meter's thread alone uses these (start() before the thread runs).
   uint64_t pendingPolls_ = 0;
+  uint64_t answers_ = 0;  // polls answered
   Clock::time_point nextStreamFrame_{};
   Silence silence_ = Silence::Before;
   std::optional<Clock::time_point> silentUntil_;

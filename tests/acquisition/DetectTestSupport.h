@@ -97,6 +97,7 @@ class TestLine final : public platform::SerialPort {
   }
   std::size_t bytesInInputQueue() override { return inner_->bytesInInputQueue(); }
   int drainInput() override { return inner_->drainInput(); }
+  int discardInput() override { return inner_->discardInput(); }
   int clearBreak() override { return inner_->clearBreak(); }
   int setDtr(bool on) override { return inner_->setDtr(on); }
   int setRts(bool on) override { return inner_->setRts(on); }

@@ -32,6 +32,12 @@ class FakeSerialPort : public platform::SerialPort {
     std::lock_guard lock(mutex_);
     drainAnswer_ = std::move(bytes);
   }
+  // After each drain these chunks arrive, each ended by a gap (the rest of a frame the drain
+  // landed in, then whole frames).
+  void answerDrainsWith(std::vector<std::string> chunks) {
+    std::lock_guard lock(mutex_);
+    drainChunks_ = std::move(chunks);
+  }
   void failConfigure(platform::ConfigureStep step, int error) {
     std::lock_guard lock(mutex_);
     configureResult_ = {step, error};
@@ -63,6 +69,10 @@ class FakeSerialPort : public platform::SerialPort {
   int drains() const {
     std::lock_guard lock(mutex_);
     return drains_;
+  }
+  int discards() const {
+    std::lock_guard lock(mutex_);
+    return discards_;
   }
   bool closed() const {
     std::lock_guard lock(mutex_);
@@ -147,6 +157,14 @@ class FakeSerialPort : public platform::SerialPort {
     chunks_.clear();
     eventSeen_ = false;
     feedLocked(drainAnswer_);
+    for (const std::string& chunk : drainChunks_) feedLocked(chunk);
+    return 0;
+  }
+  int discardInput() override {
+    std::lock_guard lock(mutex_);
+    ++discards_;
+    chunks_.clear();
+    eventSeen_ = false;
     return 0;
   }
   int clearBreak() override { return 0; }
@@ -174,6 +192,7 @@ class FakeSerialPort : public platform::SerialPort {
   std::deque<std::string> chunks_;
   std::string pollAnswer_;
   std::string drainAnswer_;
+  std::vector<std::string> drainChunks_;
   std::string written_;
   std::vector<platform::LineSettings> configured_;
   std::vector<platform::Timeouts> timeouts_;
@@ -185,6 +204,7 @@ class FakeSerialPort : public platform::SerialPort {
   bool eventSeen_ = false;
   int watchCalls_ = 0;
   int drains_ = 0;
+  int discards_ = 0;
   bool interrupted_ = false;
   bool closed_ = false;
 };

@@ -65,6 +65,10 @@ class WatchedPort : public platform::SerialPort {
     check();
     return real_->drainInput();
   }
+  int discardInput() override {
+    check();
+    return real_->discardInput();
+  }
   int clearBreak() override { return real_->clearBreak(); }
   int setDtr(bool on) override { return real_->setDtr(on); }
   int setRts(bool on) override { return real_->setRts(on); }

@@ -131,6 +131,7 @@ inline SimOptions scaledSimOptions(SimOptions o) {
   o.silentMs = scale(o.silentMs);
   o.reappearMs = scale(o.reappearMs);
   o.delayMs = scale(o.delayMs);
+  o.lateMs = scale(o.lateMs);
   // A fast GDM 705 streams as fast as it sensibly can already.
   if (o.intervalMs || !o.fast) o.intervalMs = scale(o.gdmIntervalMs());
   return o;

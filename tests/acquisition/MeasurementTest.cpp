@@ -46,7 +46,8 @@ TEST_F(StartTest, RunsWithEveryAssignedPortOpenedInOrder) {
   EXPECT_TRUE(acquisition.startEvent(2).isSet());
   EXPECT_TRUE(acquisition.pollEvent(0).isSet());
   EXPECT_TRUE(acquisition.pollEvent(2).isSet());
-  EXPECT_EQ(fakes[0]->written(), "DD");  // line check, then the first poll
+  EXPECT_EQ(fakes[0]->written(), "D");  // the line check; the reader writes the first poll
+  EXPECT_TRUE(tables.ports[0].pollPending);
   EXPECT_EQ(fakes[2]->written(), "");
   EXPECT_EQ(acquisition.connection(0), fakes[0]);
   // A new series at the rate, and the grid that goes with it.

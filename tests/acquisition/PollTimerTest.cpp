@@ -15,6 +15,12 @@ using acqtest::FakeSerialPort;
 using platform::WindowId;
 
 struct PollTimerTest : acqtest::MeasurementFixture {
+  static bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return done();
+  }
   void runWith(std::initializer_list<std::pair<int, int>> ports) {
     for (auto [port, type] : ports) {
       assign(port, type);
@@ -46,37 +52,60 @@ TEST_F(PollTimerTest, PortsWithAReadUnderwayOrAFrameWaitingAreSkipped) {
   tables.ports[1].frameReady = true;
   tables.ports[1].answered = true;
   acquisition.timerTick();
-  EXPECT_EQ(fakes[0]->written(), "");
-  EXPECT_EQ(fakes[1]->written(), "");
   EXPECT_TRUE(tables.ports[1].answered);
-  EXPECT_EQ(fakes[2]->written(), "D");
+  EXPECT_FALSE(acquisition.pollEvent(0).isSet());
+  EXPECT_FALSE(acquisition.pollEvent(1).isSet());
+  // Port 3's reader is asked for a poll; it writes the poll byte itself.
   EXPECT_TRUE(tables.ports[2].pollPending);
-  EXPECT_TRUE(tables.ports[2].writeOk);
   EXPECT_TRUE(acquisition.pollEvent(2).isSet());
   EXPECT_FALSE(acquisition.pollEvent(3).isSet());
+  for (int p = 0; p < kPortCount; ++p) EXPECT_EQ(fakes[p] ? fakes[p]->written() : "", "") << p;
+  // The monitor watches the cycle that is still outstanding.
+  EXPECT_TRUE(state.monitorEvent.isSet());
+}
+
+// The readers write the polls: each discards what waits on its line first, so that a late or
+// doubled answer of an earlier poll is not taken for this one.
+TEST_F(PollTimerTest, EachReaderDiscardsWhatWaitsThenWritesItsPoll) {
+  runWith({{0, meter::Metrix35}, {1, meter::Vc506}});
+  acquisition.start();
+  fakes[1]->watchEventChar();
+  acquisition.startReader(0);
+  acquisition.startReader(1);
+  fakes[0]->feed("DC -9.999  V \r");  // the late answer of a poll before
+  fakes[1]->feed("DC  9.999  V\r");
+  acquisition.timerTick();
+  ASSERT_TRUE(waitUntil([&] { return bus.count<platform::msg::Evaluate>(WindowId::MainFrame) == 1; }));
+  EXPECT_EQ(fakes[0]->written(), "D");
+  EXPECT_EQ(fakes[1]->written(), "D");
+  EXPECT_EQ(fakes[0]->discards(), 1);
+  EXPECT_EQ(std::string(tables.ports[0].frame.begin(), tables.ports[0].frame.begin() + 14),
+            "DC -1.234  V \r");
+  EXPECT_EQ(std::string(tables.ports[1].frame.begin(), tables.ports[1].frame.begin() + 13),
+            "DC  1.234  V\r");
+  EXPECT_TRUE(acquisition.shutdown());
 }
 
 TEST_F(PollTimerTest, SevenFailedWritesGiveAnOutputErrorNamingThePortAndTheOthersArePolled) {
   runWith({{0, meter::Metrix35}, {1, meter::Metrix35}, {2, meter::Metrix35}});
+  acquisition.start();
+  for (int p : {0, 1, 2}) acquisition.startReader(p);
   fakes[0]->failWrites(7);
   acquisition.timerTick();
+  ASSERT_TRUE(waitUntil([&] { return !bus.posted(WindowId::ChartView).empty(); }));
   EXPECT_FALSE(tables.ports[0].writeOk);
-  EXPECT_FALSE(tables.ports[0].pollPending);
-  EXPECT_FALSE(acquisition.pollEvent(0).isSet());
+  EXPECT_TRUE(waitUntil([&] { return !tables.ports[0].pollPending; }));
   for (int p : {1, 2}) {
+    EXPECT_TRUE(waitUntil([&] { return tables.ports[p].frameReady.load(); })) << p;
     EXPECT_EQ(fakes[p]->written(), "D") << p;
-    EXPECT_TRUE(tables.ports[p].pollPending) << p;
   }
-  // The monitor is told: it reports a port that stays so, and the cycles then go on without it.
-  EXPECT_TRUE(state.monitorEvent.isSet());
-  const auto sent = bus.sent(WindowId::ChartView);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], platform::Message(platform::msg::OutputError{"Output error\nPort : 1"}));
+  const auto posted = bus.posted(WindowId::ChartView);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0], platform::Message(platform::msg::OutputError{"Output error\nPort : 1"}));
 
-  tables.ports[1].pollPending = false;
-  tables.ports[2].pollPending = false;
   acquisition.timerTick();  // the next tick tries again
-  EXPECT_EQ(fakes[0]->written(), "D");
+  EXPECT_TRUE(waitUntil([&] { return fakes[0]->written() == "D"; }));
+  EXPECT_TRUE(acquisition.shutdown());
 }
 
 TEST_F(PollTimerTest, ATickAfterTheMeasurementEndedTouchesNothing) {
@@ -90,10 +119,14 @@ TEST_F(PollTimerTest, ATickAfterTheMeasurementEndedTouchesNothing) {
 
 TEST_F(PollTimerTest, SixFailedWritesStillPoll) {
   runWith({{0, meter::Metrix35}});
+  acquisition.start();
+  acquisition.startReader(0);
   fakes[0]->failWrites(6);
   acquisition.timerTick();
+  EXPECT_TRUE(waitUntil([&] { return tables.ports[0].frameReady.load(); }));
   EXPECT_EQ(fakes[0]->written(), "D");
-  EXPECT_TRUE(bus.sent(WindowId::ChartView).empty());
+  EXPECT_TRUE(bus.posted(WindowId::ChartView).empty());
+  EXPECT_TRUE(acquisition.shutdown());
 }
 
 // The readers against meters that answer at once, so that they finish their frames at nearly the
@@ -186,7 +219,9 @@ TEST_F(PollTimerTest, AtAFastRateAPollTheTimerSentIsNotSentAgainByTheNextCycle) 
   acquisition.timerTick();
   const int64_t ticked = state.lastPollTimeMs.load();
   ASSERT_TRUE(waitFor([&] { return state.lastPollTimeMs.load() != ticked; }));
-  EXPECT_EQ(fakes[1]->written(), "D");
+  // Port 2 has no reader to write its poll: its one request stays outstanding, and the next
+  // cycle asks no second time.
+  EXPECT_EQ(fakes[1]->written(), "");
   EXPECT_TRUE(tables.ports[1].pollPending);
   EXPECT_EQ(fakes[0]->written(), "DD");
   EXPECT_TRUE(acquisition.shutdown());

@@ -83,9 +83,9 @@ TEST_F(UpdateRateTest, DuringAMeasurementANewSeriesBeginsAtTheNewRate) {
   EXPECT_EQ(marker.markerInterval(), 60000);
   EXPECT_EQ(chartUpdates(),
             (std::vector<platform::Message>{platform::msg::RateMarker{}, platform::msg::Redraw{}}));
-  // Every meter polled at once, the fresh cycle without old frames.
-  EXPECT_EQ(fakes[0]->written(), "DDD");
+  // Every meter's reader asked for a poll at once, the fresh cycle without old frames.
   EXPECT_TRUE(tables.ports[0].pollPending);
+  EXPECT_TRUE(acquisition.pollEvent(0).isSet());
   EXPECT_FALSE(tables.ports[1].pollPending);
   EXPECT_TRUE(acquisition.pollEvent(1).isSet());
   EXPECT_FALSE(tables.ports[0].frameReady);
@@ -117,18 +117,18 @@ TEST_F(UpdateRateTest, TimerRestartFailureAsksRetryOrCancel) {
   EXPECT_FALSE(timer.running());
 }
 
-TEST_F(UpdateRateTest, PollThatCannotBeWrittenSkipsTheRest) {
+// The rate has changed whether a meter takes its poll or not: the ring and the recording must say
+// so, or the samples that follow would carry the old interval. The port's reader reports the
+// output error (PollTimerTest).
+TEST_F(UpdateRateTest, ANewSeriesBeginsAlsoWhenAPollCannotBeWritten) {
   run();
   const int before = tables.ring.count();
   fakes[0]->failWrites(7);
   session.rateCommand(500);
-  const auto updates = chartUpdates();
-  ASSERT_EQ(updates.size(), 1u);
-  const auto* error = std::get_if<platform::msg::OutputError>(&updates[0]);
-  ASSERT_NE(error, nullptr);
-  EXPECT_NE(error->text.view().find('1'), std::string_view::npos);  // names the port
-  EXPECT_EQ(tables.ring.count(), before);
-  EXPECT_FALSE(tables.ports[0].writeOk);
+  EXPECT_EQ(chartUpdates(),
+            (std::vector<platform::Message>{platform::msg::RateMarker{}, platform::msg::Redraw{}}));
+  ASSERT_EQ(tables.ring.count(), before + 1);
+  EXPECT_EQ(tables.ring.entry(before).markerInterval(), 500);
 }
 
 TEST_F(UpdateRateTest, CheckMarksAndEnabling) {
