@@ -23,8 +23,7 @@ ProbeResult probeMetrixAnswer(platform::SerialPort& port, const StopCheck& stopp
   return counted >= kMetrixProbeMinimum ? ProbeResult::Found : ProbeResult::NotFound;
 }
 
-platform::IoResult readStreamCheck(platform::SerialPort& port, uint8_t* buffer,
-                                   std::size_t count) {
+platform::IoResult readStreamCheck(platform::SerialPort& port, uint8_t* buffer, std::size_t count) {
   const platform::IoResult first = port.read(buffer, count);
   if (first.count == 0 || first.count >= kGdm705CheckMinimum ||
       first.status != platform::IoStatus::TimedOut)

@@ -43,8 +43,7 @@ ProbeResult probeMetrixAnswer(platform::SerialPort& port, const StopCheck& stopp
 // One read of the data check of a meter that sends by itself. A drain just before may land
 // inside a frame: a read that brings only its tail (some bytes, fewer than the minimum, ended by
 // the pause before the next frame) is followed by one more, which then begins with a frame.
-platform::IoResult readStreamCheck(platform::SerialPort& port, uint8_t* buffer,
-                                   std::size_t count);
+platform::IoResult readStreamCheck(platform::SerialPort& port, uint8_t* buffer, std::size_t count);
 
 // Up to four reads of 26 bytes (readStreamCheck): NotFound as soon as a read brings fewer than 8,
 // Found as soon as every byte of a read is a GDM 705 data byte.

@@ -83,8 +83,7 @@ Transmission FrameSource::transmissionAt(uint64_t n) const {
     for (int i = 0; i < o.trail; ++i) {
       int b = o.trailByte;
       // Random noise holds no end character: one of those is a fault of its own (trail_byte=13).
-      for (uint64_t k = 0; b < 0 || (o.trailByte < 0 && (b == 0x0D || b == 0x02 || b == 0x03));
-           ++k)
+      for (uint64_t k = 0; b < 0 || (o.trailByte < 0 && (b == 0x0D || b == 0x02 || b == 0x03)); ++k)
         b = static_cast<int>(simHash(o.wave.seed ^ 0x7261696cu, n, (uint64_t{1} << 32) * k + i) &
                              0xFF);
       tx.bytes.push_back(static_cast<char>(b));

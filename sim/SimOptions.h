@@ -39,9 +39,9 @@ struct SimOptions {
   int shiftByte = ' ';
   int trail = 0;  // bytes of noise sent after a frame (never an end character unless trailByte)
   int trailEvery = 1;
-  int trailByte = -1;   // -1: random bytes
-  int twiceEvery = 0;   // a polled meter answers every N-th poll twice; 0 never
-  int lateEvery = 0;    // a polled meter answers every N-th poll lateMs late; 0 never
+  int trailByte = -1;  // -1: random bytes
+  int twiceEvery = 0;  // a polled meter answers every N-th poll twice; 0 never
+  int lateEvery = 0;   // a polled meter answers every N-th poll lateMs late; 0 never
   int lateMs = 0;
   int vanishAfter = 0;  // the meter disappears after this many frames; 0 never
   int reappearMs = -1;  // and comes back at the same link after this long; -1 never

@@ -83,8 +83,7 @@ struct FaultyLines {
 // The faults of the polled meters, and the GDM 705's stream cut into pieces on the way.
 const FaultyLines kFaultyLines[] = {
     {"AnAnswerComesLate",
-     {"metrix375:late_every=6,late_ms=2800", "vc506:late_every=6,late_ms=2800", nullptr,
-      "gdm705"}},
+     {"metrix375:late_every=6,late_ms=2800", "vc506:late_every=6,late_ms=2800", nullptr, "gdm705"}},
     {"APollIsAnsweredTwice",
      {"metrix375:twice_every=4", "vc506:twice_every=4", "metrix45:twice_every=1", "gdm705"}},
     {"AStrayEndCharacterFollowsALine",
@@ -120,7 +119,8 @@ TEST_P(FreshReadings, NoReadingIsOlderThanItsCycle) {
                              << ages.readings << " readings stale; " << ages.firstStale;
     EXPECT_EQ(ages.unknown, 0) << row.name << ", COM" << p + 1 << ": " << ages.firstUnknown;
     // A late answer and the noise cost a reading now and then, never most of them.
-    EXPECT_GE(ages.readings, static_cast<int>(taken.size()) * 2 / 3) << row.name << ", COM" << p + 1;
+    EXPECT_GE(ages.readings, static_cast<int>(taken.size()) * 2 / 3)
+        << row.name << ", COM" << p + 1;
   }
 }
 
@@ -134,7 +134,8 @@ TEST_F(LiveFixture, AMetrixPortFedAStreamIsReportedAndTheOthersGoOn) {
   addMeter(1, "gdm705:value=7.5");
   addMeter(2, "vc506:value=2.5");
   addMeter(3, "metrix45:value=3.75");
-  applyMeterTypes(tables, queue, {meter::Metrix375, meter::Metrix35, meter::Vc506, meter::Metrix45});
+  applyMeterTypes(tables, queue,
+                  {meter::Metrix375, meter::Metrix35, meter::Vc506, meter::Metrix45});
   ASSERT_EQ(session.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes().back().text);
   ASSERT_TRUE(runUntil([&] { return sampleCount() >= 8; }, 30)) << sampleCount() << " samples";
@@ -174,10 +175,9 @@ TEST_P(StreamPhase, StartFindsTheStreamingMeter) {
   catalogue.applyLanguage(Language::English);
   platform::testing::ScriptedUi ui;
   std::shared_ptr<FakeSerialPort> line = lineDrainedAt(GetParam());
-  ConnectionSetup setup(catalogue, ui,
-                        [&](int, std::string&) -> std::shared_ptr<platform::SerialPort> {
-                          return line;
-                        });
+  ConnectionSetup setup(
+      catalogue, ui,
+      [&](int, std::string&) -> std::shared_ptr<platform::SerialPort> { return line; });
   EXPECT_NE(setup.setUp(0, meter::Gdm705), nullptr);
   EXPECT_TRUE(ui.messageBoxes().empty())
       << "drained after " << GetParam() << " bytes: " << ui.messageBoxes().front().text;

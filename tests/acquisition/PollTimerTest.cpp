@@ -75,7 +75,8 @@ TEST_F(PollTimerTest, EachReaderDiscardsWhatWaitsThenWritesItsPoll) {
   fakes[0]->feed("DC -9.999  V \r");  // the late answer of a poll before
   fakes[1]->feed("DC  9.999  V\r");
   acquisition.timerTick();
-  ASSERT_TRUE(waitUntil([&] { return bus.count<platform::msg::Evaluate>(WindowId::MainFrame) == 1; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return bus.count<platform::msg::Evaluate>(WindowId::MainFrame) == 1; }));
   EXPECT_EQ(fakes[0]->written(), "D");
   EXPECT_EQ(fakes[1]->written(), "D");
   EXPECT_EQ(fakes[0]->discards(), 1);
