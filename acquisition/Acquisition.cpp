@@ -126,7 +126,7 @@ void Acquisition::timerTick() {
     monitorDue = true;
     if (port.pollPending.load() || port.frameReady.load()) continue;
     port.answered.store(false);
-    if (type != meter::Gdm705) {
+    if (isPolled(type)) {
       requestPoll(p);
     } else {
       workers_[p].pollEvent.set();
@@ -142,7 +142,7 @@ bool Acquisition::pollAll() {
     PortRecord& port = tables_.ports[p];
     const int type = runType_[p].load();
     if (type == meter::None || port.pollPending.load()) continue;
-    if (type != meter::Gdm705) {
+    if (isPolled(type)) {
       requestPoll(p);
     } else {
       port.pollPending.store(false);

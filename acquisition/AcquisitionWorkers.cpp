@@ -48,7 +48,7 @@ void Acquisition::readerMain(int p) {
       if (state_.terminateThreads.load()) break;
       continue;
     }
-    const bool polled = type != meter::Gdm705;
+    const bool polled = isPolled(type);
     // Nothing of the last run's stream may begin this run's first frame.
     reader.forgetHead();
     uint64_t series = series_.load();
@@ -231,9 +231,9 @@ void Acquisition::fastPoll() {
     const int type = runType_[q].load();
     // A port the timer has asked since the evaluation keeps that one request: a second poll
     // would queue a second answer.
-    if (type != meter::None && type != meter::Gdm705 && !port.frameReady.load()) {
+    if (isPolled(type) && !port.frameReady.load()) {
       requestPoll(q);
-    } else if (type == meter::Gdm705 && !port.pollPending.load()) {
+    } else if (type != meter::None && !isPolled(type) && !port.pollPending.load()) {
       // The flag before the signal: the reader clears it after its read, which may be over
       // before this thread goes on. The other way round the flag stayed set with no read under
       // way, and neither the timer nor setUpdateRate polled that GDM 705 again.
@@ -307,7 +307,7 @@ void Acquisition::monitorRepoll(int& failedChecks) {
     const int type = runType_[q].load();
     if (type == meter::None || port.frameReady.load() || port.answered.load()) continue;
     silent[q] = anySilent = true;
-    if (type == meter::Gdm705) {
+    if (!isPolled(type)) {
       workers_[q].pollEvent.set();
     } else if (!requestPoll(q)) {
       // Its reader is inside a read that waits for an answer: ask the meter once more.

@@ -4,9 +4,6 @@ namespace vq {
 
 namespace {
 
-constexpr const char* kMeterNames[kComMeterChoices] = {
-    "", "Metrix 3 1/2", "Metrix 3 3/4", "Metrix 4 1/2", "VC 506", "GDM 705"};
-
 bool locate(int id, int& port, int& choice) {
   for (port = 0; port < kPortCount; ++port)
     for (choice = 0; choice < kComMeterChoices; ++choice)
@@ -28,7 +25,8 @@ std::string ComMeterModel::portLabel(int port) { return "Com " + std::to_string(
 
 std::string ComMeterModel::choiceCaption(int choice) const {
   if (choice == meter::None) return catalogue_.text(Row::NoMeter);
-  return choice > 0 && choice < kComMeterChoices ? kMeterNames[choice] : "";
+  const MeterRow* row = choice < kComMeterChoices ? meterRow(choice) : nullptr;
+  return row != nullptr ? row->name : "";
 }
 
 std::string ComMeterModel::cancelCaption() const { return catalogue_.text(Row::Abort); }

@@ -135,8 +135,8 @@ IoResult exchangeLineCheck(SerialPort& connection, std::chrono::milliseconds pau
 }
 
 // The check of Start, without its messages: the meter at the port answers as its type does.
-bool meterAnswers(SerialPort& connection, int meterType, const WorkerTiming& timing) {
-  if (meterType == meter::Gdm705) {
+bool meterAnswers(SerialPort& connection, const MeterRow& row, const WorkerTiming& timing) {
+  if (row.startCheck == StartCheck::DataCheck) {
     connection.drainInput();
     uint8_t buffer[kGdm705CheckBytes];
     return readStreamCheck(connection, buffer, sizeof buffer).count >= kGdm705CheckMinimum;
@@ -149,29 +149,22 @@ bool meterAnswers(SerialPort& connection, int meterType, const WorkerTiming& tim
 
 std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port, int meterType,
                                              const WorkerTiming& timing) {
-  if (!opener || meterType == meter::None) return nullptr;
+  const MeterRow* row = meterRow(meterType);
+  if (!opener || row == nullptr) return nullptr;
   std::string error;
   std::shared_ptr<SerialPort> connection = opener(port, error);
   if (!connection) return nullptr;
-  const bool gdm = meterType == meter::Gdm705;
-  const platform::Timeouts& working = gdm ? platform::kGdm705Timeouts
-                                      : meterType == meter::Vc506
-                                          ? platform::kVc506WorkingTimeouts
-                                          : platform::kMetrixWorkingTimeouts;
   // A device at the path again need not be the meter that went away: its readings count only
   // once it has passed the check of a Start.
-  if (!connection
-           ->configure(platform::lineSettingsFor(gdm ? LineVariant::StartGdm705
-                                                     : LineVariant::StartMetrixVc506))
-           .ok() ||
-      !meterAnswers(*connection, meterType, timing) ||
-      connection->setTimeouts(timing.readTimeouts(working)) != 0) {
+  if (!connection->configure(platform::lineSettingsFor(row->startLine)).ok() ||
+      !meterAnswers(*connection, *row, timing) ||
+      connection->setTimeouts(timing.readTimeouts(row->workingTimeouts)) != 0) {
     connection->close();
     return nullptr;
   }
   // What waited on the line is of no poll of ours.
   connection->drainInput();
-  if (meterType == meter::Vc506 || gdm) connection->watchEventChar();
+  if (row->waitsForEndChar) connection->watchEventChar();
   return connection;
 }
 
@@ -187,26 +180,23 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
     return nullptr;
   }
 
-  bool ready;
-  if (meterType == meter::Gdm705) {
-    ready = configure(port, *connection, LineVariant::StartGdm705) && dataCheck(port, *connection);
+  const MeterRow* row = meterRow(meterType);
+  bool ready = row != nullptr && configure(port, *connection, row->startLine);
+  if (ready && row->startCheck == StartCheck::DataCheck) {
+    ready = dataCheck(port, *connection);
     // The run reads with the start time-outs, scaled like the others' working ones; the data
     // check had them whole, so that a slow first frame still counts.
     if (ready && timing_.readTimeoutDivisor > 1)
-      ready = connection->setTimeouts(timing_.readTimeouts(platform::kGdm705Timeouts)) == 0;
-  } else {
-    const platform::Timeouts& working = meterType == meter::Vc506
-                                            ? platform::kVc506WorkingTimeouts
-                                            : platform::kMetrixWorkingTimeouts;
-    ready = configure(port, *connection, LineVariant::StartMetrixVc506) &&
-            lineCheck(port, *connection, working);
+      ready = connection->setTimeouts(timing_.readTimeouts(row->workingTimeouts)) == 0;
+  } else if (ready) {
+    ready = lineCheck(port, *connection, row->workingTimeouts);
   }
   if (!ready) {
     connection->close();
     return nullptr;
   }
   // Set before the reader starts, so that an answer to the first poll cannot come before it.
-  if (meterType == meter::Vc506 || meterType == meter::Gdm705) connection->watchEventChar();
+  if (row->waitsForEndChar) connection->watchEventChar();
   return connection;
 }
 

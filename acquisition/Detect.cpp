@@ -163,6 +163,7 @@ Detector::PortFinding Detector::probePort(int port, DetectionKind kind, Language
   const StopCheck stop = [this] { return stopping(); };
   const std::string trying = Catalogue::text(language, Row::Trying) + deviceName(port);
 
+  bool asked = false;  // the user named the meter, or none
   if (kind == DetectionKind::Full) {
     postStatus(trying + " Metrix");
     handle->configure(platform::lineSettingsFor(platform::LineVariant::Detect1200));
@@ -170,9 +171,11 @@ Detector::PortFinding Detector::probePort(int port, DetectionKind kind, Language
     const ProbeResult answer = probeMetrixAnswer(*handle, stop);
     if (answer == ProbeResult::Found) {
       MeterTypeDialogModel model(port + 1);
-      // Only OK takes the choice; any other way out leaves the preselected Metrix 3 1/2.
+      // Only OK takes the choice; any other way out leaves the preselected type.
       const bool ok = ctx_.detectUi.runMeterTypeDialog(model);
-      finding.meterType = ok ? model.chosenMeterType() : meter::Metrix35;
+      finding.meterType =
+          ok ? model.chosenMeterType() : MeterTypeDialogModel(port + 1).chosenMeterType();
+      asked = true;
     }
     if (answer == ProbeResult::Stopped || stopping()) {
       release();
@@ -180,7 +183,7 @@ Detector::PortFinding Detector::probePort(int port, DetectionKind kind, Language
     }
   }
 
-  if (finding.meterType == meter::None) {
+  if (!asked && finding.meterType == meter::None) {
     postStatus(trying + " GDM705");
     handle->configure(platform::lineSettingsFor(platform::LineVariant::DetectGdm705));
     handle->drainInput();
@@ -189,7 +192,13 @@ Detector::PortFinding Detector::probePort(int port, DetectionKind kind, Language
       release();
       return {true, meter::None};
     }
-    if (data == ProbeResult::Found) finding.meterType = meter::Gdm705;
+    if (data == ProbeResult::Found) {
+      for (const MeterRow& row : meterRows())
+        if (row.startCheck == StartCheck::DataCheck) {
+          finding.meterType = row.type;
+          break;
+        }
+    }
   }
   release();
   return finding;

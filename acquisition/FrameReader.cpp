@@ -13,18 +13,17 @@ using platform::IoStatus;
 using platform::SerialPort;
 
 bool FrameReader::read(int meterType, SerialPort& port, const std::atomic<bool>& stopRequested) {
-  switch (meterType) {
-    case meter::Metrix35:
-    case meter::Metrix375:
-    case meter::Metrix45:
+  const MeterRow* row = meterRow(meterType);
+  if (row == nullptr) return false;
+  switch (row->frameRule) {
+    case FrameRule::FixedCr:
       return readMetrix(meterType, port, stopRequested);
-    case meter::Vc506:
+    case FrameRule::NewestLine:
       return readVc506(port, stopRequested);
-    case meter::Gdm705:
+    case FrameRule::StxEtx:
       return readGdm705(port, stopRequested);
-    default:
-      return false;
   }
+  return false;
 }
 
 bool FrameReader::readMetrix(int meterType, SerialPort& port,

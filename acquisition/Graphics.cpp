@@ -31,7 +31,8 @@ GraphicsStartResult startGraphicsMode(const GraphicsStartContext& ctx) {
 
   int port = -1;
   for (int k = kPortCount - 1; k >= 0 && port < 0; --k) {
-    if (ctx.tables.ports[k].meterType == meter::Gdm705) port = k;
+    const MeterRow* row = meterRow(ctx.tables.ports[k].meterType);
+    if (row != nullptr && row->sendsScreens) port = k;
   }
   if (port < 0) {
     return ctx.detection.startDetection(DetectionKind::Gdm705Only)

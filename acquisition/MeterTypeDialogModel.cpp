@@ -6,18 +6,29 @@
 namespace vq {
 
 namespace {
-constexpr const char* kRadioLabels[kMeterTypeRadioCount] = {"Metrix 3 1/2 ", "Metrix 3 3/4",
-                                                            "Metrix 4 1/2", "VC 506"};
+
+// The dialog's text of the first type carries a space of its own.
+constexpr const char* kFirstLabel = "Metrix 3 1/2 ";
+
 }  // namespace
 
-MeterTypeDialogModel::MeterTypeDialogModel(int portNumber) : portNumber_(portNumber) {}
+MeterTypeDialogModel::MeterTypeDialogModel(int portNumber) : portNumber_(portNumber) {
+  members_.fill(1);
+  members_[0] = 0;
+}
 
 std::string MeterTypeDialogModel::text(Language language) const {
   return substituteNumber(Catalogue::text(language, Row::MeterFoundWhichType), portNumber_);
 }
 
 const char* MeterTypeDialogModel::radioLabel(int index) {
-  return index >= 0 && index < kMeterTypeRadioCount ? kRadioLabels[index] : "";
+  if (index < 0 || index >= kMeterTypeCount) return "";
+  return index == 0 ? kFirstLabel : meterRows()[static_cast<std::size_t>(index)].name;
+}
+
+std::string MeterTypeDialogModel::radioText(int index, Language language) {
+  if (index == kMeterTypeCount) return Catalogue::text(language, Row::NoMeter);
+  return radioLabel(index);
 }
 
 void MeterTypeDialogModel::click(int index) {
@@ -30,10 +41,10 @@ int MeterTypeDialogModel::member(int index) const {
 }
 
 int8_t MeterTypeDialogModel::chosenMeterType() const {
-  for (int i = 0; i < kMeterTypeRadioCount; ++i) {
-    if (members_[i] == 0) return static_cast<int8_t>(i + 1);
+  for (int i = 0; i < kMeterTypeCount; ++i) {
+    if (members_[i] == 0) return meterRows()[static_cast<std::size_t>(i)].type;
   }
-  return 1;
+  return meter::None;
 }
 
 }  // namespace vq

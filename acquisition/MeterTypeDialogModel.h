@@ -1,8 +1,10 @@
 #pragma once
 // The meter type question of the detection as a plain model: the text
-// "... COM%d ..." with the port number, four radio buttons "Metrix 3 1/2 ", "Metrix 3 3/4",
-// "Metrix 4 1/2" and "VC 506", each with a member that is 0 when it is chosen and 1 otherwise.
-// "Metrix 3 1/2 " is chosen when the dialog opens. OK is the only button.
+// "... COM%d ..." with the port number, and a radio button for every meter type of the table
+// ("Metrix 3 1/2 ", "Metrix 3 3/4", "Metrix 4 1/2", "VC 506", "GDM 705") and one for no meter, so
+// that a meter the probe took for another kind can still be named. Each radio has a member that is
+// 0 when it is chosen and 1 otherwise. The first type is chosen when the dialog opens. OK is the
+// only button.
 //
 // Ownership and threads: the detection makes one per question on its own thread and hands it to
 // DetectUi, whose backend shows the dialog on the user-interface thread while the detection
@@ -12,11 +14,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/MeterTable.h"
 #include "platform/Language.h"
 
 namespace vq {
 
-inline constexpr int kMeterTypeRadioCount = 4;
+inline constexpr int kMeterTypeRadioCount = kMeterTypeCount + 1;
 
 class MeterTypeDialogModel {
  public:
@@ -26,19 +29,22 @@ class MeterTypeDialogModel {
   int portNumber() const { return portNumber_; }
   // The question (control 1098): Row::MeterFoundWhichType with the port number.
   std::string text(Language language) const;
-  // The radio buttons (controls 1000..1003), left to right.
+  // The radio buttons (controls 1000..1005), top to bottom: a meter type's name ("" for the
+  // last one, no meter), and its text as shown.
   static const char* radioLabel(int index);
+  static std::string radioText(int index, Language language);
   static constexpr int radioControlId(int index) { return 1000 + index; }
 
-  // A click on radio `index` (0..3) chooses it alone; other indices are ignored.
+  // A click on radio `index` (0..kMeterTypeRadioCount - 1) chooses it alone; other indices are
+  // ignored.
   void click(int index);
   int member(int index) const;
-  // The MeterType code of the chosen radio: 1 Metrix 3 1/2 .. 4 VC 506.
+  // The MeterType code of the chosen radio; meter::None for no meter.
   int8_t chosenMeterType() const;
 
  private:
   int portNumber_;
-  std::array<int, kMeterTypeRadioCount> members_{0, 1, 1, 1};
+  std::array<int, kMeterTypeRadioCount> members_{};
 };
 
 }  // namespace vq

@@ -298,19 +298,8 @@ Reading decodeGdm705(const Frame& f) {
 }
 
 Reading decode(int meterType, const Frame& frame, int32_t countRange) {
-  switch (meterType) {
-    case meter::Metrix35:
-    case meter::Metrix375:
-      return decodeMetrix3(frame, countRange);
-    case meter::Metrix45:
-      return decodeMetrix45(frame, countRange);
-    case meter::Vc506:
-      return decodeVc506(frame);
-    case meter::Gdm705:
-      return decodeGdm705(frame);
-    default:
-      return Reading{};
-  }
+  const MeterRow* row = meterRow(meterType);
+  return row != nullptr ? row->decode(frame, countRange) : Reading{};
 }
 
 }  // namespace vq

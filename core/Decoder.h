@@ -19,8 +19,8 @@ struct Reading {
   float value() const { return static_cast<float>(mantissa) * pow10f(exponent); }
 };
 
-// meterType 1 and 2: Metrix 3 1/2 and 3 3/4; 3: Metrix 4 1/2; 4: VC 506; 5: GDM 705.
-// Any other type gives a Reading that is not valid and carries no letters.
+// By the type's row of the meter table; any other type gives a Reading that is not valid and
+// carries no letters.
 Reading decode(int meterType, const Frame& frame, int32_t countRange);
 
 Reading decodeMetrix3(const Frame& frame, int32_t countRange);

@@ -291,8 +291,8 @@ void rebuildUnitTexts(Tables& tables, const std::array<Frame, kPortCount>& frame
 
     UnitResult r{};
     r.letter = unitLetterOf(tables, first);
-    const bool gdmFahrenheit =
-        firstIsPort && tables.ports[first].meterType == meter::Gdm705 && frames[first][0] == 'O';
+    const MeterRow* row = firstIsPort ? meterRow(tables.ports[first].meterType) : nullptr;
+    const bool gdmFahrenheit = row != nullptr && row->fahrenheitAfterO && frames[first][0] == 'O';
     unitTextOfLetter(r.letter, gdmFahrenheit, r.text);
 
     if (graph.operation[0] != op::None)

@@ -11,32 +11,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/MeterTable.h"
 #include "core/SampleRing.h"
 #include "core/TableSizes.h"
 #include "platform/Clock.h"
 
 namespace vq {
-
-namespace meter {
-inline constexpr int8_t None = 0;
-inline constexpr int8_t Metrix35 = 1;   // Metrix 3 1/2
-inline constexpr int8_t Metrix375 = 2;  // Metrix 3 3/4
-inline constexpr int8_t Metrix45 = 3;   // Metrix 4 1/2
-inline constexpr int8_t Vc506 = 4;
-inline constexpr int8_t Gdm705 = 5;
-inline constexpr int Count = 6;
-}  // namespace meter
-
-// Full-scale display counts per MeterType code, and which types carry the 4000-count mark.
-inline constexpr int32_t kCountRangeTable[meter::Count] = {0, 2000, 4000, 20000, 4000, 4000};
-inline constexpr bool kHas4000Mark[meter::Count] = {false, false, true, false, true, true};
-
-inline int32_t countRangeOf(int meterType) {
-  return (meterType >= 0 && meterType < meter::Count) ? kCountRangeTable[meterType] : 0;
-}
-inline bool has4000Mark(int meterType) {
-  return meterType >= 0 && meterType < meter::Count && kHas4000Mark[meterType];
-}
 
 // Operator codes of GraphRecord::operation and ::correctionOp.
 namespace op {
@@ -46,8 +26,6 @@ inline constexpr int32_t Sub = 2;
 inline constexpr int32_t Mul = 3;
 inline constexpr int32_t Div = 4;
 }  // namespace op
-
-using Frame = std::array<uint8_t, kFrameSize>;
 
 struct PortRecord {
   PortRecord() = default;

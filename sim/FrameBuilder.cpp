@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/MeterTraits.h"
+
 namespace vq {
 namespace {
 
@@ -151,19 +153,8 @@ std::string buildGdm705Frame(const DisplayReading& r, char status0, char status1
 
 std::string buildFrame(int meterType, const DisplayReading& r, bool vcLeadingNul, char gdmStatus0,
                        char gdmStatus1) {
-  switch (meterType) {
-    case 1:
-    case 2:
-      return buildMetrix3Frame(r);
-    case 3:
-      return buildMetrix45Frame(r);
-    case 4:
-      return buildVc506Frame(r, vcLeadingNul);
-    case 5:
-      return buildGdm705Frame(r, gdmStatus0, gdmStatus1);
-    default:
-      return {};
-  }
+  const MeterTraits* traits = meterTraits(meterType);
+  return traits != nullptr ? traits->build(r, vcLeadingNul, gdmStatus0, gdmStatus1) : std::string();
 }
 
 }  // namespace vq

@@ -1,5 +1,8 @@
 #include "sim/MeterTraits.h"
 
+#include "core/MeterTable.h"
+#include "sim/FrameBuilder.h"
+
 namespace vq {
 namespace {
 
@@ -19,15 +22,23 @@ const std::vector<SimFunction> kVc506Functions = {{"DC", "V"},  {"AC", "V"},  {"
 const std::vector<SimFunction> kGdm705Functions = {
     {"DC", "V"}, {"AC", "V"}, {"OH", "O"}, {"FR", "X"}, {"CA", "F"}, {"TEMP", "C"}, {"DI", "V"}};
 
+std::string metrix3(const DisplayReading& r, bool, char, char) { return buildMetrix3Frame(r); }
+std::string metrix45(const DisplayReading& r, bool, char, char) { return buildMetrix45Frame(r); }
+std::string vc506(const DisplayReading& r, bool nul, char, char) { return buildVc506Frame(r, nul); }
+std::string gdm705(const DisplayReading& r, bool, char s0, char s1) {
+  return buildGdm705Frame(r, s0, s1);
+}
+
 const MeterTraits kTraits[] = {
     {1, "metrix35", "Metrix 3 1/2", 2000, 4, "Mkmun", true, true, "LHM", kSlowByteMs,
-     kMetrix3Functions},
+     kMetrix3Functions, metrix3},
     {2, "metrix375", "Metrix 3 3/4", 4000, 4, "Mkmun", true, true, "LHM", kSlowByteMs,
-     kMetrix3Functions},
+     kMetrix3Functions, metrix3},
     {3, "metrix45", "Metrix 4 1/2", 20000, 5, "Mkmunp", true, true, "LHMR", kSlowByteMs,
-     kMetrix45Functions},
-    {4, "vc506", "VC 506", 4000, 4, "Mkmun", true, false, "", kSlowByteMs, kVc506Functions},
-    {5, "gdm705", "GDM 705", 4000, 4, "Mkmun", false, false, "", kFastByteMs, kGdm705Functions},
+     kMetrix45Functions, metrix45},
+    {4, "vc506", "VC 506", 4000, 4, "Mkmun", true, false, "", kSlowByteMs, kVc506Functions, vc506},
+    {5, "gdm705", "GDM 705", 4000, 4, "Mkmun", false, false, "", kFastByteMs, kGdm705Functions,
+     gdm705},
 };
 
 }  // namespace
@@ -49,17 +60,14 @@ std::string MeterTraits::functionList() const {
 }
 
 const MeterTraits* meterTraits(int type) {
-  return (type >= 1 && type <= 5) ? &kTraits[type - 1] : nullptr;
+  for (const MeterTraits& t : kTraits)
+    if (t.type == type) return &t;
+  return nullptr;
 }
 
 const MeterTraits* meterTraits(const std::string& keyOrNumber) {
-  if (keyOrNumber.size() == 1 && keyOrNumber[0] >= '1' && keyOrNumber[0] <= '5') {
-    return meterTraits(keyOrNumber[0] - '0');
-  }
-  for (const MeterTraits& t : kTraits) {
-    if (keyOrNumber == t.key) return &t;
-  }
-  return nullptr;
+  const MeterRow* row = meterRowOfKey(keyOrNumber.c_str());
+  return row != nullptr ? meterTraits(row->type) : nullptr;
 }
 
 }  // namespace vq

@@ -1,10 +1,13 @@
 #pragma once
-// What distinguishes the simulated meter types: display counts and digits, the prefixes their
-// frames can carry, the functions they show and the line speed that paces their bytes. Immutable
-// tables; any thread may read them.
+// The simulator's side of the meter table (core/MeterTable.h), one row per meter type with the
+// same code, key, name and polling: display counts and digits, the prefixes their frames can
+// carry, the functions they show, the line speed that paces their bytes and the frame builder.
+// Immutable tables; any thread may read them.
 
 #include <string>
 #include <vector>
+
+#include "sim/DisplayReading.h"
 
 namespace vq {
 
@@ -25,6 +28,9 @@ struct MeterTraits {
   const char* logicLevels;  // levels that can be shown: L low, H high, M middle, R rejected
   double byteMs;            // time of one byte on the line
   std::vector<SimFunction> functions;
+  // The bytes of one frame on the line (with STX and ETX where the meter sends them).
+  std::string (*build)(const DisplayReading& r, bool vcLeadingNul, char gdmStatus0,
+                       char gdmStatus1);
 
   const SimFunction* function(const std::string& name) const;
   std::string functionList() const;  // "AC, DC, ..." for error texts

@@ -119,7 +119,7 @@ bool SimulatedMeter::reappear() {
 void SimulatedMeter::sendScreen() { sendScreen(screenPattern(optionsCopy().screen)); }
 
 void SimulatedMeter::sendScreen(const ScreenImage& image) {
-  if (meterType_ != meter::Gdm705) return;
+  if (const MeterRow* row = meterRow(meterType_); row == nullptr || !row->sendsScreens) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     screenQueue_.push_back(image);
@@ -399,7 +399,7 @@ bool SimulatedMeter::sendFrame(bool again) {
 void SimulatedMeter::afterFrame() {
   const SimOptions o = optionsCopy();
   maybeStartSilence();
-  if (meterType_ == meter::Gdm705 && o.screenEvery > 0 &&
+  if (meterRow(meterType_) != nullptr && meterRow(meterType_)->sendsScreens && o.screenEvery > 0 &&
       frames_ % static_cast<uint64_t>(o.screenEvery) == 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     screenQueue_.push_back(screenPattern(o.screen));

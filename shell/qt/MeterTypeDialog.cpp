@@ -19,7 +19,7 @@ MeterTypeDialog::MeterTypeDialog(MeterTypeDialogModel& model, Language language,
   for (int i = 0; i < kMeterTypeRadioCount; ++i) {
     const int id = MeterTypeDialogModel::radioControlId(i);
     QRadioButton* radio =
-        dialogs::makeRadio(QString::fromLatin1(MeterTypeDialogModel::radioLabel(i)), this, id);
+        dialogs::makeRadio(dialogs::uiText(MeterTypeDialogModel::radioText(i, language)), this, id);
     connect(radio, &QRadioButton::clicked, this, [this, i] {
       model_.click(i);
       refresh();

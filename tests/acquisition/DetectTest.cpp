@@ -195,7 +195,7 @@ TEST_F(DetectTest, EveryMeterTypeIsFoundWithItsGraphAndTheFourThousandCountAdjus
   for (int k = 0; k < kPortCount; ++k) {
     EXPECT_EQ(tables.ports[k].meterType, types[k]) << k;
     // The decoders take the logic levels H and M from it: no waiting for the next program start.
-    EXPECT_EQ(tables.ports[k].countRange, kCountRangeTable[types[k]]) << k;
+    EXPECT_EQ(tables.ports[k].countRange, countRangeOf(types[k])) << k;
     const GraphRecord& g = tables.graphs[k];
     EXPECT_FALSE(g.slotFree) << k;
     EXPECT_EQ(g.source[0], k);
@@ -258,7 +258,7 @@ TEST_F(DetectTest, GdmOnlyDetectionProbesForTheGdmAloneAndStartsTheGraphicsMode)
   EXPECT_TRUE(detectUi.asked().empty());
   EXPECT_EQ(tables.ports[0].meterType, meter::Metrix35);
   EXPECT_EQ(tables.ports[2].meterType, meter::Gdm705);
-  EXPECT_EQ(tables.ports[2].countRange, kCountRangeTable[meter::Gdm705]);
+  EXPECT_EQ(tables.ports[2].countRange, countRangeOf(meter::Gdm705));
   for (const GraphRecord& g : tables.graphs) EXPECT_TRUE(g.slotFree);
   EXPECT_EQ(gdmStarts(), 1);
   EXPECT_EQ(starts(), 0);
@@ -378,14 +378,19 @@ TEST(MeterTypeDialogModelTest, PreselectsMetrixThreeAndAHalfAndKeepsOneRadioChos
   EXPECT_STREQ(MeterTypeDialogModel::radioLabel(0), "Metrix 3 1/2 ");
   EXPECT_STREQ(MeterTypeDialogModel::radioLabel(3), "VC 506");
 
-  const int8_t expected[] = {meter::Metrix35, meter::Metrix375, meter::Metrix45, meter::Vc506};
-  for (int radio : {3, 1, 2, 0}) {
+  // Every type of the table, and no meter: a GDM 705 that the 1200-baud probe took for a
+  // Metrix can be named for what it is.
+  EXPECT_STREQ(MeterTypeDialogModel::radioLabel(4), "GDM 705");
+  EXPECT_EQ(MeterTypeDialogModel::radioText(5, Language::English), "No Meter");
+  const int8_t expected[] = {meter::Metrix35, meter::Metrix375, meter::Metrix45,
+                             meter::Vc506,    meter::Gdm705,    meter::None};
+  for (int radio : {3, 1, 5, 4, 2, 0}) {
     model.click(radio);
     EXPECT_EQ(model.chosenMeterType(), expected[radio]);
     for (int i = 0; i < kMeterTypeRadioCount; ++i) EXPECT_EQ(model.member(i), i == radio ? 0 : 1);
   }
   model.click(2);
-  model.click(4);
+  model.click(6);
   model.click(-1);
   EXPECT_EQ(model.chosenMeterType(), meter::Metrix45);
 }

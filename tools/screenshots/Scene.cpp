@@ -37,7 +37,8 @@ constexpr uint8_t kEtx = 0x03;
 void storeFrame(int meterType, const std::string& bytes, Frame& frame) {
   frame.fill(0);
   std::string payload = bytes;
-  if (meterType == meter::Gdm705) {
+  if (const MeterRow* row = meterRow(meterType);
+      row != nullptr && row->frameRule == FrameRule::StxEtx) {
     const auto stx = bytes.find(static_cast<char>(kStx));
     const auto etx = bytes.find(static_cast<char>(kEtx), stx == std::string::npos ? 0 : stx);
     payload = stx == std::string::npos || etx == std::string::npos
@@ -169,7 +170,7 @@ void Scene::cycle() {
     PortRecord& port = tables_.ports[p];
     // The GDM 705 streams at its own pace; the cycle takes its latest frame.
     const uint64_t n =
-        port.meterType == meter::Gdm705
+        !isPolled(port.meterType)
             ? static_cast<uint64_t>(clock_->now().seconds - kStart) * 1000 / kGdmFrameMs + 1
             : cycles_;
     storeFrame(port.meterType, meters_[p].frameAt(n), port.frame);

@@ -39,7 +39,7 @@ int runDecode(const CommandArgs& args) {
   if (positional.size() > 2) return badArgument(kUsage, strayArgument(positional[2]));
 
   const std::optional<int32_t> type = parseInt32(positional[0]);
-  if (!type || *type < meter::Metrix35 || *type > meter::Gdm705)
+  if (!type || meterRow(*type) == nullptr)
     return badArgument(kUsage, "TYPE needs 1 to 5, not \"" + positional[0] + "\"");
   const std::optional<std::string> bytes = unescapeC(positional[1]);
   if (!bytes)

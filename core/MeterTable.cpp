@@ -1,0 +1,56 @@
+#include "core/MeterTable.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "core/Decoder.h"
+
+namespace vq {
+
+namespace {
+
+using platform::LineVariant;
+
+Reading decodeVc506Row(const Frame& frame, int32_t) { return decodeVc506(frame); }
+Reading decodeGdm705Row(const Frame& frame, int32_t) { return decodeGdm705(frame); }
+
+constexpr MeterRow kRows[] = {
+    {meter::Metrix35, "metrix35", "Metrix 3 1/2", 2000, false, true, FrameRule::FixedCr, 14, false,
+     LineVariant::StartMetrixVc506, platform::kMetrixWorkingTimeouts, StartCheck::LineCheck,
+     decodeMetrix3, false, false},
+    {meter::Metrix375, "metrix375", "Metrix 3 3/4", 4000, true, true, FrameRule::FixedCr, 14, false,
+     LineVariant::StartMetrixVc506, platform::kMetrixWorkingTimeouts, StartCheck::LineCheck,
+     decodeMetrix3, false, false},
+    {meter::Metrix45, "metrix45", "Metrix 4 1/2", 20000, false, true, FrameRule::FixedCr, 14, false,
+     LineVariant::StartMetrixVc506, platform::kMetrixWorkingTimeouts, StartCheck::LineCheck,
+     decodeMetrix45, false, false},
+    {meter::Vc506, "vc506", "VC 506", 4000, true, true, FrameRule::NewestLine, 30, true,
+     LineVariant::StartMetrixVc506, platform::kVc506WorkingTimeouts, StartCheck::LineCheck,
+     decodeVc506Row, false, false},
+    {meter::Gdm705, "gdm705", "GDM 705", 4000, true, false, FrameRule::StxEtx, 24, true,
+     LineVariant::StartGdm705, platform::kGdm705Timeouts, StartCheck::DataCheck, decodeGdm705Row,
+     true, true},
+};
+
+static_assert(std::size(kRows) == kMeterTypeCount);
+
+}  // namespace
+
+std::span<const MeterRow> meterRows() { return kRows; }
+
+const MeterRow* meterRow(int type) {
+  for (const MeterRow& row : kRows)
+    if (row.type == type) return &row;
+  return nullptr;
+}
+
+const MeterRow* meterRowOfKey(const char* keyOrNumber) {
+  if (keyOrNumber == nullptr) return nullptr;
+  for (const MeterRow& row : kRows)
+    if (std::strcmp(row.key, keyOrNumber) == 0 || std::to_string(row.type) == keyOrNumber)
+      return &row;
+  return nullptr;
+}
+
+}  // namespace vq
