@@ -217,6 +217,16 @@ std::optional<std::string> QtUi::fileDialog(const FileDialogRequest& request) {
   return result;
 }
 
+QString fileDialogFilter(const QString& wildcard) {
+  // A copy from another system may be "x.cmm": both letter cases are listed.
+  const QString lower = wildcard.toLower();
+  const QString upper = wildcard.toUpper();
+  QString filter = wildcard;
+  for (const QString& other : {upper, lower})
+    if (!filter.split(QLatin1Char(' ')).contains(other)) filter += QLatin1Char(' ') + other;
+  return filter;
+}
+
 std::optional<std::string> QtUi::showFileDialog(const FileDialogRequest& request) {
   QFileDialog dialog(parent_.data());
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -226,7 +236,7 @@ std::optional<std::string> QtUi::showFileDialog(const FileDialogRequest& request
   if (initial.contains(QLatin1Char('*')) || initial.contains(QLatin1Char('?'))) {
     // A wildcard as the initial name ("*.CMM") lists the matching files; there is no filter
     // list besides it.
-    dialog.setNameFilter(initial);
+    dialog.setNameFilter(fileDialogFilter(initial));
   } else if (!initial.isEmpty()) {
     dialog.selectFile(initial);
   }

@@ -79,4 +79,7 @@ class QtUi : public Ui {
   std::map<QString, OpenReport> reports_;  // user-interface thread only
 };
 
+// The file dialog's name filter for a wildcard initial name: "*.CMM" also lists "*.cmm".
+QString fileDialogFilter(const QString& wildcard);
+
 }  // namespace vq::platform

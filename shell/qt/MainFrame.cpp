@@ -14,6 +14,7 @@
 #include "core/Playback.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingWriter.h"
+#include "platform/qt/QtTranslations.h"
 #include "shell/CommandIds.h"
 #include "shell/MenuTable.h"
 #include "shell/StatusTexts.h"
@@ -310,6 +311,7 @@ void CMainFrame::createShortcuts() {
 
 void CMainFrame::setMenuLanguage(Language language) {
   menuLanguage_ = language;
+  platform::useQtTranslations(language);
   auto* bar = new QMenuBar(this);
   bar->setObjectName(QStringLiteral("menu%1").arg(menuResource(language)));
   for (const MenuBarPopup& popup : vq::menuBar(language)) {
