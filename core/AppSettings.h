@@ -31,6 +31,7 @@ struct AppSettings {
   int32_t xyGraphX = 0;
   int32_t xyGraphY = 1;
   WindowBox mainFrameRect;
+  bool mainFrameMaximised = false;  // mainFrameRect is then the box it returns to
   WindowBox bigTextRect;
   WindowBox barGraphRect;
   WindowBox pointerMeterRect;

@@ -255,6 +255,7 @@ LoadResult loadSettings(platform::ProfileStore& store, ScreenSize screen, Tables
       tables.ports[p].countRange = countRangeOf(types[p]);
     }
     decodeFenster(store.read(kProfileSection, kFensterName), screen, settings);
+    settings.mainFrameMaximised = store.read(kProfileSection, kMaximisedName) == "1";
     for (int s = 0; s < kGraphCount; ++s) {
       GraphRecord& g = tables.graphs[s];
       if (!decodeGraph(store.read(kProfileSection, graphValueName(s)), settings.currentLanguage,
@@ -293,6 +294,7 @@ bool saveSettings(platform::ProfileStore& store, const Tables& tables, const App
       windows.pointerMeter.value_or(settings.pointerMeterRect),
       windows.xy.value_or(settings.xyRect)};
   ok = store.write(kProfileSection, kFensterName, encodeFenster(boxes)) && ok;
+  ok = store.write(kProfileSection, kMaximisedName, windows.mainFrameMaximised ? "1" : "0") && ok;
   for (int s = 0; s < kGraphCount; ++s) {
     ok = store.write(kProfileSection, graphValueName(s),
                      encodeGraph(tables.graphs[s], settings.currentLanguage)) &&

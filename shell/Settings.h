@@ -33,6 +33,8 @@ namespace vq {
 inline constexpr const char* kProfileSection = "Orbanel";
 inline constexpr const char* kDatenName = "Daten";
 inline constexpr const char* kFensterName = "Fenster";
+// "1" when the main frame was closed maximised, "0" otherwise; missing reads as "0".
+inline constexpr const char* kMaximisedName = "Maximiert";
 inline constexpr std::size_t kDatenLength = 89;
 inline constexpr std::size_t kFensterLength = 100;
 inline constexpr std::size_t kGraphValueLength = 48;
@@ -103,12 +105,13 @@ void applyChosenLanguage(Language lang, AppSettings& settings, Catalogue& catalo
 // The windows as they are when the settings are saved.
 struct LiveWindows {
   FramePlacement framePlacement;  // the main frame's normal placement
-  WindowBox mainFrame;            // the main frame's window rectangle
+  WindowBox mainFrame;            // the main frame's window rectangle (normal box when maximised)
+  bool mainFrameMaximised = false;
   // The current rectangle of each display window that is open; a closed one saves its stored box.
   std::optional<WindowBox> bigText, barGraph, pointerMeter, xy;
 };
 
-// Writes "Daten", "Fenster" and the eight graph values. Returns false when a value
+// Writes "Daten", "Fenster", "Maximiert" and the eight graph values. Returns false when a value
 // could not be written (the others are still written).
 bool saveSettings(platform::ProfileStore& store, const Tables& tables, const AppSettings& settings,
                   const LiveWindows& windows);

@@ -199,6 +199,8 @@ void CMainFrame::applyPlacement() {
     QTimer::singleShot(0, this, [this] { panesSettled_ = true; });
   });
   splitter_->installEventFilter(this);
+  // Closed maximised: shown maximised again, the box being where it returns to.
+  if (app_.settings.mainFrameMaximised) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -547,7 +549,13 @@ void CMainFrame::endChartView() {
 void CMainFrame::saveSettings() {
   LiveWindows live;
   live.framePlacement = currentPlacement();
+  live.mainFrameMaximised = (windowState() & Qt::WindowMaximized) != 0;
   live.mainFrame = currentWindowBox();
+  if (live.mainFrameMaximised) {
+    // The maximised box is the screen's; the one to return to is the normal placement.
+    const FramePlacement& p = live.framePlacement;
+    live.mainFrame = {p.left, p.top, p.right - p.left, p.bottom - p.top};
+  }
   live.bigText = parts_.dialogs.displayWindowBox(DisplayWindow::BigText);
   live.barGraph = parts_.dialogs.displayWindowBox(DisplayWindow::BarGraph);
   live.pointerMeter = parts_.dialogs.displayWindowBox(DisplayWindow::PointerMeter);

@@ -589,7 +589,7 @@ TEST(SettingsSave, ReportsAFailedWrite) {
   Tables t;
   AppSettings s = exampleSettings(Language::English);
   EXPECT_FALSE(saveSettings(p, t, s, LiveWindows{}));
-  EXPECT_EQ(p.values.size(), 10u);  // every value is still attempted
+  EXPECT_EQ(p.values.size(), 11u);  // every value is still attempted
 }
 
 }  // namespace

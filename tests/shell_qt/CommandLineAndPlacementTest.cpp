@@ -1,4 +1,5 @@
-// The program's own command-line options, and the main frame's placement clamp at creation.
+// The program's own command-line options, the main frame's placement clamp at creation, and a
+// frame closed maximised.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,35 @@ TEST(FramePlacement, TheStoredPlacementGrowsByMenuAndEdgesAndIsKeptOnTheScreen) 
     EXPECT_EQ(framePlacementAtCreation(c.stored, m), c.expected)
         << c.stored.left << " " << c.stored.right << " " << c.stored.top << " " << c.stored.bottom;
   }
+}
+
+// Closed maximised, the frame comes back maximised, and its normal box is the one it had before.
+TEST(FramePlacement, AFrameClosedMaximisedComesBackMaximisedWithItsNormalBox) {
+  using namespace std::chrono_literals;
+  TempProfile profile;
+  QRect normal;
+  {
+    AppRun run(profile.path());
+    run.language.results = {Language::English};
+    ASSERT_TRUE(run.start());
+    processEvents(50ms);
+    normal = run.frame().geometry();
+    run.frame().setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(waitUntil([&] { return run.frame().isMaximized(); }, 5s));
+    run.close();
+  }
+  EXPECT_NE(profile.read().find("Maximiert=1"), std::string::npos) << profile.read();
+  {
+    AppRun run(profile.path());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(waitUntil([&] { return run.frame().isMaximized(); }, 5s));
+    run.frame().setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(waitUntil([&] { return !run.frame().isMaximized(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return run.frame().geometry().size() == normal.size(); }, 5s))
+        << run.frame().geometry().width() << "x" << run.frame().geometry().height();
+    run.close();
+  }
+  EXPECT_NE(profile.read().find("Maximiert=0"), std::string::npos);
 }
 
 }  // namespace
