@@ -57,6 +57,7 @@ bool MqttClient::start(std::string& error) {
   mosquitto_publish_callback_set(mosq_, &MqttClient::onPublish);
   mosquitto_log_callback_set(mosq_, &MqttClient::onLog);
   mosquitto_int_option(mosq_, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(kWindow));
+  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, config_.tcpNoDelay ? 1 : 0);
   mosquitto_reconnect_delay_set(mosq_, config_.reconnectMinSeconds, config_.reconnectMaxSeconds,
                                 true);
   if (!config_.url.user.empty()) {

@@ -41,6 +41,9 @@ struct MqttClientConfig {
   int keepAliveSeconds = 10;
   unsigned reconnectMinSeconds = 1;
   unsigned reconnectMaxSeconds = 8;
+  // Each message goes out at once instead of waiting for the broker's acknowledgement of the
+  // previous one (Nagle's algorithm against delayed ACKs pauses a steady stream for ~40 ms).
+  bool tcpNoDelay = true;
 };
 
 struct MqttEvent {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -71,6 +72,37 @@ bool appendShortest(std::string& out, float value) {
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, end);
   return true;
+}
+
+std::optional<SampleTime> parseIsoLocalTime(std::string_view t) {
+  // YYYY-MM-DDTHH:MM:SS.mmm+HH:MM, every field at its place.
+  if (t.size() != 29 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
+      t[16] != ':' || t[19] != '.' || (t[23] != '+' && t[23] != '-') || t[26] != ':')
+    return std::nullopt;
+  bool ok = true;
+  const auto digits = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t k = at; k < at + n; ++k) {
+      if (t[k] < '0' || t[k] > '9') ok = false;
+      v = v * 10 + (t[k] - '0');
+    }
+    return v;
+  };
+  const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+  const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+  const int millis = digits(20, 3), offH = digits(24, 2), offM = digits(27, 2);
+  if (!ok || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+      second > 59 || offH > 23 || offM > 59)
+    return std::nullopt;
+  const int eastMinutes = (t[23] == '-' ? -1 : 1) * (offH * 60 + offM);
+  const int64_t local = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  const int64_t utc = local - int64_t{eastMinutes} * 60;
+  if (utc < INT32_MIN || utc > INT32_MAX) return std::nullopt;
+  SampleTime time;
+  time.seconds = static_cast<int32_t>(utc);
+  time.millis = static_cast<uint16_t>(millis);
+  time.tzMinutesWest = static_cast<int16_t>(-eastMinutes);
+  return time;
 }
 
 std::string isoLocalTime(const SampleTime& time) {

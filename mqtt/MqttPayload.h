@@ -32,6 +32,9 @@ void appendJsonString(std::string& out, std::string_view text);
 bool appendShortest(std::string& out, float value);
 // "2026-12-18T14:40:03.250+01:00": local time with the offset the stamp carries.
 std::string isoLocalTime(const SampleTime& time);
+// The stamp back from such a text (the offset as tzMinutesWest, daylight saving 0); nothing for
+// any other text or a date out of range.
+std::optional<SampleTime> parseIsoLocalTime(std::string_view text);
 
 // The unit a value is published in: the base unit of a graph's unit text ("V" of "V~", "Ω" of
 // "OHM", "%" of "%RH"), UTF-8, with "~" (alternating current) as a flag of its own.

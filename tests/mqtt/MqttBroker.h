@@ -68,7 +68,9 @@ struct BrokerOptions {
 
 class MqttBroker {
  public:
-  explicit MqttBroker(BrokerOptions options = {}) : options_(std::move(options)) {
+  // `extraConfig`: lines for mosquitto.conf's general part ("set_tcp_nodelay true\n").
+  explicit MqttBroker(BrokerOptions options = {}, const std::string& extraConfig = "")
+      : options_(std::move(options)) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vqbroker-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return;
@@ -82,6 +84,7 @@ class MqttBroker {
     conf += "log_dest file " + dir_ + "/broker.log\n";
     // A subscriber that falls behind in a burst (the queue after an outage) loses nothing.
     conf += "max_queued_messages 0\n";
+    conf += extraConfig;
     conf += "listener " + std::to_string(port_) + " 127.0.0.1\n";
     if (options_.user.empty()) {
       conf += "allow_anonymous true\n";
@@ -112,6 +115,7 @@ class MqttBroker {
   bool ok() const { return ok_; }
   int port() const { return port_; }
   int tlsPort() const { return tlsPort_; }
+  pid_t pid() const { return pid_; }
   std::string caFile() const { return dir_ + "/ca.crt"; }
   std::string dir() const { return dir_; }
   std::string url(const std::string& user = "") const {

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -61,6 +67,46 @@ std::vector<std::string> numbered(int from, int to) {
 
 bool hasAtLeast(const std::vector<Received>& all, const std::string& topic, std::size_t n) {
   return onTopic(all, topic).size() >= n;
+}
+
+// The TCP_NODELAY flag of this process's sockets that are connected to `port` on loopback.
+std::vector<int> noDelayOfSocketsTo(int port) {
+  std::vector<int> flags;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return flags;
+  while (const dirent* e = ::readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (fd <= 2 || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port)
+      continue;
+    int flag = -1;
+    socklen_t flagLen = sizeof flag;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, &flagLen) == 0)
+      flags.push_back(flag != 0 ? 1 : 0);
+  }
+  ::closedir(dir);
+  return flags;
+}
+
+TEST(MqttClient, TcpNoDelayIsOnUnlessSwitchedOff) {
+  MqttBroker broker;
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  for (const bool noDelay : {true, false}) {
+    SCOPED_TRACE(noDelay);
+    MqttClientConfig config = configFor(broker, "nodelay");
+    config.tcpNoDelay = noDelay;
+    MqttClient client(config);
+    std::string error;
+    ASSERT_TRUE(client.start(error)) << error;
+    for (const auto end = Clock::now() + std::chrono::seconds(5);
+         !client.connected() && Clock::now() < end;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(client.connected());
+    EXPECT_EQ(noDelayOfSocketsTo(broker.port()), std::vector<int>{noDelay ? 1 : 0});
+    client.stop(std::chrono::milliseconds(0));
+  }
 }
 
 TEST(MqttClient, DeliversEveryMessageInOrderBetweenOnlineAndOffline) {

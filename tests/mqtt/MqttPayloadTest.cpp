@@ -32,6 +32,20 @@ TEST_P(IsoLocalTime, ShowsTheLocalClockAndItsOffset) {
   t.millis = c.millis;
   t.tzMinutesWest = c.minutesWest;
   EXPECT_EQ(isoLocalTime(t), c.iso);
+  // A subscriber reads the same instant back.
+  const std::optional<SampleTime> back = parseIsoLocalTime(c.iso);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->seconds, c.seconds);
+  EXPECT_EQ(back->millis, c.millis);
+  EXPECT_EQ(back->tzMinutesWest, c.minutesWest);
+}
+
+TEST(ParseIsoLocalTime, RefusesWhatIsNotAStampOfThePayload) {
+  for (const char* bad : {"", "2026-12-18T14:40:03.250", "2026-12-18T14:40:03.25+01:00",
+                          "2026-13-18T14:40:03.250+01:00", "2026-12-18T24:00:00.000+00:00",
+                          "2026-12-18 14:40:03.250+01:00", "2026-12-18T14:4x:03.250+01:00",
+                          "9999-12-31T23:59:59.999+00:00", "2026-12-18T14:40:03.250+01:00 "})
+    EXPECT_FALSE(parseIsoLocalTime(bad)) << bad;
 }
 
 // 1797601203 is 2026-12-18 13:40:03 UTC.
