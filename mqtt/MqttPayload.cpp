@@ -95,7 +95,8 @@ std::optional<SampleTime> parseIsoLocalTime(std::string_view t) {
       second > 59 || offH > 23 || offM > 59)
     return std::nullopt;
   const int eastMinutes = (t[23] == '-' ? -1 : 1) * (offH * 60 + offM);
-  const int64_t local = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  const int64_t local =
+      daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
   const int64_t utc = local - int64_t{eastMinutes} * 60;
   if (utc < INT32_MIN || utc > INT32_MAX) return std::nullopt;
   SampleTime time;

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +131,8 @@ class MqttBroker {
   bool start() {
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A test or run that is killed takes its broker with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string conf = dir_ + "/mosquitto.conf";
       ::execlp("mosquitto", "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);

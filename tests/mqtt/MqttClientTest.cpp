@@ -2,9 +2,8 @@
 // a broker that is down at start and comes later, the queue bound while it is away, a refused
 // password, and TLS with a certificate made for the test.
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>

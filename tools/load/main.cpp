@@ -10,13 +10,15 @@
 //
 // One result line (a Markdown table row; --header prints the table's head first). It is bounded
 // in time: the stations get 60 s to connect, then S seconds of samples and 30 s to stop, the
-// subscriber at most 60 s for the rest; everything it started ends with it. Exit status 0, 1 when the run could not
-// be made (broker, stations), 2 for bad arguments. Not installed: scripts/load.sh runs it.
+// subscriber at most 60 s for the rest; everything it started ends with it. Exit status 0, 1 when
+// the run could not be made (broker, stations), 2 for bad arguments. Not installed: scripts/load.sh
+// runs it.
 
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +67,15 @@ struct Options {
   int first = 0;
   int count = 0;
 };
+
+// The station processes, for the signal handler: an interrupted run ends them at once and then
+// cleans up as a failed one.
+constexpr int kMaxProcesses = 25;
+pid_t stationPids[kMaxProcesses];
+std::atomic<int> stationProcesses{0};
+extern "C" void onInterrupt(int) {
+  for (int k = 0; k < stationProcesses.load(); ++k) ::kill(stationPids[k], SIGKILL);
+}
 
 // Stations per process: libmosquitto connects through select(), which takes no descriptor
 // numbered 1024 or more, and every station holds two (its socket and its wake-up).
@@ -155,8 +166,8 @@ double processCpu(pid_t pid) {
 
 // Four meters, graph G showing port G alone.
 void setUpStation(vq::Tables& t) {
-  const int meters[vq::kPortCount] = {vq::meter::Metrix375, vq::meter::Metrix45,
-                                      vq::meter::Vc506, vq::meter::Gdm705};
+  const int meters[vq::kPortCount] = {vq::meter::Metrix375, vq::meter::Metrix45, vq::meter::Vc506,
+                                      vq::meter::Gdm705};
   for (int p = 0; p < vq::kPortCount; ++p) {
     t.ports[p].meterType = meters[p];
     t.ports[p].countRange = 4000;
@@ -176,6 +187,9 @@ struct Station {
 };
 
 int runStations(const Options& o) {
+  // The run may be ended at any moment (timeout, Ctrl+C): the stations end with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() == 1) return 1;
   vq::Tables tables;
   setUpStation(tables);
   std::vector<Station> stations(static_cast<std::size_t>(o.count));
@@ -242,8 +256,7 @@ int runStations(const Options& o) {
               start + std::chrono::milliseconds(cycle * o.rateMs + stations[i].phaseMs);
           std::this_thread::sleep_until(due);
           const long long ms =
-              std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch())
-                  .count();
+              std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
           r.time.seconds = static_cast<int32_t>(ms / 1000);
           r.time.millis = static_cast<uint16_t>(ms % 1000);
           for (int p = 0; p < vq::kPortCount; ++p) {
@@ -269,8 +282,8 @@ int runStations(const Options& o) {
   }
   // Per sample: four ports and four graphs, each as JSON and as the plain number.
   const long long jsonMessages = samples.load() * 8;
-  std::printf("published=%lld undelivered=%zu dropped=%llu cpu=%.3f\n", jsonMessages,
-              undelivered, dropped, cpu);
+  std::printf("published=%lld undelivered=%zu dropped=%llu cpu=%.3f\n", jsonMessages, undelivered,
+              dropped, cpu);
   std::fflush(stdout);
   return 0;
 }
@@ -321,13 +334,15 @@ void onMessage(mosquitto*, void* self, const mosquitto_message* m) {
   }
   last = ms;
   ++t->unique;
-  t->delaysUs.push_back(static_cast<int32_t>(std::clamp<long long>(nowUs - ms * 1000, 0, 1LL << 30)));
+  t->delaysUs.push_back(
+      static_cast<int32_t>(std::clamp<long long>(nowUs - ms * 1000, 0, 1LL << 30)));
   t->changed.notify_all();
 }
 
 double percentile(const std::vector<int32_t>& sorted, double q) {
   if (sorted.empty()) return 0;
-  const std::size_t at = std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())));
+  const std::size_t at =
+      std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())));
   return sorted[at] / 1000.0;
 }
 
@@ -338,8 +353,10 @@ double field(const std::string& line, const std::string& key) {
 }
 
 int runLoad(const Options& o, const char* self) {
-  vq::testing::MqttBroker broker(
-      {}, std::string("set_tcp_nodelay ") + (o.brokerNoDelay ? "true" : "false") + "\n");
+  const char* extra = std::getenv("VQ_LOAD_BROKER_CONFIG");
+  vq::testing::MqttBroker broker({}, std::string("set_tcp_nodelay ") +
+                                         (o.brokerNoDelay ? "true" : "false") + "\n" +
+                                         (extra != nullptr ? extra : ""));
   if (!broker.ok()) {
     std::fprintf(stderr, "velquor-load: the broker did not start:\n%s\n", broker.log().c_str());
     return 1;
@@ -387,11 +404,23 @@ int runLoad(const Options& o, const char* self) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     const int count = std::min(kStationsPerProcess, o.stations - first);
-    const std::vector<std::string> args = {
-        self, "--port", std::to_string(broker.port()), "--stations", std::to_string(o.stations),
-        "--first", std::to_string(first), "--count", std::to_string(count), "--qos",
-        std::to_string(o.qos), "--seconds", std::to_string(o.seconds), "--rate",
-        std::to_string(o.rateMs), "--client-nodelay", o.clientNoDelay ? "on" : "off"};
+    const std::vector<std::string> args = {self,
+                                           "--port",
+                                           std::to_string(broker.port()),
+                                           "--stations",
+                                           std::to_string(o.stations),
+                                           "--first",
+                                           std::to_string(first),
+                                           "--count",
+                                           std::to_string(count),
+                                           "--qos",
+                                           std::to_string(o.qos),
+                                           "--seconds",
+                                           std::to_string(o.seconds),
+                                           "--rate",
+                                           std::to_string(o.rateMs),
+                                           "--client-nodelay",
+                                           o.clientNoDelay ? "on" : "off"};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -405,6 +434,8 @@ int runLoad(const Options& o, const char* self) {
                    std::strerror(spawned));
       return 1;
     }
+    stationPids[stationProcesses.load()] = c.pid;
+    stationProcesses.fetch_add(1);
     c.out = ::fdopen(out[0], "r");
     c.in = ::fdopen(in[1], "w");
     children.push_back(c);
@@ -489,10 +520,11 @@ int runLoad(const Options& o, const char* self) {
         "stations CPU | subscriber CPU |\n"
         "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   }
-  std::printf("| %d | %d | %.0f | %.1f | %.1f | %.1f | %lld | %lld | %.0f %% | %.0f %% | %.0f %% |\n",
-              o.stations, o.qos, all / wall, percentile(d, 0.50), percentile(d, 0.99),
-              d.empty() ? 0.0 : d.back() / 1000.0, published - tally.unique, tally.duplicates,
-              100 * brokerCpu / wall, 100 * stationsCpu / wall, 100 * subCpu / wall);
+  std::printf(
+      "| %d | %d | %.0f | %.1f | %.1f | %.1f | %lld | %lld | %.0f %% | %.0f %% | %.0f %% |\n",
+      o.stations, o.qos, all / wall, percentile(d, 0.50), percentile(d, 0.99),
+      d.empty() ? 0.0 : d.back() / 1000.0, published - tally.unique, tally.duplicates,
+      100 * brokerCpu / wall, 100 * stationsCpu / wall, 100 * subCpu / wall);
   if (tally.malformed > 0)
     std::fprintf(stderr, "velquor-load: %lld sample messages without a readable time\n",
                  tally.malformed);
@@ -505,6 +537,10 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return usage();
   ::signal(SIGPIPE, SIG_IGN);
+  if (o.port == 0) {
+    ::signal(SIGINT, onInterrupt);
+    ::signal(SIGTERM, onInterrupt);
+  }
   if (o.port != 0) return o.count > 0 ? runStations(o) : usage();
   return runLoad(o, "/proc/self/exe");
 }
