@@ -40,6 +40,15 @@ std::optional<int> integerIn(const JsonValue* v, int low, int high) {
 
 }  // namespace
 
+void splitBrokerPath(const std::string& text, std::string& broker, std::string& path) {
+  const std::size_t scheme = text.find("://");
+  const std::size_t slash =
+      scheme == std::string::npos ? std::string::npos : text.find('/', scheme + 3);
+  broker = text.substr(0, slash);
+  path = slash == std::string::npos ? "" : text.substr(slash + 1);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+}
+
 std::optional<StationTopic> splitStationTopic(const std::string& prefix, std::string_view topic) {
   if (topic.size() <= prefix.size() + 1 || topic.substr(0, prefix.size()) != prefix ||
       topic[prefix.size()] != '/')
@@ -329,7 +338,8 @@ void StationFeed::emitPending() {
     SampleRecord marker{};
     marker.kind = entry::Marker;
     marker.time = pending_->time;
-    marker.setMarkerInterval(meta_ ? meta_->rateMs : 0);
+    // The interval of a station whose meta has not come yet: the program's default rate.
+    marker.setMarkerInterval(meta_ && meta_->rateMs > 0 ? meta_->rateMs : 1000);
     out_.push_back(marker);
   }
   gap_ = false;

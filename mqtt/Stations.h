@@ -20,6 +20,10 @@
 
 namespace vq::mqtt {
 
+// "mqtt://[user@]host[:port]/PATH" as the broker's URL and the topic levels after it (empty
+// without a path). The broker part is read by parseMqttUrl.
+void splitBrokerPath(const std::string& text, std::string& broker, std::string& path);
+
 // A topic under `prefix` split into its station and what it carries.
 struct StationTopic {
   enum Kind { Status, Meta, Port, Graph };

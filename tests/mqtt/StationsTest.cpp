@@ -10,6 +10,7 @@
 
 #include "mqtt/Json.h"
 #include "mqtt/MqttPayload.h"
+#include "mqtt/RemoteTables.h"
 #include "mqtt/Stations.h"
 
 namespace vq::mqtt {
@@ -96,6 +97,60 @@ TEST(StationMeta, ReadsBackWhatThePublisherWrites) {
             "C");
 }
 
+std::string sample(const char* time, const char* value, int series = 1) {
+  return std::string("{\"time\":\"") + time + "\",\"value\":" + value +
+         ",\"unit\":\"V\",\"text\":\"x\",\"series\":" + std::to_string(series) + "}";
+}
+
+// The watching program's tables end up as the station's: what the views draw from.
+TEST(RemoteTables, TheStationsMetaAndEntriesGoIntoTheTablesAsMeasuredHere) {
+  Tables station;
+  setUpBench(station);
+  std::string error;
+  const std::optional<StationMeta> meta =
+      parseStationMeta(metaJson(station, "b1", true, 250), error);
+  ASSERT_TRUE(meta) << error;
+  Tables here;
+  here.ports[3].meterType = meter::Gdm705;  // what the watching program had before
+  here.graphs[5].slotFree = false;
+  applyStationMeta(*meta, here);
+  for (int p = 0; p < kPortCount; ++p)
+    EXPECT_EQ(here.ports[p].meterType, station.ports[p].meterType);
+  EXPECT_EQ(here.ports[0].countRange, countRangeOf(meter::Metrix45));
+  for (int g = 0; g < kGraphCount; ++g) {
+    SCOPED_TRACE(g);
+    const GraphRecord& a = here.graphs[g];
+    const GraphRecord& b = station.graphs[g];
+    ASSERT_EQ(a.slotFree, b.slotFree);
+    if (a.slotFree) continue;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(a.source[k], b.source[k]);
+      EXPECT_EQ(a.correctionOp[k], b.correctionOp[k]);
+      if (b.correctionOp[k] != op::None) {
+        EXPECT_EQ(a.correction[k], b.correction[k]);
+      }
+    }
+    EXPECT_EQ(a.operation[0], b.operation[0]);
+    EXPECT_EQ(a.operation[1], b.operation[1]);
+    EXPECT_EQ(a.colour, b.colour);
+    EXPECT_STREQ(a.unitText, b.unitText);  // Windows-1252 again: 0xB0 for the degree sign
+    EXPECT_EQ(a.displayCounts, 40000);  // 20000 counts of the Metrix 4 1/2, doubled for the VC 506
+  }
+
+  StationFeed feed("velquor", "b1");
+  feed.onMessage("velquor/b1/port/1", sample("2026-12-18T14:40:03.000+01:00", "1.5"));
+  feed.onMessage("velquor/b1/port/1", sample("2026-12-18T14:40:03.250+01:00", "1.75"));
+  feed.flush();
+  const int32_t before = here.ring.count();
+  for (const SampleRecord& e : feed.take()) appendRemoteEntry(e, here);
+  ASSERT_EQ(here.ring.count(), before + 3);
+  EXPECT_EQ(here.ring.entry(before).kind, entry::Marker);
+  const SampleRecord& newest = here.ring.entry(here.ring.count() - 1);
+  EXPECT_EQ(newest.kind, entry::Sample);
+  EXPECT_EQ(newest.portValue[0], 1.75f);
+  EXPECT_EQ(newest.time.millis, 250);
+}
+
 TEST(StationMeta, RefusesAMetaTextThatCannotDescribeAStation) {
   const std::string ok = R"("station":"s","running":true,"rate_ms":250)";
   for (const std::string& bad : {
@@ -122,11 +177,6 @@ TEST(StationMeta, RefusesAMetaTextThatCannotDescribeAStation) {
       error);
   ASSERT_TRUE(newer) << error;
   EXPECT_EQ(newer->ports[0].meterType, meter::None);
-}
-
-std::string sample(const char* time, const char* value, int series = 1) {
-  return std::string("{\"time\":\"") + time + "\",\"value\":" + value +
-         ",\"unit\":\"V\",\"text\":\"x\",\"series\":" + std::to_string(series) + "}";
 }
 
 // The entries of a feed as short texts: "M" for a marker, "S hh:mm:ss.mmm p1 p2 g1" with "-"

@@ -372,6 +372,57 @@ TEST(MqttLogQueue, DroppedMessagesAreCountedAndReported) {
       << log.output();
 }
 
+// Two loggers under a prefix with levels: one measuring, one that has ended (offline; its last
+// sample is not known, samples are not retained).
+TEST(MqttStations, ListsOnlineAndOfflineStationsWithTheirMetersAndLastSample) {
+  MqttBroker broker;
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  Meters meters;
+  meters.add(1, "metrix45:value=1.5");
+  meters.add(2, "vc506:value=2.5");
+  std::vector<std::string> args = {"log",         "--rate",         "250",        "--seconds",
+                                   "4",           "--mqtt",         broker.url(), "--mqtt-prefix",
+                                   "lab/velquor", "--mqtt-station", "bench-7"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  Meters earlier;
+  earlier.add(1, "metrix35:value=3.5");
+  std::vector<std::string> ended = {"log",         "--samples",      "2",
+                                    "--mqtt",      broker.url(),     "--mqtt-prefix",
+                                    "lab/velquor", "--mqtt-station", "bench-2"};
+  ended.insert(ended.end(), earlier.args.begin(), earlier.args.end());
+  ToolProcess first(ended);
+  ASSERT_EQ(first.finish(), 0) << first.output();
+  ToolProcess running(args);
+  ASSERT_TRUE(running.waitFor("MQTT: publishing")) << running.output();
+
+  ToolProcess list({"stations", broker.url() + "/lab/velquor", "--wait", "1"});
+  EXPECT_EQ(list.finish(), 0) << list.output();
+  const std::regex table(
+      "Station +Status +Meters +Rate +Last sample\n"
+      "bench-2 +offline +1: Metrix 3 1/2 +[0-9]+ ms +-\n"
+      "bench-7 +online +1: Metrix 4 1/2, 2: VC 506 +250 ms +[0-9-]{10}T[0-9:.]{12}\\+00:00\n");
+  EXPECT_TRUE(std::regex_match(list.output(), table)) << list.output();
+  EXPECT_EQ(running.finish(), 0) << running.output();
+
+  ToolProcess none({"stations", broker.url() + "/elsewhere", "--wait", "0", "--lang", "de"});
+  EXPECT_EQ(none.finish(), 0);
+  EXPECT_EQ(none.output(), "Station  Status  Messgeräte  Rate  Letzter Messwert\n");
+}
+
+TEST(MqttStations, ABrokerThatIsNotThereOrRefusesEndsItWithStatusOne) {
+  MqttBroker broker({"viewer", "right", false});
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  ToolProcess refused({"stations", broker.url("viewer")}, RLIM_INFINITY,
+                      {"VELQUOR_MQTT_PASSWORD=wrong"});
+  EXPECT_EQ(refused.finish(), 1) << refused.output();
+  EXPECT_NE(refused.output().find("refused"), std::string::npos) << refused.output();
+  EXPECT_EQ(refused.output().find("Station"), std::string::npos) << refused.output();
+  const int port = testing::freePort();
+  ToolProcess away({"stations", "mqtt://127.0.0.1:" + std::to_string(port)});
+  EXPECT_EQ(away.finish(), 1) << away.output();
+  EXPECT_NE(away.output().find("not reachable"), std::string::npos) << away.output();
+}
+
 TEST(MqttWatch, AWrongPasswordEndsItWithStatusOne) {
   MqttBroker broker({"viewer", "right", false});
   ASSERT_TRUE(broker.ok()) << broker.log();
@@ -485,6 +536,10 @@ TEST(MqttToolArguments, BadMqttOptionsAreRefusedAndNoPasswordIsShown) {
       {"watch"},
       {"watch", "mqtt://broker", "--count", "0"},
       {"watch", "mqtt://bench@broker"},
+      {"stations"},
+      {"stations", "mqtt://broker/lab/+"},
+      {"stations", "mqtt://broker", "--wait", "-1"},
+      {"stations", "mqtt://bench:hunter2@broker/lab"},
   };
   for (const auto& args : bad) {
     ToolProcess tool(args);
