@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "mqtt/MosquittoSetup.h"
+
 namespace vq::mqtt {
 namespace {
 
@@ -28,12 +30,6 @@ std::string reasonOf(int rc, int savedErrno) {
   return mosquitto_strerror(rc);
 }
 
-// libmosquitto keeps process-wide state (its TLS library) that is set up once.
-void initLibrary() {
-  static const int once = mosquitto_lib_init();
-  (void)once;
-}
-
 }  // namespace
 
 MqttClient::MqttClient(MqttClientConfig config)
@@ -42,42 +38,23 @@ MqttClient::MqttClient(MqttClientConfig config)
 MqttClient::~MqttClient() { stop(std::chrono::milliseconds(0)); }
 
 bool MqttClient::start(std::string& error) {
-  initLibrary();
-  if (!config_.caFile.empty() && ::access(config_.caFile.c_str(), R_OK) != 0) {
-    error = "the CA file " + config_.caFile + " cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  mosq_ = mosquitto_new(config_.clientId.empty() ? nullptr : config_.clientId.c_str(), true, this);
-  if (mosq_ == nullptr) {
-    error = std::string("no MQTT client: ") + std::strerror(errno);
-    return false;
-  }
+  mosq_ = newMosquitto(
+      {config_.url, config_.password, config_.caFile, config_.clientId, config_.tcpNoDelay}, this,
+      error);
+  if (mosq_ == nullptr) return false;
   mosquitto_connect_callback_set(mosq_, &MqttClient::onConnect);
   mosquitto_disconnect_callback_set(mosq_, &MqttClient::onDisconnect);
   mosquitto_publish_callback_set(mosq_, &MqttClient::onPublish);
   mosquitto_log_callback_set(mosq_, &MqttClient::onLog);
   mosquitto_int_option(mosq_, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(kWindow));
-  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, config_.tcpNoDelay ? 1 : 0);
   mosquitto_reconnect_delay_set(mosq_, config_.reconnectMinSeconds, config_.reconnectMaxSeconds,
                                 true);
-  if (!config_.url.user.empty()) {
-    mosquitto_username_pw_set(mosq_, config_.url.user.c_str(), config_.password.c_str());
-  }
   if (!config_.statusTopic.empty()) {
     const int rc =
         mosquitto_will_set(mosq_, config_.statusTopic.c_str(),
                            static_cast<int>(std::strlen("offline")), "offline", kStatusQos, true);
     if (rc != MOSQ_ERR_SUCCESS) {
       error = "the status topic " + config_.statusTopic + " is refused: " + mosquitto_strerror(rc);
-      return false;
-    }
-  }
-  if (config_.url.tls) {
-    const char* caFile = config_.caFile.empty() ? nullptr : config_.caFile.c_str();
-    const char* caPath = caFile == nullptr ? "/etc/ssl/certs" : nullptr;
-    const int rc = mosquitto_tls_set(mosq_, caFile, caPath, nullptr, nullptr, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS) {
-      error = std::string("TLS cannot be set up: ") + mosquitto_strerror(rc);
       return false;
     }
   }

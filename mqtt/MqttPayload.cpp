@@ -28,10 +28,6 @@ constexpr const char* kColourNames[] = {"red",  "green", "blue", "yellow",
                                         "pink", "black", "cyan", "grey"};
 constexpr const char* kOperators[] = {"", "+", "-", "*", "/"};
 
-const char* operatorText(int32_t code) {
-  return code > 0 && code <= op::Div ? kOperators[code] : "";
-}
-
 void putDigits(std::string& out, int64_t v, int width) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -72,6 +68,19 @@ bool appendShortest(std::string& out, float value) {
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, end);
   return true;
+}
+
+const char* meterKeyOf(int type) {
+  return type > meter::None && type < meter::Count ? kMeterKeys[type] : "";
+}
+const char* meterNameOf(int type) {
+  return type > meter::None && type < meter::Count ? kMeterNames[type] : "";
+}
+const char* colourNameOf(int32_t colour) {
+  return colour >= 0 && colour < 8 ? kColourNames[colour] : "";
+}
+const char* operatorText(int32_t code) {
+  return code > 0 && code <= op::Div ? kOperators[code] : "";
 }
 
 std::optional<SampleTime> parseIsoLocalTime(std::string_view t) {

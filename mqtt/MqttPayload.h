@@ -25,6 +25,13 @@ inline constexpr const char* kOnline = "online";
 inline constexpr const char* kOffline = "offline";
 inline constexpr const char* kDiscoveryPrefix = "homeassistant";
 
+// The names the meta payload uses: a meter type's key ("metrix45") and name ("Metrix 4 1/2"), a
+// colour's name ("red"), an operator ("+"); "" for none.
+const char* meterKeyOf(int type);
+const char* meterNameOf(int type);
+const char* colourNameOf(int32_t colour);
+const char* operatorText(int32_t code);
+
 // A JSON string literal of UTF-8 text, quotes included.
 void appendJsonString(std::string& out, std::string_view text);
 // The shortest text that reads back as exactly this float; false (nothing appended) for an

@@ -1,10 +1,11 @@
 #include "mqtt/MqttSubscriber.h"
 
 #include <mosquitto.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "mqtt/MosquittoSetup.h"
 
 namespace vq::mqtt {
 namespace {
@@ -23,35 +24,14 @@ MqttSubscriber::MqttSubscriber(MqttSubscriberConfig config) : config_(std::move(
 MqttSubscriber::~MqttSubscriber() { stop(); }
 
 bool MqttSubscriber::start(std::string& error) {
-  static const int once = mosquitto_lib_init();
-  (void)once;
-  if (!config_.caFile.empty() && ::access(config_.caFile.c_str(), R_OK) != 0) {
-    error = "the CA file " + config_.caFile + " cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  mosq_ = mosquitto_new(config_.clientId.empty() ? nullptr : config_.clientId.c_str(), true, this);
-  if (mosq_ == nullptr) {
-    error = std::string("no MQTT client: ") + std::strerror(errno);
-    return false;
-  }
+  mosq_ = newMosquitto(
+      {config_.url, config_.password, config_.caFile, config_.clientId, config_.tcpNoDelay}, this,
+      error);
+  if (mosq_ == nullptr) return false;
   mosquitto_connect_callback_set(mosq_, &MqttSubscriber::onConnect);
   mosquitto_disconnect_callback_set(mosq_, &MqttSubscriber::onDisconnect);
   mosquitto_subscribe_callback_set(mosq_, &MqttSubscriber::onSubscribe);
   mosquitto_message_callback_set(mosq_, &MqttSubscriber::onMessage);
-  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, config_.tcpNoDelay ? 1 : 0);
-  if (!config_.url.user.empty())
-    mosquitto_username_pw_set(mosq_, config_.url.user.c_str(), config_.password.c_str());
-  if (config_.url.tls) {
-    const char* caFile = config_.caFile.empty() ? nullptr : config_.caFile.c_str();
-    const int rc = mosquitto_tls_set(mosq_, caFile, caFile == nullptr ? "/etc/ssl/certs" : nullptr,
-                                     nullptr, nullptr, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS) {
-      error = std::string("TLS cannot be set up: ") + mosquitto_strerror(rc);
-      mosquitto_destroy(mosq_);
-      mosq_ = nullptr;
-      return false;
-    }
-  }
   thread_ = std::thread([this] { run(); });
   return true;
 }

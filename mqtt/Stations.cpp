@@ -10,18 +10,10 @@
 namespace vq::mqtt {
 namespace {
 
-constexpr const char* kMeterKeys[meter::Count] = {"",         "metrix35", "metrix375",
-                                                  "metrix45", "vc506",    "gdm705"};
-constexpr const char* kMeterNames[meter::Count] = {
-    "", "Metrix 3 1/2", "Metrix 3 3/4", "Metrix 4 1/2", "VC 506", "GDM 705"};
-constexpr const char* kColourNames[] = {"red",  "green", "blue", "yellow",
-                                        "pink", "black", "cyan", "grey"};
-constexpr const char* kOperators[] = {"+", "-", "*", "/"};
-
 int32_t operatorOf(const JsonValue* v) {
   if (v == nullptr || v->type != JsonValue::String) return op::None;
-  for (int32_t k = 0; k < 4; ++k)
-    if (v->text == kOperators[k]) return k + 1;
+  for (int32_t code = op::Add; code <= op::Div; ++code)
+    if (v->text == operatorText(code)) return code;
   return op::None;
 }
 
@@ -108,7 +100,7 @@ std::optional<StationMeta> parseStationMeta(std::string_view json, std::string& 
     }
     StationMeta::Port out{*port - 1, meter::None};
     for (int t = 1; t < meter::Count; ++t)
-      if (key->text == kMeterKeys[t]) out.meterType = t;
+      if (key->text == meterKeyOf(t)) out.meterType = t;
     // A meter type of a newer station is shown as a port without a known meter.
     meta.ports.push_back(out);
   }
@@ -148,7 +140,7 @@ std::optional<StationMeta> parseStationMeta(std::string_view json, std::string& 
     }
     if (const JsonValue* c = g.find("colour"); c != nullptr && c->type == JsonValue::String)
       for (int k = 0; k < 8; ++k)
-        if (c->text == kColourNames[k]) out.colour = k;
+        if (c->text == colourNameOf(k)) out.colour = k;
     if (const JsonValue* u = g.find("unit"); u != nullptr && u->type == JsonValue::String)
       out.unit = u->text;
     meta.graphs.push_back(std::move(out));
@@ -235,7 +227,7 @@ std::vector<std::string> stationRowTexts(const StationInfo& s, Language) {
     for (const StationMeta::Port& p : s.meta->ports) {
       if (!meters.empty()) meters += ", ";
       meters += std::to_string(p.port + 1) + ": " +
-                (p.meterType != meter::None ? kMeterNames[p.meterType] : "?");
+                (p.meterType != meter::None ? meterNameOf(p.meterType) : "?");
     }
     if (meters.empty()) meters = "-";
     rate = std::to_string(s.meta->rateMs) + " ms";
