@@ -15,7 +15,7 @@ echo "== machine"
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1 /proc/loadavg)"
 
 echo "== benchmarks"
-build-bench/bench/velquor-bench --benchmark_filter='SampleLine|ChartFullRedraw|ChartAutoScale|PlaybackLoadScreen|PlainRead' \
+build-bench/bench/velquor-bench --benchmark_filter='SampleLine|ChartFullRedraw|ChartAutoScale|PlaybackLoadScreen|PlainRead|Stats' \
   --benchmark_format=json >"$work/bench.json" 2>/dev/null
 # A field of the first benchmark whose name begins with $1; real_time comes in nanoseconds.
 extract() {
@@ -50,6 +50,13 @@ plain=$(awk -v a="$(extract 'BM_PlainRead/1048576' bytes_per_second)" 'BEGIN { p
 load_ratio=$(ratio "$plain" "$load")
 printf 'playback screen load      %8.0f MB/s floor read() 1 MiB %6.0f MB/s ratio %.1f (target >= 1000 MB/s: %s, within 3x: %s)\n' \
   "$load" "$plain" "$load_ratio" "$(verdict "$load" '>=' 1000)" "$(verdict "$load_ratio" '<=' 3)"
+
+stats_ns=$(extract BM_StatsPerSample real_time)
+printf 'statistics per sample     %8.1f ns   (four graphs; target <= 50 ns: %s)\n' \
+  "$stats_ns" "$(verdict "$stats_ns" '<=' 50)"
+window=$(awk -v a="$(extract BM_StatsWholeRingWindow real_time)" 'BEGIN { print a / 1e6 }')
+printf 'window statistics, 1e6    %8.3f ms   (the whole ring, one block stale; target <= 2 ms: %s)\n' \
+  "$window" "$(verdict "$window" '<=' 2)"
 
 echo "== MQTT publisher (four meters at the fastest rate, a local mosquitto)"
 if command -v mosquitto >/dev/null; then

@@ -42,6 +42,24 @@ float sentValue(const SimOptions& options, uint64_t n) {
   return decode(options.meterType, frame, countRangeOf(options.meterType)).value();
 }
 
+// The rows of the statistics table in `output`: graph, unit and count of each (the values of a
+// recording are rounded to five digits, so only these agree exactly with the live run's).
+std::vector<std::string> statisticsRows(const std::string& output) {
+  std::vector<std::string> rows;
+  const std::size_t at = output.find("graph unit        count      minimum");
+  if (at == std::string::npos) return rows;
+  std::istringstream in(output.substr(at));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind('g', 0) == 0) {
+    std::istringstream fields(line);
+    std::string graph, unit, count;
+    fields >> graph >> unit >> count;
+    rows.push_back(graph + " " + unit + " " + count);
+  }
+  return rows;
+}
+
 // "p2=1.234" values of the played-back M lines, by port number.
 std::vector<std::vector<std::pair<int, double>>> playedSamples(const std::string& played) {
   std::vector<std::vector<std::pair<int, double>>> samples;
@@ -92,6 +110,13 @@ TEST_P(LogTool, RecordsAFileThatPlaysBackWithTheValuesSent) {
     EXPECT_NE(line.substr(line.size() - 2), " ?") << line;
   }
   EXPECT_EQ(graphLines, static_cast<int>(meters.sims.size()));
+
+  // The run ends with its statistics, the same as those of its recording.
+  const std::vector<std::string> live = statisticsRows(log.output());
+  EXPECT_EQ(live.size(), meters.sims.size()) << log.output();
+  ToolProcess stats({"stats", file});
+  ASSERT_EQ(stats.finish(), 0) << stats.output();
+  EXPECT_EQ(statisticsRows(stats.output()), live) << stats.output();
 
   ToolProcess play({"play", file});
   ASSERT_EQ(play.finish(), 0) << play.output();

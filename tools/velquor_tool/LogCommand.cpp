@@ -41,6 +41,7 @@
 #include "core/GraphDialogs.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingWriter.h"
+#include "core/RunningStats.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
@@ -402,6 +403,15 @@ void printProgress(long seconds, long samples, const Tables& tables, Language la
   say("%s\n", line.c_str());
 }
 
+// The run's statistics of every graph, printed at its end.
+class RunStatistics final : public SampleObserver {
+ public:
+  void onSample(const Tables&, const SampleRecord& sample) override { addSample(stats, sample); }
+  void onSeriesMarker(const Tables&, int32_t) override {}
+  void onMeasurementChanged(const Tables&, bool, int32_t) override {}
+  GraphStats stats{};
+};
+
 // A recording that lost lines makes the run fail; stderr says how many. True when nothing was lost.
 bool reportRecordingLosses(const RecordingWriter& recorder, const std::string& path) {
   const long lost = recorder.sampleLinesLost();
@@ -543,6 +553,8 @@ int runLog(const CommandArgs& given) {
   }
 
   if (mqtt) session.addObserver(*mqtt);
+  RunStatistics runStatistics;
+  session.addObserver(runStatistics);
   session.startThreads();
   const StartResult started = session.start();
   if (started != StartResult::Running) {
@@ -576,6 +588,8 @@ int runLog(const CommandArgs& given) {
   const bool acknowledged = session.stop();
   if (mqtt) mqtt->stopped(std::chrono::seconds(2));
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
+  say("%s", statisticsTable(runStatistics.stats, tables.graphs, settings.currentLanguage).c_str());
+  session.removeObserver(runStatistics);
   session.shutdown();
   queue.shutdown();
   if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
