@@ -20,21 +20,7 @@ CsvRun csv(std::vector<std::string> args) {
   return vq::testing::runTool(args);
 }
 
-class CsvFile {
- public:
-  explicit CsvFile(const std::string& content) {
-    char name[] = "/tmp/velquor-csv-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path_ = name;
-    std::ofstream(path_, std::ios::binary) << content;
-  }
-  ~CsvFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using CsvFile = vq::testing::TempRecording;
 
 // Port 2 is missing in the second sample; graph 3 multiplies port 1 by port 2 corrected by -0.25,
 // graph 2 divides port 1 by port 2, which is 0 in the last sample. The second U line starts a

@@ -19,21 +19,7 @@ ToolRun stats(std::vector<std::string> args) {
   return vq::testing::runTool(args);
 }
 
-class Recording {
- public:
-  explicit Recording(const std::string& content) {
-    char name[] = "/tmp/velquor-stats-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path_ = name;
-    std::ofstream(path_, std::ios::binary) << content;
-  }
-  ~Recording() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Recording = vq::testing::TempRecording;
 
 // Graph 2 divides port 1 by port 2 (missing in the second sample), graph 3 multiplies them with
 // port 2 corrected by -0.25, graph 5 is port 2 in degrees Celsius (Windows-1252).

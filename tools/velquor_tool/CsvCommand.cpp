@@ -401,28 +401,18 @@ int runCsv(const CommandArgs& args) {
   }
   const std::string* const path = &file;
 
-  Catalogue catalogue;
-  catalogue.applyLanguage(lang);
   const Language numbers = fileNumberLanguage(*path, inputLang, "--input-lang");
-  platform::OpenResult opened = platform::posixFileSystem().openForReading(*path);
-  if (!opened.file) {
-    const std::string reason = platform::fileErrorText(opened.error, lang);
-    if (opened.error.code == platform::ErrorCode::NotRegularFile) {
-      std::fprintf(stderr, "%s: %s\n", path->c_str(), reason.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s\n", catalogue.text(Row::NoFileOrInUse), reason.c_str());
-    }
-    return 1;
-  }
+  const std::unique_ptr<platform::File> opened = openRecording(*path, lang);
+  if (!opened) return 1;
   RecordingReader reader;
-  reader.attach(opened.file.get());
+  reader.attach(opened.get());
   reader.setLanguage(numbers);
 
   // Pass 1: the ports with values and the graphs the file defines.
   std::array<bool, kPortCount> portUsed{};
   std::array<GraphRecord, kGraphCount> graphs{};
   int32_t series = 0;
-  std::unique_ptr<CsvPieces> pieces = piecesFor(*opened.file, numbers, threads);
+  std::unique_ptr<CsvPieces> pieces = piecesFor(*opened, numbers, threads);
   if (pieces && !pieces->firstPass(portUsed, graphs)) {
     pieces.reset();
     portUsed = {};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/Catalogue.h"
 #include "core/RecordingReader.h"
 #include "platform/FileSystem.h"
 
@@ -34,6 +35,18 @@ Language fileNumberLanguage(const std::string& path, std::optional<Language> giv
   if (shown && *shown != *given)
     std::fprintf(stderr, "%s\n", mismatchWarning(path, *given, option).c_str());
   return *given;
+}
+
+std::unique_ptr<platform::File> openRecording(const std::string& path, Language lang) {
+  platform::OpenResult opened = platform::posixFileSystem().openForReading(path);
+  if (opened.file) return std::move(opened.file);
+  const std::string reason = platform::fileErrorText(opened.error, lang);
+  if (opened.error.code == platform::ErrorCode::NotRegularFile) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", Catalogue::text(lang, Row::NoFileOrInUse), reason.c_str());
+  }
+  return nullptr;
 }
 
 }  // namespace vq::tool

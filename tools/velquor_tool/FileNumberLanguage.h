@@ -4,9 +4,11 @@
 // one, a warning on stderr says that the values will be cut at the separator, in the language
 // given.
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/File.h"
 #include "platform/Language.h"
 
 namespace vq::tool {
@@ -16,5 +18,9 @@ namespace vq::tool {
 // that).
 Language fileNumberLanguage(const std::string& path, std::optional<Language> given,
                             const char* option = "--lang");
+
+// The recording at `path` opened for reading; null after saying on stderr why it cannot be, in
+// `lang`: "No file or file in use: REASON", or "PATH: REASON" for what is no regular file.
+std::unique_ptr<platform::File> openRecording(const std::string& path, Language lang);
 
 }  // namespace vq::tool

@@ -7,11 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "core/Catalogue.h"
 #include "core/Evaluation.h"
 #include "core/RecordingReader.h"
 #include "core/RunningStats.h"
-#include "platform/FileSystem.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 #include "tools/velquor_tool/FileNumberLanguage.h"
@@ -86,21 +84,11 @@ int runStats(const CommandArgs& args) {
     std::fprintf(stderr, "velquor-tool stats: %s\n", error.c_str());
     return 1;
   }
-  Catalogue catalogue;
-  catalogue.applyLanguage(lang);
   const Language numbers = fileNumberLanguage(path, inputLang, "--input-lang");
-  platform::OpenResult opened = platform::posixFileSystem().openForReading(path);
-  if (!opened.file) {
-    const std::string reason = platform::fileErrorText(opened.error, lang);
-    if (opened.error.code == platform::ErrorCode::NotRegularFile) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s\n", catalogue.text(Row::NoFileOrInUse), reason.c_str());
-    }
-    return 1;
-  }
+  const std::unique_ptr<platform::File> opened = openRecording(path, lang);
+  if (!opened) return 1;
   RecordingReader reader;
-  reader.attach(opened.file.get());
+  reader.attach(opened.get());
   reader.setLanguage(numbers);
   std::array<GraphRecord, kGraphCount> graphs{};
   GraphStats stats{};
