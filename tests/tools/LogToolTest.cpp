@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -351,6 +352,59 @@ TEST(LogToolEnd, BadArgumentsAreRefused) {
     ToolProcess log(args);
     EXPECT_EQ(log.finish(), 2) << args[1] << ": " << log.output();
     EXPECT_NE(log.output().find("usage: velquor-tool log"), std::string::npos) << log.output();
+  }
+}
+
+// A meter that reads 1 V throughout: a limit below it is crossed at the first sample and never
+// left, one above it never crossed. Each crossing is printed and goes to the event log beside the
+// recording; a run with a crossing ends with exit status 3.
+TEST(LogToolLimits, ACrossedLimitIsLoggedBesideTheRecordingAndEndsWithStatusThree) {
+  struct Case {
+    std::vector<std::string> limits;
+    int status;
+    std::string events;  // after the header
+  };
+  const Case cases[] = {
+      {{"G1>0.5", "G1<-5"}, 3, ",1,>0.5,1,crossed\n"},
+      {{"G1>5"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limits.front());
+    Meters meters;
+    meters.add(1, "metrix35:value=1.0");
+    const std::string file = tempFile("limits.CMM");
+    std::vector<std::string> args = {"log", "--rate", "250", "--samples", "4", "--record", file};
+    for (const std::string& l : c.limits) args.insert(args.end(), {"--limit", l});
+    args.insert(args.end(), meters.args.begin(), meters.args.end());
+    ToolProcess log(args);
+    EXPECT_EQ(log.finish(), c.status) << log.output();
+    const std::string events = fileContent(file + ".events");
+    ASSERT_EQ(events.rfind("time,graph,limit,value,event\n", 0), 0u) << events;
+    const std::string lines = events.substr(std::strlen("time,graph,limit,value,event\n"));
+    if (c.events.empty()) {
+      EXPECT_EQ(lines, "");
+      EXPECT_EQ(log.output().find("limit G1"), std::string::npos) << log.output();
+    } else {
+      // "2026-12-19T12:00:00.250" before the graph, one line only.
+      ASSERT_EQ(lines.size(), 23 + c.events.size()) << lines;
+      EXPECT_EQ(lines.substr(23), c.events);
+      EXPECT_EQ(lines[10], 'T');
+      EXPECT_NE(log.output().find("limit G1>0.5 crossed: 1\n"), std::string::npos) << log.output();
+      EXPECT_NE(log.output().find("a limit was crossed (exit status 3)"), std::string::npos);
+    }
+    // The recording itself has no trace of the limits.
+    EXPECT_EQ(fileContent(file).find("limit"), std::string::npos);
+    std::remove(file.c_str());
+    std::remove((file + ".events").c_str());
+  }
+}
+
+TEST(LogToolLimits, ALimitThatCannotBeReadIsRefused) {
+  for (const char* bad : {"G9>1", "1>2", "G1=3", "G1>x"}) {
+    ToolProcess log({"log", "--limit", bad, "--meter", "1=metrix35"});
+    EXPECT_EQ(log.finish(), 2) << bad;
+    EXPECT_NE(log.output().find("--limit needs Gn<VALUE or Gn>VALUE"), std::string::npos)
+        << log.output();
   }
 }
 

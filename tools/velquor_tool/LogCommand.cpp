@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@
 #include "core/Evaluation.h"
 #include "core/FormatValue.h"
 #include "core/GraphDialogs.h"
+#include "core/Limits.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingWriter.h"
 #include "core/RunningStats.h"
@@ -68,7 +70,8 @@ using platform::WindowId;
 
 constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
-    "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--mqtt URL [--mqtt-prefix P] "
+    "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--limit SPEC]... "
+    "[--mqtt URL [--mqtt-prefix P] "
     "[--mqtt-station S] [--mqtt-qos 0|1] [--mqtt-cafile F] [--mqtt-password-file F] "
     "[--mqtt-queue N] [--mqtt-discovery[=PREFIX] [--mqtt-discovery-remove]] [--mqtt-optional]]";
 constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
@@ -228,6 +231,7 @@ struct Options {
   bool overwrite = false;
   std::optional<long> samples;
   std::optional<long> seconds;
+  std::vector<LimitSpec> limits;
 };
 
 bool parseLong(const std::string& text, long low, long high, long& out) {
@@ -300,6 +304,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
       o.record = v;
     } else if (a == "--overwrite") {
       o.overwrite = true;
+    } else if (a == "--limit") {
+      if (!value(v)) return false;
+      const std::optional<LimitSpec> limit = parseLimitSpec(v);
+      if (!limit) {
+        std::fprintf(stderr,
+                     "velquor-tool log: --limit needs Gn<VALUE or Gn>VALUE with n 1 to 8 (G1<4.5, "
+                     "G1>5.5), not \"%s\"\n",
+                     v.c_str());
+        return false;
+      }
+      o.limits.push_back(*limit);
     } else if (a == "--samples" || a == "--seconds") {
       if (!value(v)) return false;
       if (!parseLong(v, 1, 1'000'000'000, n)) {
@@ -403,13 +418,36 @@ void printProgress(long seconds, long samples, const Tables& tables, Language la
   say("%s\n", line.c_str());
 }
 
-// The run's statistics of every graph, printed at its end.
-class RunStatistics final : public SampleObserver {
+// The run's statistics of every graph, printed at its end, and its limits: each crossing and
+// return is printed and written to the event log beside the recording.
+class RunWatch final : public SampleObserver {
  public:
-  void onSample(const Tables&, const SampleRecord& sample) override { addSample(stats, sample); }
+  explicit RunWatch(platform::Clock& clock) : clock_(clock) {}
+  void onSample(const Tables&, const SampleRecord& sample) override {
+    addSample(stats, sample);
+    events_.clear();
+    limits.check(sample, events_);
+    for (const LimitEvent& e : events_) {
+      say("limit %s %s: %.7g\n", limitText(e.graph, e.high, e.limit).c_str(),
+          e.crossed ? "crossed" : "returned", static_cast<double>(e.value));
+      if (eventLog) {
+        const std::string line = limitEventLine(e, clock_);
+        if (eventLog->write(line.data(), line.size()) != static_cast<long>(line.size()))
+          eventLogFailed = true;
+      }
+    }
+  }
   void onSeriesMarker(const Tables&, int32_t) override {}
   void onMeasurementChanged(const Tables&, bool, int32_t) override {}
+
   GraphStats stats{};
+  LimitWatch limits;
+  std::unique_ptr<platform::File> eventLog;  // NAME.CMM.events while there are limits
+  bool eventLogFailed = false;
+
+ private:
+  platform::Clock& clock_;
+  std::vector<LimitEvent> events_;
 };
 
 // A recording that lost lines makes the run fail; stderr says how many. True when nothing was lost.
@@ -435,6 +473,9 @@ constexpr OptionSpec kOptions[] = {
     {"overwrite", Value::None, "--record may replace an existing file."},
     {"samples", Value::Required, "Ends after N samples.", "N"},
     {"seconds", Value::Required, "Ends after S seconds.", "S"},
+    {"limit", Value::Required,
+     "An alarm limit, G1<4.5 or G1>5.5; may be repeated (exit status 3 once one is crossed).",
+     "SPEC"},
     {"mqtt", Value::Required, "Publishes to the broker at URL (mqtt:// or mqtts://).", "URL"},
     {"mqtt-prefix", Value::Required, "The first topic level (default: velquor).", "P"},
     {"mqtt-station", Value::Required, "The station's topic level (default: the host name).", "S"},
@@ -552,9 +593,29 @@ int runLog(const CommandArgs& given) {
     }
   }
 
+  RunWatch watch(clock);
+  for (const LimitSpec& l : o.limits) {
+    GraphLimits limits = watch.limits.limits(l.graph);
+    (l.high ? limits.high : limits.low) = l.value;
+    watch.limits.setLimits(l.graph, limits);
+  }
+  const std::string eventPath = o.record ? *o.record + ".events" : std::string();
+  if (o.record && !o.limits.empty()) {
+    const platform::CreateMode mode =
+        o.overwrite ? platform::CreateMode::Replace : platform::CreateMode::New;
+    platform::OpenResult events = platform::posixFileSystem().createForWriting(eventPath, mode);
+    if (!events.file || events.file->write(kLimitEventsHeader, std::strlen(kLimitEventsHeader)) !=
+                            static_cast<long>(std::strlen(kLimitEventsHeader))) {
+      std::fprintf(stderr, "velquor-tool log: %s: %s\n", eventPath.c_str(),
+                   platform::fileErrorText(events.error, settings.currentLanguage).c_str());
+      endRecording(recorder, &ui, catalogue);
+      return 1;
+    }
+    watch.eventLog = std::move(events.file);
+  }
+
   if (mqtt) session.addObserver(*mqtt);
-  RunStatistics runStatistics;
-  session.addObserver(runStatistics);
+  session.addObserver(watch);
   session.startThreads();
   const StartResult started = session.start();
   if (started != StartResult::Running) {
@@ -588,8 +649,15 @@ int runLog(const CommandArgs& given) {
   const bool acknowledged = session.stop();
   if (mqtt) mqtt->stopped(std::chrono::seconds(2));
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
-  say("%s", statisticsTable(runStatistics.stats, tables.graphs, settings.currentLanguage).c_str());
-  session.removeObserver(runStatistics);
+  say("%s", statisticsTable(watch.stats, tables.graphs, settings.currentLanguage).c_str());
+  session.removeObserver(watch);
+  bool eventsKept = true;
+  if (watch.eventLog) {
+    eventsKept = watch.eventLog->close() && !watch.eventLogFailed;
+    if (!eventsKept)
+      std::fprintf(stderr, "velquor-tool log: %s: not every limit event was written\n",
+                   eventPath.c_str());
+  }
   session.shutdown();
   queue.shutdown();
   if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
@@ -603,7 +671,12 @@ int runLog(const CommandArgs& given) {
                  "it)\n",
                  mqtt->endpoint().c_str(),
                  mqtt->reached() ? "did not take every message" : "was never reached");
-  return recorded && published ? 0 : 1;
+  if (!(recorded && published && eventsKept)) return 1;
+  if (watch.limits.anyCrossed()) {
+    std::fprintf(stderr, "velquor-tool log: a limit was crossed (exit status 3)\n");
+    return 3;
+  }
+  return 0;
 }
 
 const CommandRegistrar registrar({"log", kUsage, runLog,
