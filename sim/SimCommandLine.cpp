@@ -19,12 +19,16 @@ const char* simHelp() {
          "Options:\n"
          "  --meter TYPE[:key=value,...]  One meter: metrix35, metrix375, metrix45, vc506, gdm705\n"
          "                                (or 1 to 5), with what its display shows.\n"
+         "  --meter scpi[:key=value,...]  A SCPI bench meter on a loopback TCP port (on=pty: on a\n"
+         "                                terminal).\n"
          "  --link PATH                   A symbolic link at PATH to the last meter's terminal.\n"
          "  -h, --help                    Shows this help and ends.\n"
          "  -V, --version                 Shows the version and ends.\n"
          "\n"
          "Keys: function, unit, prefix, decimals, finest, wave, value, amplitude, period, seed,\n"
-         "logic, overload, acdc and the fault keys; see velquor-sim(1).\n"
+         "logic, overload, acdc and the fault keys; SCPI: function, wave, value, amplitude,\n"
+         "period, idn, overload, delay, slow, slowms, garbage, drop, silent, port, on;\n"
+         "see velquor-sim(1).\n"
          "SIGUSR1 makes every GDM 705 send a screen block.\n";
 }
 
@@ -73,7 +77,14 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
     if (c == kMeter) {
       SimMeterArgument m;
       m.given = value;
-      if (!parseSimOptions(value, m.options, error)) {
+      if (value == "scpi" || value.starts_with("scpi:")) {
+        ScpiSimOptions scpi;
+        if (!parseScpiSimOptions(value, scpi, error)) {
+          error = "--meter " + value + ": " + error;
+          return false;
+        }
+        m.scpi = scpi;
+      } else if (!parseSimOptions(value, m.options, error)) {
         error = "--meter " + value + ": " + error;
         return false;
       }
@@ -90,6 +101,10 @@ bool parseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
     }
     if (!result.meters.back().link.empty()) {
       error = "--meter " + result.meters.back().given + " has two --link paths";
+      return false;
+    }
+    if (result.meters.back().scpi && !result.meters.back().scpi->pty) {
+      error = "--link " + value + ": a SCPI meter on a TCP port has no terminal to link to";
       return false;
     }
     if (!links.insert(value).second) {

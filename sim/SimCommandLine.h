@@ -2,9 +2,11 @@
 // The arguments of velquor-sim: `--meter TYPE:options [--link PATH]`, repeated. Kept here rather
 // than in the program so that tests check the same parser. Pure; any thread may call it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/ScpiInstrument.h"
 #include "sim/SimOptions.h"
 
 namespace vq {
@@ -12,7 +14,8 @@ namespace vq {
 struct SimMeterArgument {
   std::string given;  // as given, for messages
   SimOptions options;
-  std::string link;  // empty: no link
+  std::optional<ScpiSimOptions> scpi;  // a SCPI meter (`scpi:...`) instead of a serial one
+  std::string link;                    // empty: no link
 };
 
 struct SimCommandLine {

@@ -8,11 +8,15 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "sim/MeterTraits.h"
 
 namespace vq {
-namespace {
+
+namespace simoption {
 
 bool parseInt(const std::string& key, const std::string& v, long min, long max, int& out,
               std::string& error) {
@@ -40,6 +44,54 @@ bool parseDouble(const std::string& key, const std::string& v, double& out, std:
   out = d;
   return true;
 }
+
+bool parseWave(const std::string& key, const std::string& v, WaveShape& out, std::string& error) {
+  static const std::map<std::string, WaveShape> shapes = {{"const", WaveShape::Constant},
+                                                          {"ramp", WaveShape::Ramp},
+                                                          {"sine", WaveShape::Sine},
+                                                          {"noise", WaveShape::Noise}};
+  const auto it = shapes.find(v);
+  if (it == shapes.end()) {
+    error = "\"" + key + "\" needs const, ramp, sine or noise, not \"" + v + "\"";
+    return false;
+  }
+  out = it->second;
+  return true;
+}
+
+bool splitList(const std::string& list, std::vector<std::pair<std::string, std::string>>& items,
+               std::string& error) {
+  std::set<std::string> given;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    const size_t comma = std::min(list.find(',', pos), list.size());
+    const std::string item = list.substr(pos, comma - pos);
+    pos = comma + 1;
+    if (item.empty()) {
+      error = "empty option in \"" + list + "\"";
+      return false;
+    }
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      error = "option \"" + item + "\" needs the form key=value";
+      return false;
+    }
+    std::string key = item.substr(0, eq);
+    if (!given.insert(key).second) {
+      error = "option \"" + key + "\" is given twice";
+      return false;
+    }
+    items.emplace_back(std::move(key), item.substr(eq + 1));
+  }
+  return true;
+}
+
+}  // namespace simoption
+
+namespace {
+
+using simoption::parseDouble;
+using simoption::parseInt;
 
 bool parseFlag(const std::string& key, const std::string& v, bool& out, std::string& error) {
   if (v == "1" || v == "on" || v == "yes") {
@@ -122,21 +174,8 @@ const std::map<std::string, Setter>& setters() {
                  o.wave.seed = static_cast<uint64_t>(s);
                  return true;
                }},
-              {"wave",
-               [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
-                 static const std::map<std::string, WaveShape> shapes = {
-                     {"const", WaveShape::Constant},
-                     {"ramp", WaveShape::Ramp},
-                     {"sine", WaveShape::Sine},
-                     {"noise", WaveShape::Noise}};
-                 const auto it = shapes.find(v);
-                 if (it == shapes.end()) {
-                   e = "\"" + k + "\" needs const, ramp, sine or noise, not \"" + v + "\"";
-                   return false;
-                 }
-                 o.wave.shape = it->second;
-                 return true;
-               }},
+              {"wave", [](const std::string& k, const std::string& v, SimOptions& o,
+                          std::string& e) { return simoption::parseWave(k, v, o.wave.shape, e); }},
               {"logic",
                [](const std::string& k, const std::string& v, SimOptions& o, std::string& e) {
                  if (v.empty()) {
@@ -313,35 +352,17 @@ bool parseSimOptions(const std::string& text, SimOptions& out, std::string& erro
   SimOptions o;
   o.meterType = traits->type;
   std::map<std::string, std::string> given;
-  if (colon != std::string::npos) {
-    const std::string list = text.substr(colon + 1);
-    size_t pos = 0;
-    while (pos <= list.size()) {
-      const size_t comma = std::min(list.find(',', pos), list.size());
-      const std::string item = list.substr(pos, comma - pos);
-      pos = comma + 1;
-      if (item.empty()) {
-        error = "empty option in \"" + list + "\"";
-        return false;
-      }
-      const size_t eq = item.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        error = "option \"" + item + "\" needs the form key=value";
-        return false;
-      }
-      const std::string key = item.substr(0, eq);
-      const std::string value = item.substr(eq + 1);
-      const auto it = setters().find(key);
-      if (it == setters().end()) {
-        error = "unknown option \"" + key + "\" (docs/simulator.md lists the options)";
-        return false;
-      }
-      if (!given.emplace(key, value).second) {
-        error = "option \"" + key + "\" is given twice";
-        return false;
-      }
-      if (!it->second(key, value, o, error)) return false;
+  std::vector<std::pair<std::string, std::string>> items;
+  if (colon != std::string::npos && !simoption::splitList(text.substr(colon + 1), items, error))
+    return false;
+  for (const auto& [key, value] : items) {
+    const auto it = setters().find(key);
+    if (it == setters().end()) {
+      error = "unknown option \"" + key + "\" (docs/simulator.md lists the options)";
+      return false;
     }
+    given.emplace(key, value);
+    if (!it->second(key, value, o, error)) return false;
   }
   if (o.functionName() == "LO" && o.logic.empty()) o.logic = "L";
   if (!validate(o, given, error)) return false;

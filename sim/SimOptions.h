@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/ScreenBlock.h"
 #include "sim/Waveform.h"
@@ -68,5 +70,17 @@ struct SimOptions {
 // Parses `TYPE[:key=value[,key=value]...]`. On failure returns false and sets `error` to a
 // one-line text naming the offending part; `out` is then left unchanged.
 bool parseSimOptions(const std::string& text, SimOptions& out, std::string& error);
+
+// The pieces of the option syntax, shared with the other simulated instruments. Each sets a
+// one-line `error` naming the key on failure.
+namespace simoption {
+bool parseInt(const std::string& key, const std::string& v, long min, long max, int& out,
+              std::string& error);
+bool parseDouble(const std::string& key, const std::string& v, double& out, std::string& error);
+bool parseWave(const std::string& key, const std::string& v, WaveShape& out, std::string& error);
+// `key=value,key=value` in order; an empty item, one without '=' or a key given twice is refused.
+bool splitList(const std::string& list, std::vector<std::pair<std::string, std::string>>& items,
+               std::string& error);
+}  // namespace simoption
 
 }  // namespace vq

@@ -108,6 +108,23 @@ TEST(SimCommandLineTest, LinksBelongToThePrecedingMeter) {
   EXPECT_EQ(cmd.meters[2].link, "/tmp/c");
 }
 
+TEST(SimCommandLineTest, AScpiMeterBesideASerialOne) {
+  SimCommandLine cmd;
+  std::string error;
+  ASSERT_TRUE(parseSimCommandLine({"--meter", "scpi:function=vac,value=230,on=pty", "--link",
+                                   "/tmp/s", "--meter", "metrix35", "--meter", "scpi"},
+                                  cmd, error))
+      << error;
+  ASSERT_EQ(cmd.meters.size(), 3u);
+  ASSERT_TRUE(cmd.meters[0].scpi);
+  EXPECT_EQ(cmd.meters[0].scpi->function, scpi::Function::VoltAc);
+  EXPECT_TRUE(cmd.meters[0].scpi->pty);
+  EXPECT_EQ(cmd.meters[0].link, "/tmp/s");
+  EXPECT_FALSE(cmd.meters[1].scpi);
+  ASSERT_TRUE(cmd.meters[2].scpi);
+  EXPECT_FALSE(cmd.meters[2].scpi->pty);
+}
+
 TEST(SimCommandLineTest, BadArgumentsAreRefused) {
   struct Row {
     std::vector<std::string> args;
@@ -122,6 +139,8 @@ TEST(SimCommandLineTest, BadArgumentsAreRefused) {
        "is given for two meters"},
       {{"--meter", "1", "--verbose"}, "unknown argument \"--verbose\""},
       {{"--meter", "metrix35:period=x"}, "--meter metrix35:period=x: \"period\""},
+      {{"--meter", "scpi:function=ohm"}, "--meter scpi:function=ohm: \"function\""},
+      {{"--meter", "scpi", "--link", "/tmp/a"}, "has no terminal to link to"},
   };
   for (const Row& r : rows) {
     SimCommandLine cmd;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "sim/MeterTraits.h"
+#include "sim/Pty.h"
+#include "sim/ScpiSimulator.h"
 #include "sim/SimCommandLine.h"
 #include "sim/SimulatedMeter.h"
 
@@ -53,8 +55,32 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::vector<std::unique_ptr<vq::SimulatedMeter>> meters;
+  std::vector<std::unique_ptr<vq::ScpiSimulator>> scpiMeters;
+  struct Link {
+    std::string path, target;
+  };
+  std::vector<Link> links;
   for (size_t i = 0; i < cmd.meters.size(); ++i) {
     const vq::SimMeterArgument& arg = cmd.meters[i];
+    if (arg.scpi) {
+      auto meter = std::make_unique<vq::ScpiSimulator>(*arg.scpi);
+      if (!meter->start(error) ||
+          (!arg.link.empty() && !vq::pointLink(arg.link, meter->path(), error))) {
+        std::fprintf(stderr, "velquor-sim: --meter %s: %s\n", arg.given.c_str(), error.c_str());
+        for (const Link& l : links) vq::removeLink(l.path, l.target);
+        return 1;
+      }
+      std::printf("meter %zu scpi %s %s", i + 1, arg.scpi->pty ? "device" : "address",
+                  meter->path().c_str());
+      if (!arg.link.empty()) {
+        std::printf(" link %s", arg.link.c_str());
+        links.push_back({arg.link, meter->path()});
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+      scpiMeters.push_back(std::move(meter));
+      continue;
+    }
     auto meter = std::make_unique<vq::SimulatedMeter>(arg.options, arg.link);
     meter->setPathListener([i, arg, first = true](const std::string& device) mutable {
       announce(i, arg, device, !first);
@@ -62,6 +88,7 @@ int main(int argc, char** argv) {
     });
     if (!meter->start(error)) {
       std::fprintf(stderr, "velquor-sim: --meter %s: %s\n", arg.given.c_str(), error.c_str());
+      for (const Link& l : links) vq::removeLink(l.path, l.target);
       return 1;  // the meters started so far stop and remove their links on the way out
     }
     meters.push_back(std::move(meter));
@@ -77,5 +104,7 @@ int main(int argc, char** argv) {
     break;
   }
   meters.clear();
+  scpiMeters.clear();
+  for (const Link& l : links) vq::removeLink(l.path, l.target);
   return 0;
 }
