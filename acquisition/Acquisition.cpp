@@ -47,8 +47,7 @@ bool Acquisition::shutdown() {
     worker.startEvent.set();
   }
   // A reader waiting for an event character that never comes returns at once.
-  for (int p = 0; p < kPortCount; ++p)
-    if (auto c = connection(p)) c->interrupt();
+  interruptConnections();
 
   auto allEnded = [this] {
     for (const PortRecord& port : tables_.ports)
@@ -157,7 +156,18 @@ bool Acquisition::pollAll() {
 std::shared_ptr<SerialPort> Acquisition::reopenIfLost(int p, int type) {
   const std::shared_ptr<SerialPort> lost = connection(p);
   if (!reopener_ || !lost || lost->lostError() == 0) return lost;
-  std::shared_ptr<SerialPort> fresh = reopener_(p, type);
+  auto opened = [this, p](const std::shared_ptr<SerialPort>& checked) {
+    {
+      std::lock_guard lock(connectionMutex_);
+      workers_[p].checking = checked;
+    }
+    if (stopOrEnd()) checked->interrupt();
+  };
+  std::shared_ptr<SerialPort> fresh = reopener_(p, type, opened);
+  {
+    std::lock_guard lock(connectionMutex_);
+    workers_[p].checking.reset();
+  }
   if (!fresh) return lost;
   setConnection(p, fresh);
   // A poll the monitor may be writing into the old one returns now.
@@ -180,8 +190,7 @@ void Acquisition::requestStop() {
   for (PortWorker& worker : workers_) worker.pollEvent.set();
   // Reads in progress end now instead of at their time-out or at an event character that may
   // never come; the connections are closed right after the acknowledgements.
-  for (int p = 0; p < kPortCount; ++p)
-    if (auto c = connection(p)) c->interrupt();
+  interruptConnections();
 }
 
 bool Acquisition::awaitStopped() {
@@ -198,6 +207,14 @@ bool Acquisition::awaitStopped() {
     if (now >= deadline) return false;
     ackCv_.wait_for(
         lock, std::min<std::chrono::steady_clock::duration>(timing_.ackSlice, deadline - now));
+  }
+}
+
+void Acquisition::interruptConnections() {
+  std::lock_guard lock(connectionMutex_);
+  for (PortWorker& worker : workers_) {
+    if (worker.connection) worker.connection->interrupt();
+    if (worker.checking) worker.checking->interrupt();
   }
 }
 

@@ -70,6 +70,7 @@ struct PortWorker {
   platform::AutoResetEvent startEvent;               // a run begins (or the program ends)
   platform::AutoResetEvent pollEvent;                // a poll went out, or Stop
   std::shared_ptr<platform::SerialPort> connection;  // under Acquisition::connectionMutex_
+  std::shared_ptr<platform::SerialPort> checking;    // opened again, under its check; likewise
 };
 
 class Acquisition {
@@ -90,7 +91,11 @@ class Acquisition {
   // UI thread, while no measurement runs. Opens a port again for the run when its device has
   // gone (SerialPort::lostError) and may be back; null while it is not. The port's reader asks
   // it before a poll while its connection is lost, so a slow open or check holds no other port.
-  using Reopener = std::function<std::shared_ptr<platform::SerialPort>(int port, int meterType)>;
+  // `opened` is called with the new connection before it is checked, so that Stop and shutdown
+  // can interrupt the check.
+  using Opened = std::function<void(const std::shared_ptr<platform::SerialPort>&)>;
+  using Reopener = std::function<std::shared_ptr<platform::SerialPort>(int port, int meterType,
+                                                                       const Opened& opened)>;
   void setReopener(Reopener reopener) { reopener_ = std::move(reopener); }
 
   // UI thread, once: starts the readers of ports 0..3 (into PortRecord::readerThread) and the
@@ -165,6 +170,8 @@ class Acquisition {
   bool monitorCheck();
   void monitorRepoll(int& failedChecks);
   bool stopOrEnd() const;
+  // Every connection of the run and every one under a reopen's check returns from its calls now.
+  void interruptConnections();
   void notifyAck();
   int64_t nowMs() const;
   std::string inputErrorText(int portNumber) const;

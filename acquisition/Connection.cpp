@@ -147,13 +147,15 @@ bool meterAnswers(SerialPort& connection, const MeterRow& row, const WorkerTimin
 
 }  // namespace
 
-std::shared_ptr<SerialPort> reopenConnection(const PortOpener& opener, int port, int meterType,
-                                             const WorkerTiming& timing) {
+std::shared_ptr<SerialPort> reopenConnection(
+    const PortOpener& opener, int port, int meterType, const WorkerTiming& timing,
+    const std::function<void(const std::shared_ptr<SerialPort>&)>& opened) {
   const MeterRow* row = meterRow(meterType);
   if (!opener || row == nullptr) return nullptr;
   std::string error;
   std::shared_ptr<SerialPort> connection = opener(port, error);
   if (!connection) return nullptr;
+  if (opened) opened(connection);
   // A device at the path again need not be the meter that went away: its readings count only
   // once it has passed the check of a Start.
   if (!connection->configure(platform::lineSettingsFor(row->startLine)).ok() ||

@@ -54,12 +54,13 @@ std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,
                                 const std::string& detail);
 
 // A connection opened again during a run, for a meter whose device went away and has come back:
-// the line settings and working time-outs of the Start variant, without the line check and
-// without a message; null when the device cannot be opened or configured yet. Any thread that
-// may open ports (the poll timer's, in a run).
-std::shared_ptr<platform::SerialPort> reopenConnection(const PortOpener& opener, int port,
-                                                       int meterType,
-                                                       const WorkerTiming& timing = {});
+// the line settings of the Start variant, the check of a Start without its message, the working
+// time-outs; null when the device cannot be opened or configured yet or does not pass the check.
+// `opened`, when given, is called with the connection before the check (so that a Stop can
+// interrupt it). Any thread that may open ports (the port's reader, in a run).
+std::shared_ptr<platform::SerialPort> reopenConnection(
+    const PortOpener& opener, int port, int meterType, const WorkerTiming& timing = {},
+    const std::function<void(const std::shared_ptr<platform::SerialPort>&)>& opened = {});
 
 class ConnectionSetup {
  public:

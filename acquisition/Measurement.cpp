@@ -84,10 +84,10 @@ bool Measurement::openConnections() {
   ConnectionSetup setup(ctx_.catalogue, ctx_.ui, ctx_.opener);
   setup.setTiming(ctx_.acquisition.timing());
   // A meter whose device goes away during the run is opened again once it is back.
-  ctx_.acquisition.setReopener(
-      [opener = ctx_.opener, timing = ctx_.acquisition.timing()](int port, int meterType) {
-        return reopenConnection(opener, port, meterType, timing);
-      });
+  ctx_.acquisition.setReopener([opener = ctx_.opener, timing = ctx_.acquisition.timing()](
+                                   int port, int meterType, const Acquisition::Opened& opened) {
+    return reopenConnection(opener, port, meterType, timing, opened);
+  });
   for (int p = 0; p < kPortCount; ++p) {
     const int type = ctx_.tables.ports[p].meterType;
     if (type == meter::None) continue;

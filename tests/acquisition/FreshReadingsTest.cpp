@@ -3,14 +3,24 @@
 // real Start, readers, monitor and evaluation against simulated meters that misbehave as real ones
 // do; the start rows drive the GDM 705 data check over every phase of a frame.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
+#include <random>
+#include <thread>
 
 #include "acquisition/Connection.h"
 #include "acquisition/DetectProbes.h"
 #include "platform/testing/ScriptedUi.h"
+#include "sim/Pty.h"
 #include "tests/acquisition/FakeSerialPort.h"
 #include "tests/acquisition/LiveFixture.h"
 
@@ -75,9 +85,77 @@ Ages agesOf(const std::vector<SampleRecord>& samples, int port, const SimulatedM
   return ages;
 }
 
+// A USB adapter between a meter and the program that hands on what it receives in bursts every
+// 16 ms, or in chunks of random length at random moments: the program sees frames cut at any byte.
+// Polls go to the meter at once.
+class Relay {
+ public:
+  enum class Mode { None, Bursts, RandomChunks };
+
+  Relay(std::string meterPath, Mode mode, uint64_t seed)
+      : meterPath_(std::move(meterPath)), mode_(mode), random_(seed) {}
+  ~Relay() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (meter_ >= 0) ::close(meter_);
+  }
+
+  bool start(std::string& error) {
+    meter_ = ::open(meterPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (meter_ < 0) {
+      error = meterPath_ + ": " + std::strerror(errno);
+      return false;
+    }
+    termios t{};
+    tcgetattr(meter_, &t);
+    cfmakeraw(&t);
+    tcsetattr(meter_, TCSANOW, &t);
+    if (!pty_.open(error)) return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+  const std::string& path() const { return pty_.slavePath(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void run() {
+    std::string pending;
+    Clock::time_point due = Clock::now() + std::chrono::milliseconds(16);
+    char buffer[512];
+    while (!stop_) {
+      pollfd p[2] = {{meter_, POLLIN, 0}, {pty_.master(), POLLIN, 0}};
+      ::poll(p, 2, 1);
+      for (ssize_t n; (n = ::read(meter_, buffer, sizeof buffer)) > 0;)
+        pending.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = ::read(pty_.master(), buffer, sizeof buffer)) > 0;)
+        (void)!::write(meter_, buffer, static_cast<std::size_t>(n));
+      if (pending.empty() || Clock::now() < due) continue;
+      std::size_t take = pending.size();
+      if (mode_ == Mode::RandomChunks) {
+        take = 1 + random_() % pending.size();
+        due = Clock::now() + std::chrono::milliseconds(random_() % 12);
+      } else {
+        due += std::chrono::milliseconds(16);
+      }
+      const ssize_t n = ::write(pty_.master(), pending.data(), take);
+      if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
+    }
+  }
+
+  const std::string meterPath_;
+  const Mode mode_;
+  std::mt19937_64 random_;
+  int meter_ = -1;
+  Pty pty_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 struct FaultyLines {
   const char* name;
   std::array<const char*, kPortCount> meters;  // nullptr: no meter
+  Relay::Mode relay = Relay::Mode::None;
 };
 
 // The faults of the polled meters, and the GDM 705's stream cut into pieces on the way.
@@ -94,9 +172,21 @@ const FaultyLines kFaultyLines[] = {
     {"AStreamArrivesInPieces",
      {"metrix375", nullptr, "gdm705:split=11,split_ms=40",
       "gdm705:split=3,split_ms=20,split_every=2"}},
+    {"ARelayDeliversIn16MsBursts",
+     {"metrix375", "vc506", "metrix45", "gdm705"},
+     Relay::Mode::Bursts},
+    {"ARelayDeliversInRandomChunks",
+     {"metrix375", "vc506", "metrix45", "gdm705"},
+     Relay::Mode::RandomChunks},
 };
 
-struct FreshReadings : LiveFixture, ::testing::WithParamInterface<FaultyLines> {};
+struct FreshReadings : LiveFixture, ::testing::WithParamInterface<FaultyLines> {
+  // The measurement ends before the relays go.
+  ~FreshReadings() override {
+    if (state.measurementRunning) session.stop();
+  }
+  std::array<std::unique_ptr<Relay>, kPortCount> relays;
+};
 
 TEST_P(FreshReadings, NoReadingIsOlderThanItsCycle) {
   const FaultyLines& row = GetParam();
@@ -105,6 +195,11 @@ TEST_P(FreshReadings, NoReadingIsOlderThanItsCycle) {
     std::string options = row.meters[p];
     options += (options.find(':') == std::string::npos ? ":" : ",") + std::string(kNumbered);
     addMeter(p, options).recordFrameTimes();
+    if (row.relay == Relay::Mode::None) continue;
+    relays[p] = std::make_unique<Relay>(sims[p]->path(), row.relay, 17 + p);
+    std::string error;
+    ASSERT_TRUE(relays[p]->start(error)) << error;
+    paths.setPath(p, relays[p]->path());
   }
   ASSERT_EQ(session.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes().back().text);
@@ -118,9 +213,11 @@ TEST_P(FreshReadings, NoReadingIsOlderThanItsCycle) {
     EXPECT_EQ(ages.stale, 0) << row.name << ", COM" << p + 1 << ": " << ages.stale << " of "
                              << ages.readings << " readings stale; " << ages.firstStale;
     EXPECT_EQ(ages.unknown, 0) << row.name << ", COM" << p + 1 << ": " << ages.firstUnknown;
-    // A late answer and the noise cost a reading now and then, never most of them.
-    EXPECT_GE(ages.readings, static_cast<int>(taken.size()) * 2 / 3)
-        << row.name << ", COM" << p + 1;
+    // A late answer and the noise cost a reading now and then, never most of them; a relay that
+    // cuts the frames costs none (the first sample may come before a unit is confirmed).
+    const int least = row.relay == Relay::Mode::None ? static_cast<int>(taken.size()) * 2 / 3
+                                                     : static_cast<int>(taken.size()) - 2;
+    EXPECT_GE(ages.readings, least) << row.name << ", COM" << p + 1;
   }
 }
 
@@ -150,6 +247,29 @@ TEST_F(LiveFixture, AMetrixPortFedAStreamIsReportedAndTheOthersGoOn) {
     full += s.portValid[0] && s.portValid[2] && s.portValid[3];
   }
   EXPECT_GE(full, 6);
+}
+
+// A path that comes to lead to another device after an unplug: the device is read only once it has
+// passed the check of a Start. One that does not answer the poll is never taken for the meter.
+TEST_F(LiveFixture, APortOpenedAgainCountsOnlyOnceItPassesTheCheckOfAStart) {
+  addMeter(0, "metrix35:value=1.25");
+  SimulatedMeter& gone = addMeter(1, "metrix45:value=2.5", dir.file("com2"));
+  ASSERT_EQ(session.start(), StartResult::Running)
+      << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes().back().text);
+  ASSERT_TRUE(runUntil([&] { return sampleCount() >= 3 && samples().back().portValid[1]; }));
+
+  gone.stop();  // unplugged: the link goes with it
+  SimulatedMeter other(acqtest::scaledSimOptions(acqtest::simOptions("metrix45:silent_after=0")),
+                       paths.path(1));
+  std::string error;
+  ASSERT_TRUE(other.start(error)) << error;
+  // Each try polls it once, for the check; it never answers.
+  ASSERT_TRUE(runUntil([&] { return other.pollsSeen() >= 3; }, 30));
+  const auto connection = acquisition.connection(1);
+  ASSERT_NE(connection, nullptr);
+  EXPECT_NE(connection->lostError(), 0) << "the device that failed the check was taken";
+  EXPECT_TRUE(session.stop());
+  EXPECT_TRUE(samples().back().portValid[0]);
 }
 
 // --- the GDM 705 data check, whatever part of a frame the drain lands in ---
