@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -217,6 +218,29 @@ TEST_F(DetectTest, TypeQuestionLeftWithoutOkKeepsMetrixThreeAndAHalf) {
   EXPECT_EQ(tables.ports[0].meterType, meter::Metrix35);
   EXPECT_EQ(tables.graphs[0].displayCounts, 2000);
   EXPECT_EQ(starts(), 1);
+}
+
+// A GDM 705 on a link where the line speed has no effect answers the 1200-baud probe as a Metrix
+// would: the type question lists every type, so the user can name it for what it is, or say that
+// there is no meter (which is then not probed again).
+TEST_F(DetectTest, AStreamTakenForAMetrixCanBeNamedForWhatItIsOrAsNoMeter) {
+  LineBehaviour anySpeed;
+  anySpeed.meterBaud = 1200;
+  bench.attach(1, streamingGdm705(), anySpeed);
+  bench.attach(2, streamingGdm705(), anySpeed);
+  detectUi.queue({{4, true}, {5, true}});
+
+  detect(DetectionKind::Full);
+
+  EXPECT_EQ(detectUi.asked(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(tables.ports[1].meterType, meter::Gdm705);
+  EXPECT_EQ(tables.ports[1].countRange, countRangeOf(meter::Gdm705));
+  EXPECT_EQ(tables.ports[2].meterType, meter::None);
+  const std::vector<std::string> texts = statusTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Trying COM3 GDM705"), 0);
+  EXPECT_FALSE(tables.graphs[0].slotFree);
+  EXPECT_EQ(tables.graphs[0].source[0], 1);
+  EXPECT_TRUE(tables.graphs[1].slotFree);
 }
 
 TEST_F(DetectTest, NothingFoundAsksToRetryAndRetrySearchesAllPortsAgain) {
