@@ -31,7 +31,37 @@ bool commandCanBeChecked(int id) {
   return ratePeriodOf(id) != 0 || displayWindowOfCommand(id).has_value();
 }
 
+namespace {
+
+// While a station is watched its meters, graphs and rate are the station's.
+bool disabledWhileWatching(int id) {
+  if (ratePeriodOf(id) != 0) return true;
+  switch (id) {
+    case cmd::SaveOnFile:
+    case cmd::ReadStart:
+    case cmd::Start:
+    case cmd::StartGdm705:
+    case cmd::Stop:
+    case cmd::Restart:
+    case cmd::ClearDisplay:
+    case cmd::ComMeter:
+    case cmd::Mqtt:
+    case cmd::GraphNew:
+    case cmd::GraphChange:
+    case cmd::GraphDelete:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 CommandUi commandUi(int id, const CommandState& s) {
+  if (s.watching && disabledWhileWatching(id)) {
+    const int32_t period = ratePeriodOf(id);
+    return {false, period != 0 && period == s.updateRateMs};
+  }
   if (const int32_t period = ratePeriodOf(id)) {
     const bool current = period == s.updateRateMs;
     return {!current && !s.playbackActive, current};

@@ -27,6 +27,7 @@ struct CommandState {
   bool playbackActive = false;
   bool measurementRunning = false;
   bool detectionRunning = false;
+  bool watching = false;  // a remote station is shown: nothing is measured or set up here
   int32_t updateRateMs = 1000;
   std::array<bool, static_cast<int>(DisplayWindow::Count)> windowOpen{};
 };

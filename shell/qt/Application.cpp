@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <cstdio>
+#include <cstdlib>
 
 #include "acquisition/DevicePortOpener.h"
 #include "acquisition/MeterAssignment.h"
@@ -188,8 +189,25 @@ bool Application::initInstance() {
   const std::string notice =
       profileNotice(profileFile_, profileStatus, wasFirstStart, catalogue_.language());
   if (!notice.empty()) ui_->setStatusText(0, notice);
+  if (line_.watch && !startWatch(*line_.watch)) {
+    exitCode_ = 1;
+    return false;
+  }
   if (endRequested_) requestEnd();
   return true;
+}
+
+bool Application::startWatch(const std::string& url) {
+  std::string error;
+  const std::optional<WatchTarget> target = parseWatchUrl(url, error);
+  const char* password = std::getenv("VELQUOR_MQTT_PASSWORD");
+  if (target && !target->url.user.empty() && password == nullptr)
+    error = "the user " + target->url.user + " needs VELQUOR_MQTT_PASSWORD";
+  if (target && error.empty() &&
+      frame_->startWatching(*target, password != nullptr ? password : "", error))
+    return true;
+  std::fprintf(stderr, "velquor: --watch: %s\n", error.c_str());
+  return false;
 }
 
 bool Application::firstStart() {

@@ -96,6 +96,8 @@ class Application {
  private:
   std::unique_ptr<platform::QtProfileStore> openProfile();
   bool firstStart();
+  // --watch: the frame shows the station; false when it cannot (said on stderr).
+  bool startWatch(const std::string& url);
   LanguageDialog* languageDialog();
   void loadPorts();
   void savePorts();

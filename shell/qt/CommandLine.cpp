@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "shell/qt/StationWatch.h"
+
 namespace vq {
 
 namespace {
@@ -63,6 +65,8 @@ std::string commandLineHelp() {
          "  --port N=PATH       COM N (1 to 4) is the device PATH for this run; may be repeated.\n"
          "  --profile FILE      Reads and writes the settings in FILE.\n"
          "  --manual LANG       Shows the user manual (de or en) in a window of its own.\n"
+         "  --watch URL         Shows the station at mqtt://[user@]host[:port]/PREFIX/STATION,\n"
+         "                      read-only (a user's password: VELQUOR_MQTT_PASSWORD).\n"
          "\n"
          "Qt's standard options are taken too, among them:\n"
          "  -platform NAME      The window system (xcb, wayland, offscreen).\n"
@@ -98,7 +102,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                    QStringLiteral("FILE"));
   const QCommandLineOption manual(QStringLiteral("manual"), QStringLiteral("manual"),
                                   QStringLiteral("LANG"));
-  for (const QCommandLineOption& o : {help, version, demo, profile, manual}) parser.addOption(o);
+  const QCommandLineOption watch(QStringLiteral("watch"), QStringLiteral("watch"),
+                                 QStringLiteral("URL"));
+  for (const QCommandLineOption& o : {help, version, demo, profile, manual, watch})
+    parser.addOption(o);
 
   QStringList args{QStringLiteral("velquor")};
   for (const std::string& a : ports.others) args << QString::fromLocal8Bit(a.c_str());
@@ -130,6 +137,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return line;
     }
     line.manual = lang == QLatin1String("de") ? Language::German : Language::English;
+  }
+  if (parser.isSet(watch)) {
+    const std::string url = parser.value(watch).toStdString();
+    std::string error;
+    if (!parseWatchUrl(url, error)) {
+      line.outcome = CommandLine::Outcome::Error;
+      line.message = "--watch: " + error;
+      return line;
+    }
+    line.watch = url;
   }
   line.demo = parser.isSet(demo);
   if (parser.isSet(profile)) line.profile = parser.value(profile).toLocal8Bit().toStdString();

@@ -5,6 +5,7 @@
 //   --demo          simulated meters on COM1..COM4, with a profile of their own
 //   --profile FILE  the settings are read from and written to this INI file
 //   --manual LANG   the user manual (de or en) in a window of its own, no measurement
+//   --watch URL     shows the station mqtt://[user@]host[:port]/PREFIX/STATION, read-only
 // Pure parsing (no Qt event loop, no application object needed); user-interface thread at
 // start-up.
 
@@ -25,6 +26,7 @@ struct CommandLine {
   bool demo = false;
   std::optional<std::string> profile;
   std::optional<Language> manual;
+  std::optional<std::string> watch;  // checked by parseWatchUrl
   // The ports given with --port; an empty path where none was given.
   platform::PortPaths ports;
   bool portGiven(int index) const { return !ports.path(index).empty(); }

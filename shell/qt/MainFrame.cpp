@@ -341,12 +341,30 @@ void CMainFrame::setMenuLanguage(Language language) {
   for (const auto& [id, action] : toolBarActions_) action->setToolTip(toolTipOf(language, id));
 }
 
+bool CMainFrame::startWatching(const WatchTarget& target, const std::string& password,
+                               std::string& error) {
+  auto watch = std::make_unique<StationWatch>(
+      app_, target, password, std::string(),
+      [this](const std::string& line) { showStatusText(0, QString::fromUtf8(line.c_str())); });
+  for (int p = 0; p < kPortCount; ++p) {
+    ownSetUp_.meters[p] = app_.tables.ports[p].meterType;
+    ownSetUp_.counts[p] = app_.tables.ports[p].countRange;
+  }
+  ownSetUp_.graphs = app_.tables.graphs;
+  if (!watch->start(error)) return false;
+  watch_ = std::move(watch);
+  setWindowTitle(QStringLiteral("Velquor - ") + QString::fromStdString(target.station));
+  updateToolBar();
+  return true;
+}
+
 CommandState CMainFrame::commandState() const {
   CommandState s;
   s.recording = app_.recorder.isRecording();
   s.playbackActive = app_.playback.active();
   s.measurementRunning = app_.state.measurementRunning.load();
   s.detectionRunning = app_.state.detectionRunning.load();
+  s.watching = watch_ != nullptr;
   s.updateRateMs = app_.settings.updateRateMs;
   for (int w = 0; w < static_cast<int>(DisplayWindow::Count); ++w) {
     s.windowOpen[w] = parts_.dialogs.displayWindowOpen(static_cast<DisplayWindow>(w));
@@ -540,8 +558,16 @@ void CMainFrame::endChartView() {
   if (chartViewEnded_ || !created_) return;
   chartViewEnded_ = true;
   idleUpdate_.stop();
-  // The settings keep the live set-up, not a played-back file's.
+  // The settings keep the live set-up, not a played-back file's nor a watched station's.
   if (app_.playback.active()) app_.playback.endPlayback(false);
+  if (watch_) {
+    watch_.reset();
+    for (int p = 0; p < kPortCount; ++p) {
+      app_.tables.ports[p].meterType = ownSetUp_.meters[p];
+      app_.tables.ports[p].countRange = ownSetUp_.counts[p];
+    }
+    app_.tables.graphs = ownSetUp_.graphs;
+  }
   saveSettings();
   shutdownThreads();
 }

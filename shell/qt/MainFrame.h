@@ -41,6 +41,7 @@
 #include "shell/LanguageDialog.h"
 #include "shell/Settings.h"
 #include "shell/qt/MqttPublishing.h"
+#include "shell/qt/StationWatch.h"
 
 class QSplitter;
 class QMoveEvent;
@@ -113,6 +114,11 @@ class CMainFrame : public QMainWindow,
   void updateMenu(QMenu* menu) const;
   void updateToolBar();
 
+  // Shows the station read-only from now on (the title names it, status pane 0 says how its
+  // broker does); false with `error` when the subscription cannot be set up.
+  bool startWatching(const WatchTarget& target, const std::string& password, std::string& error);
+  const StationWatch* watch() const { return watch_.get(); }
+
   MeasurementSession& session() { return session_; }
   MqttPublishing* mqtt() const { return mqtt_.get(); }
   // The normal placement set at creation (left, right, top, bottom).
@@ -158,6 +164,13 @@ class CMainFrame : public QMainWindow,
 
   MeasurementSession session_;
   std::unique_ptr<MqttPublishing> mqtt_;
+  std::unique_ptr<StationWatch> watch_;
+  // The meters and graphs of before the watch, which the settings keep.
+  struct {
+    std::array<int8_t, kPortCount> meters{};
+    std::array<int32_t, kPortCount> counts{};
+    std::array<GraphRecord, kGraphCount> graphs{};
+  } ownSetUp_;
 
   QSplitter* splitter_ = nullptr;
   COrbanelView* chartView_ = nullptr;

@@ -6,6 +6,7 @@
 #include "ShellQtSupport.h"
 #include "shell/FrameGeometry.h"
 #include "shell/qt/CommandLine.h"
+#include "shell/qt/StationWatch.h"
 
 namespace vq::testing {
 namespace {
@@ -63,6 +64,27 @@ TEST(CommandLine, OurOptionsAreTakenAndAnythingElseIsRefused) {
     applyGivenPorts(line, paths);
     EXPECT_EQ(paths.path(0), "/dev/ttyUSB0");
     EXPECT_EQ(paths.path(1), c.com2 ? c.com2 : "/dev/ttyUSB9");
+  }
+}
+
+TEST(CommandLine, WatchTakesAStationsUrlAndRefusesOneThatNamesNone) {
+  qtApp();
+  const CommandLine good =
+      parseCommandLine({"--watch", "mqtt://viewer@broker.lab:1884/lab/velquor/bench-7"});
+  ASSERT_EQ(good.outcome, CommandLine::Outcome::Run) << good.message;
+  std::string error;
+  const std::optional<WatchTarget> t = parseWatchUrl(*good.watch, error);
+  ASSERT_TRUE(t) << error;
+  EXPECT_EQ(t->url.user, "viewer");
+  EXPECT_EQ(t->url.port, 1884);
+  EXPECT_EQ(t->prefix, "lab/velquor");
+  EXPECT_EQ(t->station, "bench-7");
+  for (const char* bad : {"mqtt://broker", "mqtt://broker/bench-7", "mqtt://broker/velquor/+",
+                          "http://broker/velquor/b1", "mqtt://u:secret@broker/velquor/b1"}) {
+    const CommandLine line = parseCommandLine({"--watch", bad});
+    EXPECT_EQ(line.outcome, CommandLine::Outcome::Error) << bad;
+    EXPECT_EQ(line.message.rfind("--watch: ", 0), 0u) << line.message;
+    EXPECT_EQ(line.message.find("secret"), std::string::npos) << line.message;
   }
 }
 

@@ -272,6 +272,21 @@ TEST(CommandRules, OnlyTheCurrentRateIsMarkedAndDisabled) {
   }
 }
 
+// A watched station is read-only: nothing that measures, records or sets up here, while the
+// views and the help stay.
+TEST(CommandRules, WhileWatchingOnlyTheViewsAndTheProgramsOwnCommandsAreEnabled) {
+  CommandState s;
+  s.watching = true;
+  for (const int id : {cmd::Start, cmd::StartGdm705, cmd::Stop, cmd::Restart, cmd::ClearDisplay,
+                       cmd::SaveOnFile, cmd::ReadStart, cmd::ComMeter, cmd::Mqtt, cmd::GraphNew,
+                       cmd::GraphChange, cmd::GraphDelete, cmd::RateMax, cmd::Rate60})
+    EXPECT_FALSE(commandUi(id, s).enabled) << id;
+  for (const int id : {cmd::BigText, cmd::BarGraph, cmd::XYDisplay, cmd::Language, cmd::Options,
+                       cmd::HelpTopics, cmd::Exit})
+    EXPECT_TRUE(commandUi(id, s).enabled) << id;
+  EXPECT_TRUE(commandUi(cmd::Rate1, s).checked);
+}
+
 std::string writeRecording(const TempProfile& where) {
   const std::string path = where.dir.filePath(QStringLiteral("short.CMM")).toStdString();
   std::ofstream f(path, std::ios::binary);

@@ -1,0 +1,134 @@
+// Watching a station through a real mosquitto: its meta and samples, published by the real
+// publisher, arrive in the program's tables and ring in order and once, the views are told,
+// and a broker that goes away and comes back marks the gap with a series marker.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "DialogTestSupport.h"
+#include "ShellQtSupport.h"
+#include "mqtt/MqttClient.h"
+#include "mqtt/MqttPublisher.h"
+#include "shell/qt/StationWatch.h"
+#include "tests/mqtt/MqttBroker.h"
+
+namespace vq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::qtApp;
+using testing::TestContext;
+
+// Pumps the user-interface thread's events until `done` or 15 s.
+template <typename F>
+bool pumpUntil(F done) {
+  for (const auto end = Clock::now() + std::chrono::seconds(15); Clock::now() < end;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// The samples (not markers) in the ring, oldest first, as port 1's value.
+std::vector<float> ringSamples(const Tables& t) {
+  std::vector<float> out;
+  for (int32_t k = 0; k < t.ring.count(); ++k)
+    if (t.ring.entry(k).kind == entry::Sample) out.push_back(t.ring.entry(k).portValue[0]);
+  return out;
+}
+
+int ringMarkers(const Tables& t) {
+  int n = 0;
+  for (int32_t k = 0; k < t.ring.count(); ++k) n += t.ring.entry(k).kind == entry::Marker;
+  return n;
+}
+
+TEST(StationWatch, TheStationsSamplesFillTheRingInOrderAndAnOutageIsMarked) {
+  qtApp();
+  testing::MqttBroker broker;
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  TestContext ctx;
+  std::string error;
+  const std::optional<WatchTarget> target =
+      parseWatchUrl(broker.url() + "/lab/velquor/bench-7", error);
+  ASSERT_TRUE(target) << error;
+  std::vector<std::string> said;
+  StationWatch watch(ctx.app, *target, "", "", [&](const std::string& s) { said.push_back(s); });
+  ASSERT_TRUE(watch.start(error)) << error;
+  ASSERT_TRUE(pumpUntil([&] { return !said.empty(); }));
+  EXPECT_EQ(said.front(), "MQTT: watching lab/velquor/bench-7 at " + broker.url().substr(7));
+
+  // The station: a Metrix 4 1/2 with its graph, at 250 ms.
+  Tables station;
+  station.ports[0].meterType = meter::Metrix45;
+  station.ports[0].countRange = 20000;
+  station.ports[0].unitCode[0] = 'V';
+  station.graphs[0].slotFree = false;
+  station.graphs[0].source[0] = 0;
+  station.graphs[0].colour = 0;
+  std::snprintf(station.graphs[0].unitText, sizeof station.graphs[0].unitText, "V");
+  mqtt::MqttClientConfig config;
+  config.url = target->url;
+  config.statusTopic = "lab/velquor/bench-7/status";
+  mqtt::MqttClient client(config);
+  mqtt::MqttPublisher publisher(client, "lab/velquor", "bench-7", Language::English);
+  ASSERT_TRUE(client.start(error)) << error;
+  publisher.onSeriesMarker(station, 250);
+  publisher.onMeasurementChanged(station, true, 250);
+  const auto publish = [&](int from, int to) {
+    for (int n = from; n < to; ++n) {
+      SampleRecord r{};
+      r.kind = entry::Sample;
+      r.time.seconds = 1797601203 + n / 4;
+      r.time.millis = static_cast<uint16_t>(n % 4 * 250);
+      r.portValue[0] = r.graphValue[0] = static_cast<float>(n) / 4;
+      r.portValid[0] = r.graphValid[0] = true;
+      publisher.onSample(station, r);
+    }
+  };
+  const int32_t before = ctx.tables.ring.count();
+  publish(0, 200);
+  ASSERT_TRUE(pumpUntil([&] { return ringSamples(ctx.tables).size() >= 200; }))
+      << ringSamples(ctx.tables).size();
+  EXPECT_EQ(ctx.tables.ports[0].meterType, meter::Metrix45);
+  EXPECT_FALSE(ctx.tables.graphs[0].slotFree);
+  EXPECT_EQ(watch.feed().online(), true);
+
+  broker.stop();
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::any_of(said.begin(), said.end(),
+                       [](const std::string& s) { return s.find("lost") != std::string::npos; });
+  }));
+  ASSERT_TRUE(broker.start()) << broker.log();
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::any_of(said.begin(), said.end(), [](const std::string& s) {
+      return s.find("connected again") != std::string::npos;
+    });
+  }));
+  // The station comes back too; what it sends from then on follows the gap.
+  for (const auto end = Clock::now() + std::chrono::seconds(10);
+       !client.connected() && Clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  publish(200, 260);
+  ASSERT_TRUE(pumpUntil([&] {
+    const std::vector<float> s = ringSamples(ctx.tables);
+    return !s.empty() && s.back() == 259.0f / 4;
+  }));
+  client.stop(std::chrono::seconds(2));
+  watch.stop();
+
+  const std::vector<float> samples = ringSamples(ctx.tables);
+  for (std::size_t k = 1; k < samples.size(); ++k)
+    ASSERT_LT(samples[k - 1], samples[k]) << "sample " << k << " drawn twice or out of order";
+  EXPECT_GE(ringMarkers(ctx.tables), 2);  // the start and the gap
+  EXPECT_EQ(ctx.tables.ring.entry(before).kind, entry::Marker);
+  EXPECT_EQ(watch.feed().refused(), 0u);
+}
+
+}  // namespace
+}  // namespace vq
