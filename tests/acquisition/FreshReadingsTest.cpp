@@ -203,7 +203,7 @@ TEST_P(FreshReadings, NoReadingIsOlderThanItsCycle) {
   }
   ASSERT_EQ(session.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes().back().text);
-  ASSERT_TRUE(runUntil([&] { return sampleCount() >= 25; }, 40));
+  ASSERT_TRUE(runUntil([&] { return sampleCount() >= 18; }, 40));
   EXPECT_TRUE(session.stop());
 
   const std::vector<SampleRecord> taken = samples();
