@@ -8,6 +8,7 @@
 // Header-only for the MQTT, tool and benchmark programs. Not thread-safe except Subscriber's
 // getters.
 
+#include <fcntl.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -123,8 +124,9 @@ class MqttBroker {
     return "mqtt://" + (user.empty() ? "" : user + "@") + "127.0.0.1:" + std::to_string(port_);
   }
   std::string log() const {
-    std::ifstream in(dir_ + "/broker.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(dir_ + "/broker.log"), err(dir_ + "/broker.stderr");
+    return std::string(std::istreambuf_iterator<char>(in), {}) +
+           std::string(std::istreambuf_iterator<char>(err), {});
   }
 
   // Starts the broker and waits until its listeners accept connections.
@@ -134,6 +136,10 @@ class MqttBroker {
       // A test or run that is killed takes its broker with it.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string conf = dir_ + "/mosquitto.conf";
+      // What it says before its log is open (running as root, a bad line) goes with the log.
+      const int err =
+          ::open((dir_ + "/broker.stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
       ::execlp("mosquitto", "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

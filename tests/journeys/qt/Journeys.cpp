@@ -490,6 +490,7 @@ std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
   if (name == "windows") return std::make_unique<DisplayWindowsAndAWiderFrame>(app, name);
   if (name == "watch") return std::make_unique<Watch>(app, name);
   if (name == "restart") return std::make_unique<Restart>(app, name, folder);
+  if (name == "station") return makeStationJourney(app, name, folder);
   return nullptr;
 }
 
