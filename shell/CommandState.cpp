@@ -28,7 +28,7 @@ int32_t ratePeriodOf(int id) {
 }
 
 bool commandCanBeChecked(int id) {
-  return ratePeriodOf(id) != 0 || displayWindowOfCommand(id).has_value();
+  return ratePeriodOf(id) != 0 || displayWindowOfCommand(id).has_value() || id == cmd::Statistics;
 }
 
 namespace {
@@ -95,6 +95,8 @@ CommandUi commandUi(int id, const CommandState& s) {
       return {!s.measurementRunning && !s.detectionRunning && !s.playbackActive};
     case cmd::Mqtt:  // the broker of a run is the one it started with
       return {!s.measurementRunning};
+    case cmd::Statistics:
+      return {true, s.statisticsShown};
     case cmd::GraphNew:
     case cmd::GraphChange:
     case cmd::GraphDelete:

@@ -30,6 +30,7 @@ struct CommandState {
   bool watching = false;  // a remote station is shown: nothing is measured or set up here
   int32_t updateRateMs = 1000;
   std::array<bool, static_cast<int>(DisplayWindow::Count)> windowOpen{};
+  bool statisticsShown = false;
 };
 
 struct CommandUi {
@@ -40,7 +41,8 @@ struct CommandUi {
 
 CommandUi commandUi(int id, const CommandState& state);
 
-// Whether the command's item can carry a check mark (the rates and the display windows).
+// Whether the command's item can carry a check mark (the rates, the display windows and the
+// statistics panel).
 bool commandCanBeChecked(int id);
 
 // The update-rate commands: the period of a rate command, or 0 for any other id.

@@ -90,12 +90,16 @@ constexpr MenuBarItem kWindowsDe[] = {
     {cmd::BarGraph, "Bargraph"},
     {cmd::PointerMeter, "Zeigerinstrument"},
     {cmd::XYDisplay, "X-Y Anzeige"},
+    {0, {}},
+    {cmd::Statistics, "Statistik"},
 };
 constexpr MenuBarItem kWindowsEn[] = {
     {cmd::BigText, "Big Text"},
     {cmd::BarGraph, "Bar Graph"},
     {cmd::PointerMeter, "Pointer Meter"},
     {cmd::XYDisplay, "X-Y Display"},
+    {0, {}},
+    {cmd::Statistics, "Statistics"},
 };
 constexpr MenuBarItem kHelpDe[] = {
     {cmd::HelpTopics, "&Hilfethemen"},

@@ -20,6 +20,7 @@
 #include "shell/StatusTexts.h"
 #include "shell/qt/BigTextPane.h"
 #include "shell/qt/OrbanelView.h"
+#include "shell/qt/StatisticsPanel.h"
 #include "shell/qt/ToolBarIcons.h"
 #include "shell/qt/WindowBoxFit.h"
 
@@ -126,6 +127,9 @@ CMainFrame::~CMainFrame() {
   // A frame whose creation failed saves no settings; its threads end with the session.
   if (created_) endChartView();
   if (app_.playback.active()) app_.playback.endPlayback(false);
+  // The panel hears the session, which goes before the frame's children do.
+  delete statistics_;
+  statistics_ = nullptr;
   parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
   parts_.qtUi.setStatusPanes(nullptr);
 }
@@ -181,6 +185,15 @@ void CMainFrame::createClient() {
   chartView_->setCreating(false);
   session_.startThreads();
   mqtt_ = std::make_unique<MqttPublishing>(app_, session_, this, parts_.mqttPasswordFile);
+  statistics_ = new StatisticsPanel(
+      app_, session_,
+      [this] {
+        const ChartView& chart = chartView_->chart().view();
+        return std::pair{chart.firstIndex(), chart.nextIndex()};
+      },
+      this);
+  addDockWidget(Qt::RightDockWidgetArea, statistics_);
+  statistics_->hide();
 }
 
 void CMainFrame::applyStartPaneWidths(int panes) {
@@ -338,6 +351,7 @@ void CMainFrame::setMenuLanguage(Language language) {
     updateMenu(menu);
   }
   setMenuBar(bar);  // deletes the previous bar
+  if (statistics_ != nullptr) statistics_->setLanguage(language);
   for (const auto& [id, action] : toolBarActions_) action->setToolTip(toolTipOf(language, id));
 }
 
@@ -366,6 +380,7 @@ CommandState CMainFrame::commandState() const {
   s.detectionRunning = app_.state.detectionRunning.load();
   s.watching = watch_ != nullptr;
   s.updateRateMs = app_.settings.updateRateMs;
+  s.statisticsShown = statistics_ != nullptr && statistics_->isVisible();
   for (int w = 0; w < static_cast<int>(DisplayWindow::Count); ++w) {
     s.windowOpen[w] = parts_.dialogs.displayWindowOpen(static_cast<DisplayWindow>(w));
   }
@@ -438,6 +453,10 @@ void CMainFrame::executeCommand(int id) {
       break;
     case cmd::Mqtt:
       if (mqtt_) mqtt_->configure();
+      break;
+    case cmd::Statistics:
+      statistics_->setVisible(!statistics_->isVisible());
+      if (statistics_->isVisible()) statistics_->refresh();
       break;
     case cmd::ClearDisplay:
     case cmd::Restart:

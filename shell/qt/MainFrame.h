@@ -52,6 +52,7 @@ class QAction;
 namespace vq {
 
 class COrbanelView;
+class StatisticsPanel;
 class WindowBoxFit;
 
 struct FrameParts {
@@ -121,6 +122,7 @@ class CMainFrame : public QMainWindow,
 
   MeasurementSession& session() { return session_; }
   MqttPublishing* mqtt() const { return mqtt_.get(); }
+  StatisticsPanel* statisticsPanel() const { return statistics_; }
   // The normal placement set at creation (left, right, top, bottom).
   FramePlacement normalPlacement() const { return normalPlacement_; }
   // The window as saveSettings takes it: normal placement and window rectangle.
@@ -179,6 +181,7 @@ class CMainFrame : public QMainWindow,
   std::array<QString, 4> paneTexts_;
   int messageStretch_ = 0;  // pane 0's stretch in the status bar
   QToolBar* toolBar_ = nullptr;
+  StatisticsPanel* statistics_ = nullptr;  // a dock of the frame, hidden until asked for
   std::map<int, QAction*> toolBarActions_;
   QTimer idleUpdate_;
   Language menuLanguage_ = Language::English;

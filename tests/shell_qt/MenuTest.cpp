@@ -44,7 +44,7 @@ const std::vector<Popup> kGerman = {
                     {32776, "2 sec"}, {32777, "5 sec"}, {32778, "10 sec"}, {32779, "20 sec"},
                     {32780, "60 sec"}}},
     {"Fenster", {{32828, "Großtext"}, {32790, "Bargraph"}, {32833, "Zeigerinstrument"},
-                 {32835, "X-Y Anzeige"}}},
+                 {32835, "X-Y Anzeige"}, {32910, "Statistik"}}},
     {"&?", {{57667, "&Hilfethemen"}, {57664, "Inf&o über Velquor"}}},
 };
 const std::vector<Popup> kEnglish = {
@@ -59,7 +59,7 @@ const std::vector<Popup> kEnglish = {
                     {32776, "2 sec"}, {32777, "5 sec"}, {32778, "10 sec"}, {32779, "20 sec"},
                     {32780, "60 sec"}}},
     {"Windows", {{32828, "Big Text"}, {32790, "Bar Graph"}, {32833, "Pointer Meter"},
-                 {32835, "X-Y Display"}}},
+                 {32835, "X-Y Display"}, {32910, "Statistics"}}},
     {"&?", {{57667, "&Helpitems"}, {57664, "Inf&o"}}},
 };
 // clang-format on
@@ -231,6 +231,7 @@ const Rule kRules[] = {
     {32790, {"E",  "E",  "E",  "E",  "-",  "-C"}},  // Bar Graph
     {32833, {"E",  "E",  "E",  "E",  "-",  "-C"}},  // Pointer Meter
     {32835, {"E",  "E",  "E",  "E",  "-",  "-C"}},  // X-Y Display
+    {32910, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Statistics (hidden in every state)
     {57667, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Help topics
     {57664, {"E",  "E",  "E",  "E",  "E",  "E"}},   // About
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,12 +19,14 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "shell/CommandIds.h"
 #include "shell/qt/Application.h"
 #include "shell/qt/MainFrame.h"
 #include "shell/qt/OrbanelView.h"
+#include "shell/qt/StatisticsPanel.h"
 
 namespace vq::journey {
 
@@ -270,6 +273,64 @@ class DialogsEnglish : public Base {
   }
 };
 
+// The statistics panel while measuring at the fastest rate and recording: its run figures are
+// those of the recording written in the same run. With VQ_JOURNEY_SHOTS set, the frame with the
+// panel is saved there as statistics-en.png.
+class Statistics : public Base {
+ public:
+  Statistics(Application& app, std::string name, std::string folder)
+      : Base(app, std::move(name)), file_(std::move(folder) + "/statistics.CMM") {}
+  void run() override {
+    answerFirstStart(false);
+    answerFileDialog(cmd::SaveOnFile, file_, "Save on File: " + file_);
+    startMeasuring();
+    step("Windows, Statistics: the panel beside the chart", [&] {
+      expect(onUi([this] { return triggerMenuItem(cmd::Statistics); }), "Statistics is disabled");
+      waitFor([this] { return frame().statisticsPanel()->isVisible(); }, 5s, "no panel");
+    });
+    step("3 s of samples counted", [&] {
+      hold(3s);
+      expect(count() >= 10, "the panel counted " + std::to_string(count()) + " samples");
+      if (const char* shots = std::getenv("VQ_JOURNEY_SHOTS")) {
+        onUi([&] {
+          return frame().grab().save(QString::fromLocal8Bit(shots) + "/statistics-en.png");
+        });
+      }
+    });
+    command(cmd::Stop, "Stop (it ends the recording)");
+    step(
+        "the panel's count of graph 1 is the recording's sample lines",
+        [&] {
+          QFile f(QString::fromStdString(file_));
+          expect(f.open(QIODevice::ReadOnly), "the recording is missing");
+          long lines = 0;
+          for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("M ")) ++lines;
+          expect(lines > 0 && count() == lines, "the panel counted " + std::to_string(count()) +
+                                                    ", the recording has " + std::to_string(lines) +
+                                                    " sample lines");
+        },
+        false);
+  }
+
+ private:
+  // Graph 1's count in the panel's table.
+  long count() {
+    const std::string table = onUi([this] { return frame().statisticsPanel()->tableText(); });
+    std::istringstream in(table);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("g1 ", 0) != 0) continue;
+      std::istringstream fields(line);
+      std::string graph, unit;
+      long n = -1;
+      fields >> graph >> unit >> n;
+      return n;
+    }
+    return -1;
+  }
+  std::string file_;
+};
+
 class RecordPlayBackStart : public Base {
  public:
   RecordPlayBackStart(Application& app, std::string name, std::string folder)
@@ -487,6 +548,7 @@ std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
   if (name == "dialogs-de") return std::make_unique<DialogsGermanThenEnglish>(app, name);
   if (name == "dialogs-en") return std::make_unique<DialogsEnglish>(app, name);
   if (name == "playback") return std::make_unique<RecordPlayBackStart>(app, name, folder);
+  if (name == "statistics") return std::make_unique<Statistics>(app, name, folder);
   if (name == "windows") return std::make_unique<DisplayWindowsAndAWiderFrame>(app, name);
   if (name == "watch") return std::make_unique<Watch>(app, name);
   if (name == "restart") return std::make_unique<Restart>(app, name, folder);
