@@ -220,14 +220,12 @@ TEST_F(DetectTest, TypeQuestionLeftWithoutOkKeepsMetrixThreeAndAHalf) {
   EXPECT_EQ(starts(), 1);
 }
 
-// A GDM 705 on a link where the line speed has no effect answers the 1200-baud probe as a Metrix
-// would: the type question lists every type, so the user can name it for what it is, or say that
-// there is no meter (which is then not probed again).
-TEST_F(DetectTest, AStreamTakenForAMetrixCanBeNamedForWhatItIsOrAsNoMeter) {
-  LineBehaviour anySpeed;
-  anySpeed.meterBaud = 1200;
-  bench.attach(1, streamingGdm705(), anySpeed);
-  bench.attach(2, streamingGdm705(), anySpeed);
+// Whatever answers the 1200-baud probe (a GDM 705 on a link where the line speed has no effect
+// can) may be named in the type question for what it is, out of every type, or as no meter, which
+// is then not probed again.
+TEST_F(DetectTest, TheTypeQuestionTakesAnyTypeOrNoMeter) {
+  bench.attach(1, fastMeter(meter::Metrix35));
+  bench.attach(2, fastMeter(meter::Metrix35));
   detectUi.queue({{4, true}, {5, true}});
 
   detect(DetectionKind::Full);
