@@ -32,7 +32,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 
-# What Debian wants in every package's documentation folder.
+# What Debian wants in every package's documentation folder; the debhelper build (debian/)
+# installs its own.
+option(VQ_CPACK_DOCS "Install the CPack package's copyright and changelog" ON)
+if(NOT VQ_CPACK_DOCS)
+  include(CPack)
+  return()
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/dist/debian/changelog.in
                ${CMAKE_BINARY_DIR}/debian/changelog.Debian @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz

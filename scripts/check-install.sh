@@ -36,6 +36,7 @@ wait_for_sigterm_handler() {
 echo "== layout under $prefix"
 for f in bin/velquor bin/velquor-tool bin/velquor-sim share/applications/velquor.desktop \
   share/icons/hicolor/scalable/apps/velquor.svg share/metainfo/velquor.metainfo.xml \
+  share/mime/packages/velquor.xml \
   share/man/man1/velquor.1.gz share/man/man1/velquor-tool.1.gz share/man/man1/velquor-sim.1.gz \
   lib/systemd/system/velquor-log@.service libexec/velquor/velquor-log-service \
   share/doc/velquor/velquor-en.html share/doc/velquor/velquor-de.html \
@@ -81,11 +82,17 @@ fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/velquor.desktop"
 fi
+grep -q '^Exec=velquor %f$' "$prefix/share/applications/velquor.desktop" || fail "the desktop entry opens no file"
+mime=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$prefix/share/applications/velquor.desktop")
+grep -q "type=\"$mime\"" "$prefix/share/mime/packages/velquor.xml" || fail "the type $mime is not defined"
+for glob in '*.CMM' '*.cmm'; do
+  grep -qF "pattern=\"$glob\"" "$prefix/share/mime/packages/velquor.xml" || fail "no glob $glob"
+done
 if command -v appstreamcli >/dev/null; then
-  # Errors fail; the warning that the id "velquor" is not a reverse domain name is expected.
-  appstreamcli validate --no-net "$prefix/share/metainfo/velquor.metainfo.xml" >"$work/as.out" || true
-  grep "^[EW]:" "$work/as.out" || true
-  ! grep -q "^E:" "$work/as.out" || fail "the metainfo is not valid"
+  # Errors and warnings fail.
+  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/velquor.metainfo.xml" >"$work/as.out" || true
+  grep "^[EWI]:" "$work/as.out" || true
+  ! grep -q "^[EW]:" "$work/as.out" || fail "the metainfo is not valid"
 fi
 
 echo "== the service's command line"

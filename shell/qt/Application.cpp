@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -194,6 +195,11 @@ bool Application::initInstance() {
     return false;
   }
   if (endRequested_) requestEnd();
+  // A file given on the command line (the file manager's "open with") is played back once the
+  // window is up, as Read Start would.
+  if (line_.recording && !endRequested_)
+    QTimer::singleShot(0, frame_.get(),
+                       [this, path = *line_.recording] { frame_->openRecording(path); });
   return true;
 }
 

@@ -55,7 +55,7 @@ int qtOptionLength(const std::string& arg, bool valueFollows) {
 }  // namespace
 
 std::string commandLineHelp() {
-  return "Usage: velquor [options]\n"
+  return "Usage: velquor [options] [FILE]\n"
          "Logs and displays the readings of up to four multimeters on COM1 to COM4.\n"
          "\n"
          "Options:\n"
@@ -67,6 +67,7 @@ std::string commandLineHelp() {
          "  --manual LANG       Shows the user manual (de or en) in a window of its own.\n"
          "  --watch URL         Shows the station at mqtt://[user@]host[:port]/PREFIX/STATION,\n"
          "                      read-only (a user's password: VELQUOR_MQTT_PASSWORD).\n"
+         "  FILE                A recording (.CMM) to play back, from its first screen.\n"
          "\n"
          "Qt's standard options are taken too, among them:\n"
          "  -platform NAME      The window system (xcb, wayland, offscreen).\n"
@@ -114,11 +115,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.message = parser.errorText().toStdString();
     return line;
   }
-  if (!parser.positionalArguments().isEmpty()) {
+  if (parser.positionalArguments().size() > 1) {
     line.outcome = CommandLine::Outcome::Error;
-    line.message = "Unknown argument: " + parser.positionalArguments().front().toStdString();
+    line.message = "Unknown argument: " + parser.positionalArguments().at(1).toStdString() +
+                   " (one recording at a time)";
     return line;
   }
+  if (!parser.positionalArguments().isEmpty())
+    line.recording = parser.positionalArguments().front().toLocal8Bit().toStdString();
   if (parser.isSet(help)) {
     line.outcome = CommandLine::Outcome::Exit;
     line.message = commandLineHelp();
@@ -144,6 +148,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!parseWatchUrl(url, error)) {
       line.outcome = CommandLine::Outcome::Error;
       line.message = "--watch: " + error;
+      return line;
+    }
+    if (line.recording) {
+      line.outcome = CommandLine::Outcome::Error;
+      line.message = "--watch shows a station, not a recording: " + *line.recording;
       return line;
     }
     line.watch = url;

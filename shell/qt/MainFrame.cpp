@@ -490,6 +490,12 @@ void CMainFrame::onSaveOnFile() {
   if (path) saveOnFile(app_.recorder, app_.ui, *path, platform::CreateMode::Replace);
 }
 
+void CMainFrame::openRecording(const std::string& path) {
+  if (chartViewEnded_ || !commandUiOf(cmd::ReadStart).enabled) return;
+  app_.playback.readStart(path);
+  updateToolBar();
+}
+
 void CMainFrame::onReadStart() { app_.playback.readStart(app_.ui.fileDialog(kPlaybackFile)); }
 
 void CMainFrame::moveFocusToPane(int step) {

@@ -94,6 +94,9 @@ class CMainFrame : public QMainWindow,
   bool create();
 
   void executeCommand(int id);
+  // Read Start of `path` without the file dialog (velquor FILE); nothing while Read Start is
+  // disabled (a measurement runs).
+  void openRecording(const std::string& path);
   CommandState commandState() const;
   CommandUi commandUiOf(int id) const { return commandUi(id, commandState()); }
 

@@ -37,7 +37,7 @@ TEST(CommandLine, OurOptionsAreTakenAndAnythingElseIsRefused) {
       {{"--port", "2="}, CommandLine::Outcome::Error, false, nullptr, nullptr},
       {{"--profile"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
       {{"--colour"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
-      {{"stray"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
+      {{"a.CMM", "stray"}, CommandLine::Outcome::Error, false, nullptr, nullptr},
       {{"--help"}, CommandLine::Outcome::Exit, false, nullptr, nullptr},
   };
   for (const Case& c : cases) {

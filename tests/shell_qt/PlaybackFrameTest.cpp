@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "ShellQtSupport.h"
@@ -80,6 +81,22 @@ TEST(PlaybackFrame, ReadStopAndStartBringBackTheLiveSetUpAndStartBeginsANewTimeA
     EXPECT_GT(c.tables.ring.entry(k).time.seconds, now - 60) << "entry " << k;
   run.frame().executeCommand(cmd::Stop);
   run.close();
+}
+
+// velquor FILE, as the file manager starts it: the recording plays back from its first screen
+// once the window is up, with no file dialog.
+TEST(PlaybackFrame, AFileOnTheCommandLineIsPlayedBackAtOnce) {
+  TempProfile profile;
+  const std::string file = writeRecording(profile.dir);
+  ASSERT_FALSE(file.empty());
+  AppRun run(profile.path(), {file});
+  run.language.results = {Language::English};
+  ASSERT_TRUE(run.start());
+  QCoreApplication::processEvents();
+  AppContext& c = run.context();
+  ASSERT_TRUE(c.playback.active());
+  EXPECT_EQ(c.playback.screenNo(), 0);  // the first screen
+  EXPECT_GT(c.tables.ring.count(), 0);
 }
 
 TEST(PlaybackFrame, ExitDuringAPlaybackSavesTheLiveSetUp) {

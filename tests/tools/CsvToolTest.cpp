@@ -75,6 +75,43 @@ TEST(CsvTool, GermanRecordingGivesDecimalCommasAndSemicolons) {
             "2003-01-16T00:00:01.007;2;-0,002;0,5;-0,004;-0,0005;0,5\n");
 }
 
+TEST(CsvTool, TimeFormsLineEndsAndByteOrderMarkForSpreadsheets) {
+  CsvFile file(
+      "U 01/15/03 23:59:59   0  1000\n"
+      "M 01/15/03 23:59:59   5 1 1.2500e+000    V\n"
+      "M 07/15/03 12:00:00 250 1 2.5000e+000    V\n");
+  struct Case {
+    std::vector<std::string> options;
+    const char* zone;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{},
+       "UTC",
+       "time,series,p1\n2003-01-15T23:59:59.005,1,1.25\n2003-07-15T12:00:00.250,1,2.5\n"},
+      // The offset in force at each stamp: winter and summer time.
+      {{"--time", "iso"},
+       "Europe/Berlin",
+       "time,series,p1\n2003-01-15T23:59:59.005+01:00,1,1.25\n2003-07-15T12:00:00.250+02:00,1,2."
+       "5\n"},
+      {{"--time=epoch"},
+       "Europe/Berlin",
+       "time,series,p1\n1042671599.005,1,1.25\n1058263200.250,1,2.5\n"},
+      {{"--time", "local", "--crlf", "--bom", "--lang", "de"},
+       "UTC",
+       "\xEF\xBB\xBFtime;series;p1\r\n2003-01-15T23:59:59.005;1;1,25\r\n"
+       "2003-07-15T12:00:00.250;1;2,5\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"csv", file.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CsvRun run = vq::testing::runTool(args, "2>&1", std::string("TZ=") + c.zone);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, c.out) << c.zone;
+  }
+  EXPECT_EQ(csv({file.path(), "--time", "utc"}).status, 2);
+}
+
 TEST(CsvTool, ChosenSeparatorAndQuotedHeaderCells) {
   CsvFile file(
       "K 1 1 256 256 0 0 0 0 0 1  1.0000e+000  1.0000e+000  1.0000e+000 V;A\n"

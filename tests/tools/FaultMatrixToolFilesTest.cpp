@@ -75,6 +75,26 @@ TEST(ToolsOnAPathThatIsNoFile, LogRefusesAFifoAsItsProfileAtOnce) {
             "velquor-tool log: " + fifo + ": not a regular file but a named pipe (FIFO)\n");
 }
 
+// A FIFO as the password or CA file held the start until something wrote into it.
+TEST(ToolsOnAPathThatIsNoFile, LogAndWatchRefuseAFifoAsPasswordOrCaFileAtOnce) {
+  OddFiles odd;
+  const std::string fifo = odd.fifo();
+  ASSERT_FALSE(fifo.empty());
+  const std::vector<std::string> rows[] = {
+      {"log", "--mqtt", "mqtt://bench@127.0.0.1:1", "--mqtt-password-file", fifo},
+      {"log", "--mqtt", "mqtts://127.0.0.1:1", "--mqtt-cafile", fifo},
+      {"watch", "mqtt://bench@127.0.0.1:1", "--mqtt-password-file", fifo},
+      {"watch", "mqtts://127.0.0.1:1", "--mqtt-cafile", fifo},
+  };
+  for (const std::vector<std::string>& args : rows) {
+    const ToolRun run = tool(args);
+    EXPECT_EQ(run.status, 2) << args[0] << " " << args[3] << " (124: it waited)";
+    EXPECT_NE(run.out.find(fifo + " is not a regular file but a named pipe (FIFO)"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 TEST(ToolsOnARecordingOfTheOtherLanguage, WithoutLangTheFilesOwnSeparatorIsRead) {
   OddFiles odd;
   const std::string de = odd.file("de.CMM", kGerman);

@@ -7,10 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -220,11 +223,46 @@ TEST(LogToolEnd, AClosedStandardOutputEndsTheProgressLinesNotTheMeasurement) {
   std::remove(file.c_str());
 }
 
+// Under systemd (Type=notify): READY once the measurement runs, the watchdog fed while it runs,
+// STOPPING at the end, each a datagram on NOTIFY_SOCKET.
+TEST(LogToolService, TellsTheServiceManagerReadyWatchdogAndStopping) {
+#if !VQ_TEST_HAVE_SYSTEMD
+  GTEST_SKIP() << "velquor-tool is built without libsystemd";
+#endif
+  const std::string socketPath = tempFile("notify.sock");
+  std::remove(socketPath.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  std::vector<std::string> args = {"log", "--rate", "250", "--samples", "8", "--lang", "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args, RLIM_INFINITY, {"NOTIFY_SOCKET=" + socketPath, "WATCHDOG_USEC=400000"});
+  EXPECT_EQ(log.finish(), 0) << log.output();
+  std::vector<std::string> said;
+  char buf[512];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+    said.emplace_back(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  std::remove(socketPath.c_str());
+  ASSERT_GE(said.size(), 3u) << log.output();
+  EXPECT_EQ(said.front().rfind("READY=1\nSTATUS=measuring", 0), 0u) << said.front();
+  EXPECT_EQ(said.back(), "STOPPING=1");
+  // Two seconds of measuring at a feed every 200 ms.
+  EXPECT_GE(std::count(said.begin(), said.end(), "WATCHDOG=1"), 3) << said.size();
+}
+
 struct LossCase {
   const char* name;
   rlim_t fileSizeLimit;
   int samplesRecorded;
   const char* report;
+  bool keepSigxfsz = false;  // the limit's signal as the shell leaves it: it must not kill the run
 };
 
 void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
@@ -241,7 +279,7 @@ TEST_P(LogToolRecordingLoss, EndsWithStatusOneAndCountsTheLostLines) {
   std::vector<std::string> args = {"log",       "--rate", "250",    "--record", file,
                                    "--samples", "8",      "--lang", "en"};
   args.insert(args.end(), meters.args.begin(), meters.args.end());
-  ToolProcess log(args, c.fileSizeLimit);
+  ToolProcess log(args, c.fileSizeLimit, {}, c.keepSigxfsz);
   EXPECT_EQ(log.finish(), 1) << log.output();
   EXPECT_NE(log.output().find("message: Write error [OK]"), std::string::npos) << log.output();
   EXPECT_NE(log.output().find(std::string("velquor-tool log: recording ") + file + ": " + c.report),
@@ -260,7 +298,9 @@ INSTANTIATE_TEST_SUITE_P(Disks, LogToolRecordingLoss,
                          ::testing::Values(LossCase{"FullFromTheStart", 0, 0,
                                                     "8 of 8 sample lines lost, 3 other lines lost"},
                                            LossCase{"FillsDuringTheRun", 200, 2,
-                                                    "6 of 8 sample lines lost\n"}),
+                                                    "6 of 8 sample lines lost\n"},
+                                           LossCase{"FileSizeLimitWithItsSignal", 200, 2,
+                                                    "6 of 8 sample lines lost\n", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An existing file is never replaced without --overwrite (nor through a symbolic link at all).

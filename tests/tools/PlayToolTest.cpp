@@ -203,3 +203,34 @@ TEST(PlayTool, BadArgumentsExitTwoWithTheUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time forms of csv: a row's time as local time, with its UTC offset, or as epoch seconds.
+TEST(PlayTool, RowsTakeTheTimeFormsOfCsv) {
+  Fixtures fx;
+  const std::string file = fx.write("times.CMM",
+                                    "U 07/15/03 12:00:00   0  1000\n"
+                                    "C 1 1\n"
+                                    "M 07/15/03 12:00:00 250 1 2.5000e+000    V\n");
+  struct Case {
+    const char* form;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"", "M 1058263200 250 p1=2.5"},
+      {"local", "M 2003-07-15T12:00:00.250 p1=2.5"},
+      {"iso", "M 2003-07-15T12:00:00.250+02:00 p1=2.5"},
+      {"epoch", "M 1058263200.250 p1=2.5"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"play", file};
+    if (*c.form != '\0') args.insert(args.end(), {"--time", c.form});
+    const PlayRun run = vq::testing::runTool(args, "2>&1", "TZ=Europe/Berlin");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(std::string(c.row) + "\n"), std::string::npos) << c.form << "\n"
+                                                                          << run.out;
+  }
+}
+
+}  // namespace

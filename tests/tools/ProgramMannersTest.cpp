@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--help"},
                    kNoDisplay,
                    0,
-                   "Usage: velquor [options]",
+                   "Usage: velquor [options] [FILE]",
                    ""},
         MannerCase{"VelquorVersion", "VELQUOR", {"--version"}, kNoDisplay, 0, "velquor 1.", ""},
         MannerCase{"VelquorUnknownOptionWithoutDisplay",
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "'bogus'"},
-        MannerCase{"VelquorStrayArgument", "VELQUOR", {"stray"}, kNoDisplay, 2, "", "stray"},
+        MannerCase{
+            "VelquorStrayArgument", "VELQUOR", {"a.CMM", "stray"}, kNoDisplay, 2, "", "stray"},
         MannerCase{
             "VelquorBadManualLanguage", "VELQUOR", {"--manual", "fr"}, kNoDisplay, 2, "", "\"fr\""},
         MannerCase{"VelquorWithoutDisplay",

@@ -23,14 +23,15 @@
 namespace vq::testing {
 
 // A velquor-tool process with its output collected (stdout and stderr together). With
-// `fileSizeLimit` it may write no file past that many bytes (a full disk; SIGXFSZ ignored);
+// `fileSizeLimit` it may write no file past that many bytes (a full disk; SIGXFSZ ignored unless
+// `keepSigxfsz`, as a shell's ulimit -f leaves it);
 // `env` holds NAME=VALUE settings for its environment.
 class ToolProcess {
   using Clock = std::chrono::steady_clock;
 
  public:
   explicit ToolProcess(std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY,
-                       const std::vector<std::string>& env = {}) {
+                       const std::vector<std::string>& env = {}, bool keepSigxfsz = false) {
     const char* tool = std::getenv("VELQUOR_TOOL");
     if (tool == nullptr) {
       ADD_FAILURE() << "VELQUOR_TOOL is not set";
@@ -53,7 +54,7 @@ class ToolProcess {
       setenv("XDG_CONFIG_HOME", "/nonexistent/velquor-log-test", 1);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       if (fileSizeLimit != RLIM_INFINITY) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        if (!keepSigxfsz) ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = fileSizeLimit;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -27,14 +28,33 @@ std::optional<int32_t> parseInt32(const std::string& s) {
   return static_cast<int32_t>(*v);
 }
 
+namespace {
+std::string stdinCopy(std::string& error);
+}  // namespace
+
 std::optional<Language> languageOf(const std::string& s) {
   if (s == "de") return Language::German;
   if (s == "en") return Language::English;
   return std::nullopt;
 }
 
-std::string inputPath(const std::string& operand, std::string& error) {
+std::optional<TimeForm> timeFormOf(const std::string& s) {
+  if (s == "local") return TimeForm::Local;
+  if (s == "iso") return TimeForm::Iso;
+  if (s == "epoch") return TimeForm::Epoch;
+  return std::nullopt;
+}
+
+std::string inputPath(const char* command, const std::string& operand) {
   if (operand != "-") return operand;
+  std::string error;
+  const std::string path = stdinCopy(error);
+  if (path.empty()) std::fprintf(stderr, "velquor-tool %s: %s\n", command, error.c_str());
+  return path;
+}
+
+namespace {
+std::string stdinCopy(std::string& error) {
   const int fd = ::memfd_create("velquor-stdin", MFD_CLOEXEC);
   if (fd < 0) {
     error = std::string("standard input cannot be kept: ") + std::strerror(errno);
@@ -60,5 +80,6 @@ std::string inputPath(const std::string& operand, std::string& error) {
   }
   return "/proc/self/fd/" + std::to_string(fd);  // open for the rest of the run
 }
+}  // namespace
 
 }  // namespace vq::tool

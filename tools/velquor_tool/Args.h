@@ -22,7 +22,14 @@ std::optional<int32_t> parseInt32(const std::string& s);
 std::optional<Language> languageOf(const std::string& s);
 
 // A recording to read: `operand` itself, or for "-" standard input copied into an anonymous
-// file (the readers go back and forth in it). Empty with `error` set when stdin cannot be read.
-std::string inputPath(const std::string& operand, std::string& error);
+// file (the readers go back and forth in it). Empty, after "velquor-tool COMMAND: why" on
+// stderr, when standard input cannot be read.
+std::string inputPath(const char* command, const std::string& operand);
+
+// The forms of a row's time in csv and play: "SECONDS MILLIS" (play's default), the recorded
+// local time (csv's default), the same with its UTC offset, seconds since 1970 with milliseconds.
+enum class TimeForm { Plain, Local, Iso, Epoch };
+// "local", "iso" or "epoch"; nothing for anything else.
+std::optional<TimeForm> timeFormOf(const std::string& s);
 
 }  // namespace vq::tool

@@ -24,8 +24,10 @@
 #include "core/CivilDate.h"
 #include "core/Crew.h"
 #include "core/Evaluation.h"
+#include "core/LocalTimeConverter.h"
 #include "core/RecordingReader.h"
 #include "core/Tables.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
@@ -40,7 +42,8 @@ namespace vq::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "csv FILE [--lang de|en] [--input-lang de|en] [--sep ;] [--threads N]";
+    "csv FILE [--lang de|en] [--input-lang de|en] [--sep ;] [--time local|iso|epoch] [--crlf] "
+    "[--bom] [--threads N]";
 
 enum class LinesEnd { File, Boundary, Passed };
 
@@ -132,37 +135,80 @@ char* isoTime(const RecordedTime& t, char* out) {
   return putInt(out, t.millis, 3, true);
 }
 
-// isoTime with the text up to the seconds kept from the row before: samples come many to a
-// second, and the date arithmetic is the dearest part of a row's time stamp.
+// The time stamp of a row: the recorded local time ("local", the default), the same with the
+// UTC offset in force then ("iso"), or seconds since 1970 ("epoch"), each with milliseconds. The
+// text up to the seconds is kept from the row before: samples come many to a second, and the
+// date arithmetic is the dearest part of a row's time stamp.
 class TimeText {
  public:
+  explicit TimeText(TimeForm form = TimeForm::Local)
+      : form_(form), converter_(platform::systemClock()) {
+    converter_.begin();
+  }
+
   char* put(const RecordedTime& t, char* out) {
     if (!known_ || t.second != last_.second || t.minute != last_.minute || t.hour != last_.hour ||
         t.day != last_.day || t.month != last_.month || t.year != last_.year) {
       last_ = t;
       last_.millis = 0;
       known_ = true;
-      char* end = isoTime(last_, text_);
-      length_ = end ? static_cast<std::size_t>(end - text_) - 3 : 0;  // without the "000"
-      valid_ = end != nullptr;
+      valid_ = prepare();
     }
     if (!valid_) return nullptr;
     std::memcpy(out, text_, length_);
     out += length_;
     const int32_t ms = t.millis;  // 0..999 in a usable line
-    if (ms < 0 || ms > 999) return platform::putInt(out, ms, 3, true);
-    out[0] = static_cast<char>('0' + ms / 100);
-    out[1] = static_cast<char>('0' + ms / 10 % 10);
-    out[2] = static_cast<char>('0' + ms % 10);
-    return out + 3;
+    if (ms < 0 || ms > 999) {
+      out = platform::putInt(out, ms, 3, true);
+    } else {
+      out[0] = static_cast<char>('0' + ms / 100);
+      out[1] = static_cast<char>('0' + ms / 10 % 10);
+      out[2] = static_cast<char>('0' + ms % 10);
+      out += 3;
+    }
+    std::memcpy(out, suffix_, suffixLength_);
+    return out + suffixLength_;
   }
 
  private:
+  // text_ (up to the point) and suffix_ (after the milliseconds) of last_.
+  bool prepare() {
+    suffixLength_ = 0;
+    if (form_ == TimeForm::Local) {
+      char* end = isoTime(last_, text_);
+      length_ = end ? static_cast<std::size_t>(end - text_) - 3 : 0;  // without the "000"
+      return end != nullptr;
+    }
+    int32_t utc = 0, wall = 0;
+    if (!converter_.toSeconds(last_, utc) || !recordedSeconds(last_, 0, wall)) return false;
+    if (form_ == TimeForm::Epoch) {
+      char* end = platform::putInt(text_, utc, 0, false);
+      *end++ = '.';
+      length_ = static_cast<std::size_t>(end - text_);
+      return true;
+    }
+    char* end = isoTime(last_, text_);
+    if (end == nullptr) return false;
+    length_ = static_cast<std::size_t>(end - text_) - 3;
+    const int32_t east = (wall - utc) / 60;
+    char* p = suffix_;
+    *p++ = east < 0 ? '-' : '+';
+    p = platform::putInt(p, (east < 0 ? -east : east) / 60, 2, true);
+    *p++ = ':';
+    p = platform::putInt(p, (east < 0 ? -east : east) % 60, 2, true);
+    suffixLength_ = static_cast<std::size_t>(p - suffix_);
+    return true;
+  }
+
+  TimeForm form_;
+  LocalTimeConverter converter_;
   RecordedTime last_;
   bool known_ = false;
   bool valid_ = false;
   char text_[64] = {};
   std::size_t length_ = 0;
+  char suffix_[8] = {};
+  std::size_t suffixLength_ = 0;
 };
 
 // A row of the table for a sample line, under the graph definitions in force at that line.
@@ -199,6 +245,7 @@ struct RowWriter {
     for (int g = 0; g < kGraphCount; ++g) {
       if (!defined[g].slotFree) value(record.graphValid[g], record.graphValue[g]);
     }
+    if (crlf) *p++ = '\r';
     *p++ = '\n';
     return p;
   }
@@ -206,6 +253,7 @@ struct RowWriter {
   std::array<bool, kPortCount> portUsed{};
   std::array<GraphRecord, kGraphCount> defined{};
   char sep = ',';
+  bool crlf = false;
   Language lang = Language::English;
   TimeText times;
   RowNumbers numbers;
@@ -356,6 +404,12 @@ constexpr OptionSpec kOptions[] = {
     {"input-lang", Value::Required,
      "The decimal separator the file is read with (default: the one it shows).", "de|en"},
     {"sep", Value::Required, "The column separator (default: ',' in English, ';' in German).", "C"},
+    {"time", Value::Required,
+     "The time stamps: the recorded local time (default), ISO 8601 with the UTC offset, or "
+     "seconds since 1970.",
+     "local|iso|epoch"},
+    {"crlf", Value::None, "Ends the lines with CR LF, as spreadsheet programs on Windows do."},
+    {"bom", Value::None, "Begins the table with a UTF-8 byte order mark."},
     {"threads", Value::Required, "Threads for a long file, 1 to 16 (default: one a core).", "N"},
 };
 
@@ -363,9 +417,11 @@ int runCsv(const CommandArgs& args) {
   std::optional<Language> given;
   std::optional<Language> inputLang;
   std::optional<char> separator;
+  TimeForm timeForm = TimeForm::Local;
+  bool crlf = false, bom = false;
   int threads = 0;  // one a core
   for (const GivenOption& o : args.options) {
-    const std::string& v = *o.value;
+    const std::string v = o.value.value_or("");
     std::optional<int64_t> n;
     if (o.name == "lang" || o.name == "input-lang") {
       std::optional<Language>& lang = o.name == "lang" ? given : inputLang;
@@ -375,6 +431,12 @@ int runCsv(const CommandArgs& args) {
       if (separator) return badArgument(kUsage, "--sep is given twice");
       if (v.size() != 1) return badArgument(kUsage, badValue(o, "one character"));
       separator = v[0];
+    } else if (o.name == "time") {
+      const std::optional<TimeForm> form = timeFormOf(v);
+      if (!form) return badArgument(kUsage, badValue(o, "local, iso or epoch"));
+      timeForm = *form;
+    } else if (o.name == "crlf" || o.name == "bom") {
+      (o.name == "crlf" ? crlf : bom) = true;
     } else if (o.name == "threads") {
       n = parseInteger(v, 1, kMostCrew);
       if (!n || v[0] == '+')
@@ -393,12 +455,8 @@ int runCsv(const CommandArgs& args) {
     return badArgument(kUsage, std::string("--sep \"") + sep +
                                    "\" can stand inside a number or a time; take another one");
   }
-  std::string error;
-  const std::string file = inputPath(args.operands[0], error);
-  if (file.empty()) {
-    std::fprintf(stderr, "velquor-tool csv: %s\n", error.c_str());
-    return 1;
-  }
+  const std::string file = inputPath("csv", args.operands[0]);
+  if (file.empty()) return 1;
   const std::string* const path = &file;
 
   const Language numbers = fileNumberLanguage(*path, inputLang, "--input-lang");
@@ -438,10 +496,12 @@ int runCsv(const CommandArgs& args) {
       name += " (" + utf8FromWindows1252(defined[g].unitText) + ")";
     header += sep + cell(name, sep);
   }
-  std::printf("%s\n", header.c_str());
+  std::printf("%s%s%s", bom ? "\xEF\xBB\xBF" : "", header.c_str(), crlf ? "\r\n" : "\n");
 
   // Pass 2: the rows, with the graph definitions in force at each line.
   RowWriter rows;
+  rows.times = TimeText(timeForm);
+  rows.crlf = crlf;
   rows.portUsed = portUsed;
   rows.defined = defined;
   rows.sep = sep;

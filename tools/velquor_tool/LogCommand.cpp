@@ -57,6 +57,7 @@
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
 #include "tools/velquor_tool/MqttLog.h"
+#include "tools/velquor_tool/ServiceNotify.h"
 #if VQ_HAVE_QT_PROFILE
 #include "platform/qt/QtProfileStore.h"
 #endif
@@ -379,12 +380,16 @@ class SignalScope {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &oldPipe_);
+    // A file size limit (RLIMIT_FSIZE) makes a write fail with EFBIG instead of killing the
+    // run: the recording counts its lost lines as on a full disk and is closed.
+    sigaction(SIGXFSZ, &ignore, &oldXfsz_);
   }
   ~SignalScope() {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
     sigaction(SIGHUP, &oldHup_, nullptr);
     sigaction(SIGPIPE, &oldPipe_, nullptr);
+    sigaction(SIGXFSZ, &oldXfsz_, nullptr);
     signalLoop.store(nullptr);
   }
   SignalScope(const SignalScope&) = delete;
@@ -395,6 +400,7 @@ class SignalScope {
   struct sigaction oldTerm_ {};
   struct sigaction oldHup_ {};
   struct sigaction oldPipe_ {};
+  struct sigaction oldXfsz_ {};
 };
 
 // "12 s, 34 samples | 1:   1.234 V  | 2: ---"
@@ -634,6 +640,13 @@ int runLog(const CommandArgs& given) {
   frame.onSample = [&] {
     if (o.samples && frame.samples >= *o.samples) loop.quit();
   };
+  std::unique_ptr<platform::UiTimer> watchdog;
+  if (const auto period = watchdogPeriod(); period.count() > 0) {
+    // Fed from the run's own loop: a loop that hangs stops feeding it, and systemd restarts us.
+    watchdog = loop.makeTimer();
+    watchdog->start(static_cast<int>(period.count()), [] { feedWatchdog(); });
+  }
+  notifyReady("measuring" + std::string(o.record ? ", recording to " + *o.record : ""));
   long secondsShown = 0;
   std::unique_ptr<platform::UiTimer> progress = loop.makeTimer();
   progress->start(1000, [&] {
@@ -646,6 +659,7 @@ int runLog(const CommandArgs& given) {
 
   loop.run();
 
+  notifyStopping();
   const bool acknowledged = session.stop();
   if (mqtt) mqtt->stopped(std::chrono::seconds(2));
   printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "mqtt/MqttTexts.h"
+#include "platform/RegularFile.h"
 #include "tools/velquor_tool/Args.h"
 
 namespace vq::tool {
@@ -89,6 +90,12 @@ bool takeMqttOptions(std::vector<std::string>& args, MqttOptions& o, std::string
   return true;
 }
 
+std::string notRegular(const std::string& path) {
+  const platform::FileKind kind = platform::fileKindOf(path);
+  if (kind == platform::FileKind::Regular || kind == platform::FileKind::Missing) return {};
+  return platform::notRegularFileText(kind, Language::English);
+}
+
 bool mqttPassword(const mqtt::MqttUrl& url, const std::optional<std::string>& passwordFile,
                   std::string& password, std::string& error) {
   if (url.user.empty()) {
@@ -108,6 +115,11 @@ bool mqttPassword(const mqtt::MqttUrl& url, const std::optional<std::string>& pa
     return true;
   }
   if (passwordFile) {
+    // A FIFO would hold the start until something writes into it.
+    if (const std::string why = notRegular(*passwordFile); !why.empty()) {
+      error = "the password file " + *passwordFile + " is " + why;
+      return false;
+    }
     std::ifstream in(*passwordFile);
     if (!in) {
       error = "the password file " + *passwordFile + " cannot be read: " + std::strerror(errno);
@@ -141,6 +153,10 @@ std::unique_ptr<mqtt::MqttLink> startMqttLog(const MqttOptions& o, Language lang
   if (!mqttPassword(*url, o.passwordFile, settings.password, error)) return nullptr;
   if (!o.caFile.empty() && !url->tls) {
     error = "--mqtt-cafile goes with an mqtts:// URL";
+    return nullptr;
+  }
+  if (const std::string why = notRegular(o.caFile); !o.caFile.empty() && !why.empty()) {
+    error = "the CA file " + o.caFile + " is " + why;
     return nullptr;
   }
   if (o.station) {

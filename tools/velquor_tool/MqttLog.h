@@ -37,6 +37,10 @@ struct MqttOptions {
 // Takes the --mqtt* options out of `args`; false with `error` for a bad one.
 bool takeMqttOptions(std::vector<std::string>& args, MqttOptions& options, std::string& error);
 
+// What `path` is when it exists and is no regular file ("not a regular file but a named pipe
+// (FIFO)"); empty otherwise.
+std::string notRegular(const std::string& path);
+
 // The password for url's user: --mqtt-password-file (its first line) or VELQUOR_MQTT_PASSWORD.
 // False with `error` when a user has none, or a password file is given without a user.
 bool mqttPassword(const mqtt::MqttUrl& url, const std::optional<std::string>& passwordFile,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -35,7 +36,8 @@ namespace vq::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "play FILE [--capacity N] [--screens K] [--back B] [--lang de|en] [--threads N]";
+    "play FILE [--capacity N] [--screens K] [--back B] [--lang de|en] [--time local|iso|epoch] "
+    "[--threads N]";
 // The next screen begins two lines after the one that passed nine tenths of the ring; with ten
 // slots or fewer that can be beyond the screen's end, and a line would fall between two screens.
 // The program's rings have at least 2000 slots.
@@ -80,15 +82,46 @@ std::optional<int32_t> parseCount(const std::string& s, int32_t low, int32_t hig
 // The longest row: "M", two times and twelve values with their names.
 constexpr std::size_t kRowRoom = 64 + 12 * (platform::kNumberTextRoom + 6);
 
+char* putTime(char* p, const SampleTime& t, TimeForm form) {
+  using platform::putInt;
+  if (form == TimeForm::Plain || form == TimeForm::Epoch) {
+    p = putInt(p, t.seconds, 0, false);
+    *p++ = form == TimeForm::Plain ? ' ' : '.';
+    return putInt(p, t.millis, form == TimeForm::Plain ? 0 : 3, form == TimeForm::Epoch);
+  }
+  const time_t seconds = t.seconds;
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) return putInt(p, t.seconds, 0, false);
+  p = putInt(p, local.tm_year + 1900, 4, true);
+  *p++ = '-';
+  p = putInt(p, local.tm_mon + 1, 2, true);
+  *p++ = '-';
+  p = putInt(p, local.tm_mday, 2, true);
+  *p++ = 'T';
+  p = putInt(p, local.tm_hour, 2, true);
+  *p++ = ':';
+  p = putInt(p, local.tm_min, 2, true);
+  *p++ = ':';
+  p = putInt(p, local.tm_sec, 2, true);
+  *p++ = '.';
+  p = putInt(p, t.millis, 3, true);
+  if (form == TimeForm::Iso) {
+    const long east = local.tm_gmtoff / 60;
+    *p++ = east < 0 ? '-' : '+';
+    p = putInt(p, (east < 0 ? -east : east) / 60, 2, true);
+    *p++ = ':';
+    p = putInt(p, (east < 0 ? -east : east) % 60, 2, true);
+  }
+  return p;
+}
+
 // One entry's row at `p`; the end of what was written. Samples and markers only: the caller
 // passes nothing else.
-char* putRow(char* p, const SampleRecord& e, RowNumbers& numbers) {
+char* putRow(char* p, const SampleRecord& e, RowNumbers& numbers, TimeForm form) {
   using platform::putInt;
   *p++ = e.kind == entry::Marker ? 'U' : 'M';
   *p++ = ' ';
-  p = putInt(p, e.time.seconds, 0, false);
-  *p++ = ' ';
-  p = putInt(p, e.time.millis, 0, false);
+  p = putTime(p, e.time, form);
   if (e.kind == entry::Marker) {
     *p++ = ' ';
     p = putInt(p, e.markerInterval(), 0, false);
@@ -122,7 +155,7 @@ bool listed(const SampleRecord& e) { return e.kind == entry::Marker || e.kind ==
 // alone, so the text is the same either way.
 class RowPrinter {
  public:
-  explicit RowPrinter(int threads) : threads_(threads) {}  // 0: one a core
+  RowPrinter(int threads, TimeForm form) : threads_(threads), form_(form) {}  // 0: one a core
   void print(const SampleRing& ring) {
     if (!crew_ && !alone_ && ring.count() >= 4 * kSliceRows) start();
     if (!crew_) {
@@ -130,7 +163,7 @@ class RowPrinter {
       RowNumbers numbers;
       for (int32_t k = 0; k < ring.count(); ++k) {
         const SampleRecord& e = ring.entry(k);
-        if (listed(e)) out.commit(putRow(out.room(kRowRoom), e, numbers));
+        if (listed(e)) out.commit(putRow(out.room(kRowRoom), e, numbers, form_));
       }
       return;
     }
@@ -143,7 +176,7 @@ class RowPrinter {
       const int32_t to = std::min(ring.count(), from + kSliceRows);
       for (int32_t k = from; k < to; ++k) {
         const SampleRecord& e = ring.entry(k);
-        if (listed(e)) p = putRow(p, e, numbers);
+        if (listed(e)) p = putRow(p, e, numbers, form_);
       }
       used[static_cast<std::size_t>(i)] = static_cast<std::size_t>(p - begin);
     };
@@ -173,6 +206,7 @@ class RowPrinter {
   }
 
   int threads_;
+  TimeForm form_;
   std::unique_ptr<Crew> crew_;
   bool alone_ = false;
   std::vector<std::unique_ptr<char[]>> slices_;
@@ -203,6 +237,10 @@ constexpr OptionSpec kOptions[] = {
     {"screens", Value::Required, "Screens read: the first, then K-1 times Read next.", "K"},
     {"back", Value::Required, "Then B times Read before.", "B"},
     {"lang", Value::Required, "The language of the status texts and numbers.", "de|en"},
+    {"time", Value::Required,
+     "The rows' times as local time, ISO 8601 with the UTC offset or seconds since 1970 "
+     "(default: SECONDS MILLIS).",
+     "local|iso|epoch"},
     {"threads", Value::Required, "Threads for a long screen, 1 to 16 (default: one a core).", "N"},
 };
 
@@ -210,6 +248,7 @@ int runPlay(const CommandArgs& args) {
   int32_t capacity = kMinCapacity, screens = 1, back = 0;
   int threads = 0;  // one a core
   std::optional<Language> given;
+  TimeForm timeForm = TimeForm::Plain;
   for (const GivenOption& o : args.options) {
     const std::string& v = *o.value;
     const auto count = [&](int32_t low, int32_t high, int32_t& out) {
@@ -233,15 +272,16 @@ int runPlay(const CommandArgs& args) {
     }
     if (o.name == "lang" && !(given = languageOf(v)))
       return badArgument(kUsage, badValue(o, "de or en"));
+    if (o.name == "time") {
+      const std::optional<TimeForm> form = timeFormOf(v);
+      if (!form) return badArgument(kUsage, badValue(o, "local, iso or epoch"));
+      timeForm = *form;
+    }
   }
   if (args.operands.empty()) return badArgument(kUsage, "FILE is needed");
   if (args.operands.size() > 1) return badArgument(kUsage, strayArgument(args.operands[1]));
-  std::string error;
-  const std::string file = inputPath(args.operands[0], error);
-  if (file.empty()) {
-    std::fprintf(stderr, "velquor-tool play: %s\n", error.c_str());
-    return 1;
-  }
+  const std::string file = inputPath("play", args.operands[0]);
+  if (file.empty()) return 1;
   const std::string* const path = &file;
 
   Tables tables;
@@ -262,7 +302,7 @@ int runPlay(const CommandArgs& args) {
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis});
   playback.setNumberLanguage(fileNumberLanguage(*path, given));
 
-  RowPrinter rows(threads);
+  RowPrinter rows(threads, timeForm);
   playback.setPieces(threads, 1 << 20, 4 << 20, 16384);
   if (!playback.readStart(*path)) {
     std::fprintf(stderr, "%s\n", ui.statusText(0).c_str());

@@ -124,6 +124,8 @@ int runWatch(const CommandArgs& args) {
   if (url && !mqttPassword(*url, passwordFile, password, error)) {
   } else if (url && !caFile.empty() && !url->tls) {
     error = "--mqtt-cafile goes with an mqtts:// URL";
+  } else if (const std::string why = notRegular(caFile); url && !caFile.empty() && !why.empty()) {
+    error = "the CA file " + caFile + " is " + why;
   }
   if (!url || !error.empty()) {
     std::fprintf(stderr, "velquor-tool watch: %s\n", error.c_str());
