@@ -78,12 +78,8 @@ int runStats(const CommandArgs& args) {
   if (args.operands.empty()) return badArgument(kUsage, "FILE is needed");
   if (args.operands.size() > 1) return badArgument(kUsage, strayArgument(args.operands[1]));
   const Language lang = given.value_or(Language::English);
-  std::string error;
-  const std::string path = inputPath(args.operands[0], error);
-  if (path.empty()) {
-    std::fprintf(stderr, "velquor-tool stats: %s\n", error.c_str());
-    return 1;
-  }
+  const std::string path = inputPath("stats", args.operands[0]);
+  if (path.empty()) return 1;
   const Language numbers = fileNumberLanguage(path, inputLang, "--input-lang");
   const std::unique_ptr<platform::File> opened = openRecording(path, lang);
   if (!opened) return 1;
