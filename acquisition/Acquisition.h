@@ -84,6 +84,9 @@ class Acquisition {
   // Before start(). The graphics transfer runs on the reader of the graphics port; null: a
   // reader woken in graphics mode only waits for the stop.
   void setGraphicsTransfer(GraphicsTransfer* transfer) { graphics_ = transfer; }
+  // Before start(). Called (on the completing worker's thread) for every completed cycle instead
+  // of posting msg::Evaluate to the main frame; the session hands the evaluation to its executor.
+  void setCycleSink(std::function<void()> sink) { cycleSink_ = std::move(sink); }
   // Before start(). Called by shutdown() when the monitor has not ended within the wait, before
   // the threads are joined: it must end a send the monitor may be blocked in (the main frame
   // passes MessageQueue::shutdown, which the program end runs anyway).
@@ -190,6 +193,7 @@ class Acquisition {
   const WorkerTiming timing_;
   GraphicsTransfer* graphics_ = nullptr;
   std::function<void()> releaseSenders_;
+  std::function<void()> cycleSink_;
   Reopener reopener_;
 
   bool started_ = false;

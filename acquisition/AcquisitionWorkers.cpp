@@ -218,7 +218,11 @@ void Acquisition::completeCycle(int) {
   if (stopOrEnd()) return;
   // Counted before the evaluation can run: a poll asked for after it belongs to the next cycle.
   cycles_.fetch_add(1);
-  bus_.post(platform::WindowId::MainFrame, platform::msg::Evaluate{});
+  if (cycleSink_) {
+    cycleSink_();
+  } else {
+    bus_.post(platform::WindowId::MainFrame, platform::msg::Evaluate{});
+  }
   state_.watchdog.store(kCycleWatchdog);
   if (!selfPaced) return;
   if (!pause_.pause(timing_.nextCycleDelay, cancelled)) return;

@@ -44,9 +44,15 @@ MeasurementSession::MeasurementSession(SessionServices services)
     acquisition_.setGraphicsTransfer(graphics_.get());
   }
   if (s_.releaseSenders) acquisition_.setReleaseSenders(s_.releaseSenders);
+  if (s_.executor != nullptr)
+    acquisition_.setCycleSink([this] { s_.executor->post(this, [this] { evaluate(); }); });
 }
 
-MeasurementSession::~MeasurementSession() { shutdown(); }
+MeasurementSession::~MeasurementSession() {
+  shutdown();
+  // The workers have ended: nothing posts any more, and no evaluation may outlive the session.
+  if (s_.executor != nullptr) s_.executor->cancel(this);
+}
 
 void MeasurementSession::startThreads() { acquisition_.start(); }
 

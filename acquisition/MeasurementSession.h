@@ -2,8 +2,10 @@
 // One measurement engine for every front end (the main window, velquor-tool log, the soak tool,
 // the benchmarks, the tests): the acquisition with its worker threads, the evaluation of each
 // cycle into the ring and the recording, the GDM 705 graphics transfer, the update rate, and the
-// commands Start, Stop, Restart and the graphics mode. A front end gives its services once and
-// forwards the session's messages (handleMessage); it keeps its windows or console to itself.
+// commands Start, Stop, Restart and the graphics mode. A front end gives its services once; given
+// an executor, the session runs its own work there (each completed cycle's evaluation), else the
+// front end forwards the session's messages (handleMessage). It keeps its windows or console to
+// itself.
 //
 //   MeasurementSession session({.tables = tables, .catalogue = catalogue, .bus = queue, ...});
 //   session.startThreads();
@@ -36,6 +38,7 @@
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
+#include "platform/Executor.h"
 #include "platform/MessageBus.h"
 #include "platform/PortPaths.h"
 #include "platform/Ui.h"
@@ -73,6 +76,8 @@ struct SessionServices {
   // Ends a send the monitor may be blocked in when the threads do not end in time (the message
   // queue's shutdown).
   std::function<void()> releaseSenders{};
+  // Runs the session's own work on the UI thread; null: the front end forwards msg::Evaluate.
+  platform::Executor* executor = nullptr;
 };
 
 class MeasurementSession {

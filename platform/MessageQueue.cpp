@@ -7,6 +7,8 @@ namespace vq::platform {
 struct MessageQueue::Pending {
   WindowId target{};
   Message message;
+  std::function<void()> work;   // set: run this, no window is involved
+  const void* owner = nullptr;  // of the work
   bool isSend = false;
   bool done = false;  // a sender may return
   intptr_t result = 0;
@@ -72,6 +74,8 @@ void MessageQueue::setWakeUp(std::function<void()> wake) {
 
 void MessageQueue::recycle(Pending* node) {
   node->message = Message{};
+  node->work = nullptr;
+  node->owner = nullptr;
   free_.push_back(node);
 }
 
@@ -87,23 +91,43 @@ void MessageQueue::popFront() {
   }
 }
 
+MessageQueue::Pending* MessageQueue::takeNode() {
+  if (free_.empty()) {
+    nodes_.push_back(std::make_unique<Pending>());
+    free_.reserve(nodes_.size());
+    return nodes_.back().get();
+  }
+  Pending* node = free_.back();
+  free_.pop_back();
+  return node;
+}
+
 bool MessageQueue::post(WindowId target, Message message) {
   const int i = indexOf(target);
   std::shared_ptr<const std::function<void()>> wake;
   {
     std::lock_guard lock(mutex_);
     if (i < 0 || shut_ || !handlers_[i]) return false;
-    Pending* node = nullptr;
-    if (free_.empty()) {
-      nodes_.push_back(std::make_unique<Pending>());
-      free_.reserve(nodes_.size());
-      node = nodes_.back().get();
-    } else {
-      node = free_.back();
-      free_.pop_back();
-    }
+    Pending* node = takeNode();
     node->target = target;
     node->message = std::move(message);
+    node->isSend = false;
+    queue_.push_back(node);
+    wake = wake_;
+  }
+  if (wake) (*wake)();
+  return true;
+}
+
+bool MessageQueue::post(const void* owner, std::function<void()> work) {
+  std::shared_ptr<const std::function<void()>> wake;
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_ || !work) return false;
+    Pending* node = takeNode();
+    node->target = WindowId::Count;  // no window: unregistering one never drops it
+    node->work = std::move(work);
+    node->owner = owner;
     node->isSend = false;
     queue_.push_back(node);
     wake = wake_;
@@ -141,6 +165,20 @@ intptr_t MessageQueue::send(WindowId target, Message message) {
   return pending.done ? pending.result : 0;
 }
 
+void MessageQueue::cancel(const void* owner) {
+  std::lock_guard lock(mutex_);
+  std::size_t kept = head_;
+  for (std::size_t k = head_; k < queue_.size(); ++k) {
+    Pending* node = queue_[k];
+    if (node->work && node->owner == owner) {
+      recycle(node);
+    } else {
+      queue_[kept++] = node;
+    }
+  }
+  queue_.resize(kept);
+}
+
 int MessageQueue::dispatchPending() {
   if (!onUiThread()) return 0;
   std::size_t budget;
@@ -157,7 +195,8 @@ int MessageQueue::dispatchPending() {
       if (head_ == queue_.size()) break;
       pending = queue_[head_];
       popFront();
-      handler = handlers_[indexOf(pending->target)];
+      const int i = indexOf(pending->target);
+      handler = i >= 0 ? handlers_[i] : nullptr;
     }
     // Releases the sender, or recycles the posted node, when the handler returns, and also when
     // it throws. A released sender's node is never touched again.
@@ -176,6 +215,11 @@ int MessageQueue::dispatchPending() {
         queue.sendDone_.notify_all();
       }
     } completion{*this, *pending};
+    if (pending->work) {
+      pending->work();
+      ++handled;
+      continue;
+    }
     if (!handler) continue;
     completion.result = handler->handleMessage(pending->message);
     ++handled;

@@ -11,11 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Executor.h"
 #include "platform/MessageBus.h"
 
 namespace vq::platform {
 
-class MessageQueue : public MessageBus {
+class MessageQueue : public MessageBus, public Executor {
  public:
   // The constructing thread is the user-interface thread.
   MessageQueue();
@@ -33,6 +34,9 @@ class MessageQueue : public MessageBus {
 
   bool post(WindowId target, Message message) override;
   intptr_t send(WindowId target, Message message) override;
+  // Work for the user-interface thread, queued in line with the messages (Executor).
+  bool post(const void* owner, std::function<void()> work) override;
+  void cancel(const void* owner) override;
 
   // UI thread: handles every message queued so far (and those queued by the handlers while it
   // runs). Returns the number handled. Messages queued during the call are handled up to
@@ -47,7 +51,8 @@ class MessageQueue : public MessageBus {
 
  private:
   struct Pending;
-  // Under mutex_: hands a posted message's node back for the next post.
+  // Under mutex_: a node for a post (reused when one is free), and one handed back after it.
+  Pending* takeNode();
   void recycle(Pending* node);
   void popFront();
 

@@ -119,7 +119,8 @@ CMainFrame::CMainFrame(FrameParts parts)
            .playbackActive = [this] { return app_.playback.active(); },
            .endPlayback = endPlaybackFunction(),
            .xyDisplayOpen = [this] { return parts_.dialogs.displayWindowOpen(DisplayWindow::XY); },
-           .releaseSenders = [this] { parts_.queue.shutdown(); }}) {
+           .releaseSenders = [this] { parts_.queue.shutdown(); },
+           .executor = &parts_.queue}) {
   menuLanguage_ = app_.settings.currentLanguage;
 }
 
@@ -520,9 +521,6 @@ intptr_t CMainFrame::handleMessage(const platform::Message& message) {
   }
   if (std::holds_alternative<msg::Playback>(message)) {
     app_.playback.loadScreen();
-  } else if (std::holds_alternative<msg::Evaluate>(message)) {
-    // A cycle that a rate change has overtaken is dropped (its frames were discarded).
-    session_.evaluate();
   }
   return 0;
 }

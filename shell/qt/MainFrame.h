@@ -2,7 +2,8 @@
 // CMainFrame, the program's main window: a splitter with the chart view COrbanelView (left, at
 // `chartPaneWidth`) and the big-text pane (right), the four status panes, the tool bar, the menu
 // bar of the current language, the accelerators, the commands the frame handles and the
-// notification messages it receives (msg::Start, msg::StartGdm705, msg::Playback, msg::Evaluate).
+// notification messages it receives (msg::Start, msg::StartGdm705, msg::Playback); its session
+// evaluates its cycles itself, on the message queue as its executor.
 //
 // Every command — menu item, tool bar button or shortcut — goes through executeCommand(), which
 // asks the command's enabling rule first, so a button and its menu item are enabled alike and a

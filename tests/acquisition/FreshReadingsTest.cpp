@@ -272,6 +272,55 @@ TEST_F(LiveFixture, APortOpenedAgainCountsOnlyOnceItPassesTheCheckOfAStart) {
   EXPECT_TRUE(samples().back().portValid[0]);
 }
 
+// A session given the message queue as its executor evaluates its cycles itself: no window takes
+// msg::Evaluate and passes it back, and the samples come all the same.
+TEST(SessionExecutor, TheSessionEvaluatesItsOwnCyclesWithNoMainFrame) {
+  platform::MessageQueue queue;
+  platform::HeadlessLoop loop{queue};
+  std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
+  Tables tables;
+  Catalogue catalogue;
+  catalogue.applyLanguage(Language::English);
+  platform::testing::ScriptedUi ui;
+  int32_t rate = 1000;
+  fakes::ScriptedAcquisitionDialogs dialogs;
+  fakes::ScriptedGraphDialogs graphDialogs;
+  platform::PortPaths paths;
+  SimulatedMeter meter(acqtest::scaledSimOptions(acqtest::simOptions("metrix375:value=1.25")));
+  std::string error;
+  ASSERT_TRUE(meter.start(error)) << error;
+  paths.setPath(0, meter.path());
+  applyMeterTypes(tables, queue, {meter::Metrix375, meter::None, meter::None, meter::None});
+  tables.ring.reset(rate, platform::systemClock().now());
+  MeasurementSession session({.tables = tables,
+                              .catalogue = catalogue,
+                              .bus = queue,
+                              .clock = platform::systemClock(),
+                              .ui = ui,
+                              .pollTimer = *pollTimer,
+                              .openPort = devicePortOpener(paths, catalogue),
+                              .dialogs = dialogs,
+                              .graphDialogs = graphDialogs,
+                              .updateRateMs = rate,
+                              .timing = WorkerTiming::scaledDown(acqtest::kTimeDivisor),
+                              .releaseSenders = [&queue] { queue.shutdown(); },
+                              .executor = &queue});
+  ASSERT_FALSE(queue.isRegistered(platform::WindowId::MainFrame));
+  session.startThreads();
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_TRUE(loop.runUntil([&] { return session.evaluations() >= 5; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(session.stop());
+  int withValue = 0;
+  for (int k = 0; k < tables.ring.count(); ++k) {
+    const SampleRecord& r = tables.ring.entry(k);
+    if (r.kind == entry::Sample && r.portValid[0]) {
+      EXPECT_FLOAT_EQ(r.portValue[0], 1.25f);
+      ++withValue;
+    }
+  }
+  EXPECT_GE(withValue, 3);
+}
+
 // --- the GDM 705 data check, whatever part of a frame the drain lands in ---
 
 const std::string kGdmFrame = std::string("\x02") + "AA0012340V  DC  0001    " + "\x03";

@@ -231,3 +231,43 @@ TEST(MessageQueue, DispatchOffTheUiThreadDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The executor's work runs on the UI thread in line with the messages around it, a worker's too;
+// an owner's work that has not run is dropped by cancel, and nothing is queued after shutdown.
+TEST(MessageQueue, WorkRunsInLineWithTheMessagesAndIsDroppedForItsOwner) {
+  Bus bus;
+  std::vector<intptr_t> order;
+  bus.frame.onMessage = [&](const Message& m) { order.push_back(tagOf(m)); };
+  int owner = 0, other = 0;
+  std::thread::id ranOn;
+  bus.queue.post(WindowId::MainFrame, tagged(1));
+  std::thread worker([&] {
+    bus.queue.post(&other, [&] {
+      order.push_back(2);
+      ranOn = std::this_thread::get_id();
+    });
+  });
+  worker.join();
+  bus.queue.post(WindowId::MainFrame, tagged(3));
+  bus.queue.post(&owner, [&] { order.push_back(4); });
+  bus.queue.post(&other, [&] { order.push_back(5); });
+  bus.queue.post(WindowId::MainFrame, tagged(6));
+  bus.queue.cancel(&owner);
+  EXPECT_EQ(bus.queue.dispatchPending(), 5);
+  EXPECT_EQ(order, (std::vector<intptr_t>{1, 2, 3, 5, 6}));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(bus.wakeUps.load(), 6);
+
+  bus.queue.post(&owner, [&] { order.push_back(7); });
+  bus.queue.unregisterWindow(WindowId::MainFrame);  // work belongs to no window
+  EXPECT_EQ(bus.queue.dispatchPending(), 1);
+  EXPECT_EQ(order.back(), 7);
+
+  bus.queue.shutdown();
+  EXPECT_FALSE(bus.queue.post(&owner, [&] { order.push_back(8); }));
+  EXPECT_EQ(bus.queue.dispatchPending(), 0);
+}
+
+}  // namespace
