@@ -137,8 +137,11 @@ TEST(CommandLine, EveryRefusedLineNamesItsReasonOnStandardError) {
 
 TEST(CommandLine, ARecordingThatCannotBeOpenedSaysWhyOnStandardError) {
   const std::string profile = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-p.ini";
-  const ToolRun e =
+  ToolRun e =
       err({"log", "--profile", profile, "--record", "/nonexistent/x.CMM", "--samples", "1"});
+  // A velquor-tool without Qt reads no profile files and starts from an empty profile anyway.
+  if (e.out.find("built without Qt") != std::string::npos)
+    e = err({"log", "--record", "/nonexistent/x.CMM", "--samples", "1"});
   EXPECT_EQ(e.status, 1);
   EXPECT_NE(e.out.find("velquor-tool log: /nonexistent/x.CMM: "), std::string::npos) << e.out;
   std::remove(profile.c_str());
