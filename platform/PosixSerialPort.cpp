@@ -172,83 +172,23 @@ IoResult result(IoStatus status, std::size_t count, int error = 0) {
 
 // ---- lifetime of the descriptors -------------------------------------------------------------
 
-class PosixSerialPort::Use {
- public:
-  explicit Use(PosixSerialPort& port) : port_(port), entered_(port.enter()) {}
-  ~Use() {
-    if (entered_) port_.leave();
-  }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-  explicit operator bool() const { return entered_; }
-
- private:
-  PosixSerialPort& port_;
-  bool entered_;
-};
-
 PosixSerialPort::PosixSerialPort(int fd, int wakeFd, const termios& original)
-    : fd_(fd), wakeFd_(wakeFd), original_(original) {}
+    : io_(fd, wakeFd), original_(original) {}
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 
-bool PosixSerialPort::enter() {
-  std::lock_guard lock(stateMutex_);
-  if (closing_) return false;
-  ++active_;
-  return true;
-}
-
-void PosixSerialPort::leave() {
-  std::lock_guard lock(stateMutex_);
-  if (--active_ == 0) idle_.notify_all();
-}
-
-void PosixSerialPort::interrupt() {
-  std::lock_guard lock(stateMutex_);
-  interrupted_ = true;
-  if (wakeFd_ < 0) return;
-  const uint64_t one = 1;
-  // Only fails when the counter is saturated, and then it is signalled already.
-  if (::write(wakeFd_, &one, sizeof one) < 0) return;
-}
+void PosixSerialPort::interrupt() { io_.interrupt(); }
 
 void PosixSerialPort::close() {
-  std::unique_lock lock(stateMutex_);
-  closing_ = true;
-  lock.unlock();
-  interrupt();
-  lock.lock();
-  idle_.wait(lock, [this] { return active_ == 0; });
-  if (fd_ < 0) return;
-  // Pending output is at most a poll byte nobody waits for; under the restored settings (maybe
-  // with flow control) close would wait for it to drain.
-  tcflush(fd_, TCOFLUSH);
-  tcsetattr(fd_, TCSANOW, &original_);
-  // The exclusive mark can outlive our descriptor (a pseudo-terminal whose other side stays open).
-  ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
-  ::close(wakeFd_);
-  fd_ = -1;
-  wakeFd_ = -1;
-}
-
-PosixSerialPort::Wake PosixSerialPort::waitFor(short events, const Deadline& deadline, int& error) {
-  pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
-  const int rc = ::poll(fds, 2, pollTimeoutMs(deadline));
-  if (rc < 0) {
-    if (errno == EINTR) return Wake::Ready;  // the caller looks again
-    error = errno;
-    return Wake::Failed;
-  }
-  if (fds[1].revents != 0 || interrupted_) return Wake::Interrupted;
-  if (rc == 0) return Wake::TimedOut;
-  if (fds[0].revents & POLLNVAL) {
-    error = EBADF;
-    return Wake::Failed;
-  }
-  // Data, room, or a hang-up: the following read or write tells which.
-  return Wake::Ready;
+  io_.close([this](int fd) {
+    // Pending output is at most a poll byte nobody waits for; under the restored settings (maybe
+    // with flow control) close would wait for it to drain.
+    tcflush(fd, TCOFLUSH);
+    tcsetattr(fd, TCSANOW, &original_);
+    // The exclusive mark can outlive our descriptor (a pseudo-terminal whose other side stays
+    // open).
+    ioctl(fd, TIOCNXCL);
+  });
 }
 
 // ---- input queue -----------------------------------------------------------------------------
@@ -258,7 +198,7 @@ int PosixSerialPort::pullAvailable() {
   uint8_t chunk[4096];  // a terminal's whole input buffer
   const uint8_t eventChar = eventChar_;
   for (;;) {
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    const ssize_t n = ::read(io_.fd(), chunk, sizeof chunk);
     if (n > 0) {
       const auto got = static_cast<std::size_t>(n);
       noteRuns(chunk, got, eventChar);
@@ -341,7 +281,7 @@ std::size_t PosixSerialPort::takeInput(uint8_t* buffer, std::size_t count) {
 void PosixSerialPort::watchEventChar() { eventCharSeen_ = false; }
 
 std::size_t PosixSerialPort::bytesInInputQueue() {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return 0;
   std::lock_guard lock(inputMutex_);
   pullAvailable();  // a failure shows in the next read
@@ -350,10 +290,10 @@ std::size_t PosixSerialPort::bytesInInputQueue() {
 
 int PosixSerialPort::drainInput() {
   const int breakError = clearBreak();
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return EBADF;
   std::lock_guard lock(inputMutex_);
-  const int error = tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno;
+  const int error = tcflush(io_.fd(), TCIFLUSH) == 0 ? 0 : errno;
   const int pullError = pullAvailable();
   input_.clear();
   eventCharSeen_ = false;
@@ -362,10 +302,10 @@ int PosixSerialPort::drainInput() {
 }
 
 int PosixSerialPort::discardInput() {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return EBADF;
   std::lock_guard lock(inputMutex_);
-  const int error = tcflush(fd_, TCIFLUSH) == 0 ? 0 : errno;
+  const int error = tcflush(io_.fd(), TCIFLUSH) == 0 ? 0 : errno;
   input_.clear();
   eventCharSeen_ = false;
   // The next byte begins the answer to the poll that follows; the run lengths learned still hold.
@@ -377,10 +317,10 @@ int PosixSerialPort::discardInput() {
 // ---- reading ---------------------------------------------------------------------------------
 
 IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return result(IoStatus::Failed, 0, EBADF);
   std::lock_guard lock(inputMutex_);
-  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  if (io_.interrupted()) return result(IoStatus::Interrupted, 0);
   ReadTimeouts rules;
   {
     std::lock_guard settings(settingsMutex_);
@@ -414,7 +354,7 @@ IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {
         rest = std::min<Clock::duration>(rest, std::chrono::milliseconds(rules.interval));
       Clock::time_point until = Clock::now() + rest;
       if (total) until = std::min(until, *total);
-      if (!settle(until)) return result(IoStatus::Interrupted, got);
+      if (!io_.settle(until)) return result(IoStatus::Interrupted, got);
     } else {
       Deadline deadline = total;
       if (rules.interval != 0 && got > 0) {
@@ -422,14 +362,14 @@ IoResult PosixSerialPort::read(uint8_t* buffer, std::size_t count) {
         if (gap && (!deadline || *gap < *deadline)) deadline = gap;
       }
       if (passed(deadline)) return result(IoStatus::TimedOut, got);
-      switch (waitFor(POLLIN, deadline, error)) {
-        case Wake::Interrupted:
+      switch (io_.waitFor(POLLIN, deadline, error)) {
+        case PortDescriptors::Wake::Interrupted:
           return result(IoStatus::Interrupted, got);
-        case Wake::Failed:
+        case PortDescriptors::Wake::Failed:
           return result(IoStatus::Failed, got, error);
-        case Wake::TimedOut:
+        case PortDescriptors::Wake::TimedOut:
           continue;
-        case Wake::Ready:
+        case PortDescriptors::Wake::Ready:
           break;
       }
     }
@@ -449,33 +389,20 @@ PosixSerialPort::Clock::duration PosixSerialPort::characterTime() const {
   return std::chrono::microseconds(characterMicros_.load());
 }
 
-bool PosixSerialPort::settle(Clock::time_point until) {
-  for (;;) {
-    if (interrupted_) return false;
-    const auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) return true;
-    // The wake descriptor alone: data on the line must not end the sleep.
-    pollfd wake{wakeFd_, POLLIN, 0};
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    const int rc = ::poll(&wake, 1, static_cast<int>(std::min<int64_t>(ms, 1000)));
-    if (rc > 0 || interrupted_) return false;
-  }
-}
-
 IoResult PosixSerialPort::readWaitingForFirstByte(uint8_t* buffer, std::size_t count,
                                                   Clock::time_point start, uint32_t limitMs) {
   const Deadline deadline = deadlineAfter(start, limitMs);
   for (;;) {
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
     int error = 0;
-    switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted:
+    switch (io_.waitFor(POLLIN, deadline, error)) {
+      case PortDescriptors::Wake::Interrupted:
         return result(IoStatus::Interrupted, 0);
-      case Wake::Failed:
+      case PortDescriptors::Wake::Failed:
         return result(IoStatus::Failed, 0, error);
-      case Wake::TimedOut:
+      case PortDescriptors::Wake::TimedOut:
         continue;
-      case Wake::Ready:
+      case PortDescriptors::Wake::Ready:
         break;
     }
     error = pullAvailable();
@@ -487,10 +414,10 @@ IoResult PosixSerialPort::readWaitingForFirstByte(uint8_t* buffer, std::size_t c
 }
 
 IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return result(IoStatus::Failed, 0, EBADF);
   std::lock_guard lock(inputMutex_);
-  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  if (io_.interrupted()) return result(IoStatus::Interrupted, 0);
   const Deadline deadline =
       limit == kNoLimit ? Deadline{}
                         : Deadline{Clock::now() + std::max(limit, std::chrono::milliseconds(0))};
@@ -502,16 +429,16 @@ IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
     if (std::optional<Clock::time_point> look = frameEndLook(pulledBefore)) {
       if (deadline) look = std::min(*look, *deadline);
-      if (!settle(*look)) return result(IoStatus::Interrupted, 0);
+      if (!io_.settle(*look)) return result(IoStatus::Interrupted, 0);
       continue;
     }
-    switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted:
+    switch (io_.waitFor(POLLIN, deadline, error)) {
+      case PortDescriptors::Wake::Interrupted:
         return result(IoStatus::Interrupted, 0);
-      case Wake::Failed:
+      case PortDescriptors::Wake::Failed:
         return result(IoStatus::Failed, 0, error);
-      case Wake::TimedOut:
-      case Wake::Ready:
+      case PortDescriptors::Wake::TimedOut:
+      case PortDescriptors::Wake::Ready:
         break;
     }
   }
@@ -520,10 +447,10 @@ IoResult PosixSerialPort::waitForEventChar(std::chrono::milliseconds limit) {
 // ---- writing ---------------------------------------------------------------------------------
 
 IoResult PosixSerialPort::write(const uint8_t* data, std::size_t count) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return result(IoStatus::Failed, 0, EBADF);
   std::lock_guard lock(writeMutex_);
-  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  if (io_.interrupted()) return result(IoStatus::Interrupted, 0);
   WriteTimeouts rules;
   {
     std::lock_guard settings(settingsMutex_);
@@ -531,39 +458,19 @@ IoResult PosixSerialPort::write(const uint8_t* data, std::size_t count) {
   }
   const Deadline deadline =
       deadlineAfter(Clock::now(), totalMs(rules.totalMultiplier, rules.totalConstant, count));
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, data + done, count - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      return result(IoStatus::Failed, done, noteFailure(errno));
-    }
-    if (passed(deadline)) return result(IoStatus::TimedOut, done);
-    int error = 0;
-    switch (waitFor(POLLOUT, deadline, error)) {
-      case Wake::Interrupted:
-        return result(IoStatus::Interrupted, done);
-      case Wake::Failed:
-        return result(IoStatus::Failed, done, error);
-      case Wake::TimedOut:
-      case Wake::Ready:
-        break;
-    }
-  }
-  return result(IoStatus::Complete, done);
+  return io_.writeAll(
+      data, count, deadline,
+      [this](const uint8_t* bytes, std::size_t n) { return ::write(io_.fd(), bytes, n); },
+      [this](int error) { return noteFailure(error); });
 }
 
 // ---- configuration ---------------------------------------------------------------------------
 
 int PosixSerialPort::setModemLine(int line, bool on) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return EBADF;
   int bits = line;
-  if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 0;
+  if (ioctl(io_.fd(), on ? TIOCMBIS : TIOCMBIC, &bits) == 0) return 0;
   return notSupported(errno) ? 0 : errno;
 }
 
@@ -571,14 +478,14 @@ int PosixSerialPort::setDtr(bool on) { return setModemLine(TIOCM_DTR, on); }
 int PosixSerialPort::setRts(bool on) { return setModemLine(TIOCM_RTS, on); }
 
 int PosixSerialPort::clearBreak() {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return EBADF;
-  if (ioctl(fd_, TIOCCBRK) == 0) return 0;
+  if (ioctl(io_.fd(), TIOCCBRK) == 0) return 0;
   return notSupported(errno) ? 0 : errno;
 }
 
 int PosixSerialPort::setTimeouts(const Timeouts& timeouts) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return EBADF;
   std::lock_guard settings(settingsMutex_);
   timeouts_ = timeouts;
@@ -586,13 +493,13 @@ int PosixSerialPort::setTimeouts(const Timeouts& timeouts) {
 }
 
 ConfigureResult PosixSerialPort::configure(const LineSettings& settings) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return {ConfigureStep::LineOptions, EBADF};
 
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return {ConfigureStep::LineOptions, errno};
+  if (tcgetattr(io_.fd(), &t) != 0) return {ConfigureStep::LineOptions, errno};
   if (!buildTermios(t, settings.profile)) return {ConfigureStep::LineOptions, EINVAL};
-  if (int e = applyTermios(fd_, t)) return {ConfigureStep::LineOptions, e};
+  if (int e = applyTermios(io_.fd(), t)) return {ConfigureStep::LineOptions, e};
   eventChar_ = settings.eventChar;
   eventCharSeen_ = false;
   {

@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/PortDescriptors.h"
 #include "platform/SerialPort.h"
 #include "platform/SystemError.h"
 
@@ -75,12 +76,6 @@ class PosixSerialPort final : public SerialPort {
  private:
   using Clock = std::chrono::steady_clock;
   using Deadline = std::optional<Clock::time_point>;
-  enum class Wake { Ready, TimedOut, Interrupted, Failed };
-  class Use;
-
-  bool enter();
-  void leave();
-  Wake waitFor(short events, const Deadline& deadline, int& error);
   int pullAvailable();
   std::size_t takeInput(uint8_t* buffer, std::size_t count);
   // The bookkeeping of runs between event characters for bytes just pulled (inputMutex_ held).
@@ -90,23 +85,13 @@ class PosixSerialPort final : public SerialPort {
   std::optional<Clock::time_point> frameEndLook(uint64_t pulledBefore) const;
   IoResult readWaitingForFirstByte(uint8_t* buffer, std::size_t count, Clock::time_point start,
                                    uint32_t limitMs);
-  // Sleeps until `until` unless interrupt() comes first; false when it came.
-  bool settle(Clock::time_point until);
   Clock::duration characterTime() const;
   int setModemLine(int line, bool on);
   // Returns `error`; remembers it when it says that the device has gone.
   int noteFailure(int error);
 
-  int fd_;
-  int wakeFd_;
+  PortDescriptors io_;
   const termios original_;
-
-  // Guards the lifetime of the descriptors: calls register in `active_`; close() waits for 0.
-  std::mutex stateMutex_;
-  std::condition_variable idle_;
-  int active_ = 0;
-  bool closing_ = false;
-  std::atomic<bool> interrupted_{false};
   std::atomic<int> lost_{0};
 
   std::mutex settingsMutex_;

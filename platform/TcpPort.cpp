@@ -140,71 +140,13 @@ PortOpenResult openTcpPort(const std::string& path, std::chrono::milliseconds li
 
 // ---- lifetime of the descriptors -------------------------------------------------------------
 
-class TcpPort::Use {
- public:
-  explicit Use(TcpPort& port) : port_(port), entered_(port.enter()) {}
-  ~Use() {
-    if (entered_) port_.leave();
-  }
-  Use(const Use&) = delete;
-  Use& operator=(const Use&) = delete;
-  explicit operator bool() const { return entered_; }
-
- private:
-  TcpPort& port_;
-  bool entered_;
-};
-
-TcpPort::TcpPort(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
+TcpPort::TcpPort(int fd, int wakeFd) : io_(fd, wakeFd) {}
 
 TcpPort::~TcpPort() { close(); }
 
-bool TcpPort::enter() {
-  std::lock_guard lock(stateMutex_);
-  if (closing_) return false;
-  ++active_;
-  return true;
-}
+void TcpPort::interrupt() { io_.interrupt(); }
 
-void TcpPort::leave() {
-  std::lock_guard lock(stateMutex_);
-  if (--active_ == 0) idle_.notify_all();
-}
-
-void TcpPort::interrupt() {
-  std::lock_guard lock(stateMutex_);
-  interrupted_ = true;
-  if (wakeFd_ < 0) return;
-  const uint64_t one = 1;
-  if (::write(wakeFd_, &one, sizeof one) < 0) return;  // saturated: signalled already
-}
-
-void TcpPort::close() {
-  std::unique_lock lock(stateMutex_);
-  closing_ = true;
-  lock.unlock();
-  interrupt();
-  lock.lock();
-  idle_.wait(lock, [this] { return active_ == 0; });
-  if (fd_ < 0) return;
-  ::close(fd_);
-  ::close(wakeFd_);
-  fd_ = -1;
-  wakeFd_ = -1;
-}
-
-TcpPort::Wake TcpPort::waitFor(short events, const Deadline& deadline, int& error) {
-  pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
-  const int rc = ::poll(fds, 2, pollTimeoutMs(deadline));
-  if (rc < 0) {
-    if (errno == EINTR) return Wake::Ready;
-    error = errno;
-    return Wake::Failed;
-  }
-  if (fds[1].revents != 0 || interrupted_) return Wake::Interrupted;
-  if (rc == 0) return Wake::TimedOut;
-  return Wake::Ready;  // data, room or a hang-up: the next recv or send tells which
-}
+void TcpPort::close() { io_.close(); }
 
 int TcpPort::noteFailure(int error) {
   if (error == ECONNRESET || error == EPIPE || error == ECONNABORTED || error == ETIMEDOUT ||
@@ -221,7 +163,7 @@ int TcpPort::pullAvailable() {
   uint8_t chunk[4096];
   const uint8_t eventChar = eventChar_;
   for (;;) {
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    const ssize_t n = ::recv(io_.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
       const auto got = static_cast<std::size_t>(n);
       if (eventChar != 0 && std::find(chunk, chunk + got, eventChar) != chunk + got)
@@ -252,7 +194,7 @@ std::size_t TcpPort::takeInput(uint8_t* buffer, std::size_t count) {
 void TcpPort::watchEventChar() { eventCharSeen_ = false; }
 
 std::size_t TcpPort::bytesInInputQueue() {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return 0;
   std::lock_guard lock(inputMutex_);
   pullAvailable();  // a failure shows in the next read
@@ -260,7 +202,7 @@ std::size_t TcpPort::bytesInInputQueue() {
 }
 
 int TcpPort::drainInput() {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return EBADF;
   std::lock_guard lock(inputMutex_);
   const int error = pullAvailable();
@@ -290,10 +232,10 @@ int TcpPort::setTimeouts(const Timeouts& timeouts) {
 // ---- reading and writing ---------------------------------------------------------------------
 
 IoResult TcpPort::read(uint8_t* buffer, std::size_t count) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return result(IoStatus::Failed, 0, EBADF);
   std::lock_guard lock(inputMutex_);
-  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  if (io_.interrupted()) return result(IoStatus::Interrupted, 0);
   ReadTimeouts rules;
   {
     std::lock_guard settings(settingsMutex_);
@@ -322,14 +264,14 @@ IoResult TcpPort::read(uint8_t* buffer, std::size_t count) {
       if (gap && (!deadline || *gap < *deadline)) deadline = gap;
     }
     if (passed(deadline)) return result(IoStatus::TimedOut, got);
-    switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted:
+    switch (io_.waitFor(POLLIN, deadline, error)) {
+      case PortDescriptors::Wake::Interrupted:
         return result(IoStatus::Interrupted, got);
-      case Wake::Failed:
+      case PortDescriptors::Wake::Failed:
         return result(IoStatus::Failed, got, error);
-      case Wake::TimedOut:
+      case PortDescriptors::Wake::TimedOut:
         continue;
-      case Wake::Ready:
+      case PortDescriptors::Wake::Ready:
         break;
     }
     error = pullAvailable();
@@ -345,10 +287,10 @@ IoResult TcpPort::read(uint8_t* buffer, std::size_t count) {
 }
 
 IoResult TcpPort::waitForEventChar(std::chrono::milliseconds limit) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return result(IoStatus::Failed, 0, EBADF);
   std::lock_guard lock(inputMutex_);
-  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  if (io_.interrupted()) return result(IoStatus::Interrupted, 0);
   const Deadline deadline =
       limit == kNoLimit ? Deadline{}
                         : Deadline{Clock::now() + std::max(limit, std::chrono::milliseconds(0))};
@@ -357,23 +299,23 @@ IoResult TcpPort::waitForEventChar(std::chrono::milliseconds limit) {
     if (eventCharSeen_.exchange(false)) return result(IoStatus::Complete, 0);
     if (error != 0) return result(IoStatus::Failed, 0, error);
     if (passed(deadline)) return result(IoStatus::TimedOut, 0);
-    switch (waitFor(POLLIN, deadline, error)) {
-      case Wake::Interrupted:
+    switch (io_.waitFor(POLLIN, deadline, error)) {
+      case PortDescriptors::Wake::Interrupted:
         return result(IoStatus::Interrupted, 0);
-      case Wake::Failed:
+      case PortDescriptors::Wake::Failed:
         return result(IoStatus::Failed, 0, error);
-      case Wake::TimedOut:
-      case Wake::Ready:
+      case PortDescriptors::Wake::TimedOut:
+      case PortDescriptors::Wake::Ready:
         break;
     }
   }
 }
 
 IoResult TcpPort::write(const uint8_t* data, std::size_t count) {
-  Use use(*this);
+  PortDescriptors::Use use(io_);
   if (!use) return result(IoStatus::Failed, 0, EBADF);
   std::lock_guard lock(writeMutex_);
-  if (interrupted_) return result(IoStatus::Interrupted, 0);
+  if (io_.interrupted()) return result(IoStatus::Interrupted, 0);
   WriteTimeouts rules;
   {
     std::lock_guard settings(settingsMutex_);
@@ -381,29 +323,12 @@ IoResult TcpPort::write(const uint8_t* data, std::size_t count) {
   }
   const Deadline deadline =
       deadlineAfter(Clock::now(), totalMs(rules.totalMultiplier, rules.totalConstant, count));
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::send(fd_, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-      return result(IoStatus::Failed, done, noteFailure(errno));
-    if (passed(deadline)) return result(IoStatus::TimedOut, done);
-    int error = 0;
-    switch (waitFor(POLLOUT, deadline, error)) {
-      case Wake::Interrupted:
-        return result(IoStatus::Interrupted, done);
-      case Wake::Failed:
-        return result(IoStatus::Failed, done, error);
-      case Wake::TimedOut:
-      case Wake::Ready:
-        break;
-    }
-  }
-  return result(IoStatus::Complete, done);
+  return io_.writeAll(
+      data, count, deadline,
+      [this](const uint8_t* bytes, std::size_t n) {
+        return ::send(io_.fd(), bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+      },
+      [this](int error) { return noteFailure(error); });
 }
 
 }  // namespace vq::platform

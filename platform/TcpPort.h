@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PortDescriptors.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/SerialPort.h"
 
@@ -66,25 +66,12 @@ class TcpPort final : public SerialPort {
  private:
   using Clock = std::chrono::steady_clock;
   using Deadline = std::optional<Clock::time_point>;
-  enum class Wake { Ready, TimedOut, Interrupted, Failed };
-  class Use;
-
-  bool enter();
-  void leave();
-  Wake waitFor(short events, const Deadline& deadline, int& error);
   // Moves what the socket holds into the input queue (inputMutex_ held). 0 or errno.
   int pullAvailable();
   std::size_t takeInput(uint8_t* buffer, std::size_t count);
   int noteFailure(int error);
 
-  int fd_;
-  int wakeFd_;
-
-  std::mutex stateMutex_;
-  std::condition_variable idle_;
-  int active_ = 0;
-  bool closing_ = false;
-  std::atomic<bool> interrupted_{false};
+  PortDescriptors io_;
   std::atomic<int> lost_{0};
 
   std::mutex settingsMutex_;
