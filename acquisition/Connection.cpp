@@ -6,6 +6,7 @@
 #include "acquisition/PollByte.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/SerialDevices.h"
+#include "platform/TcpPort.h"
 
 namespace vq {
 
@@ -87,7 +88,26 @@ std::string openErrorDetail(Language language, const platform::SystemError& erro
   const std::string& path = error.context;
   Row row = Row::NotASerialDevice;
   platform::DeviceAccess access;
-  if (error.code == platform::ErrorCode::AccessDenied) {
+  if (platform::isTcpPath(path)) {
+    switch (error.number) {
+      case ECONNREFUSED:
+        row = Row::NetworkRefused;
+        break;
+      case ETIMEDOUT:
+      case EHOSTUNREACH:
+      case ENETUNREACH:
+        row = Row::NetworkUnreachable;
+        break;
+      case EINVAL:
+        row = Row::NetworkBadAddress;
+        break;
+      case ENOENT:
+        row = Row::NetworkUnknownHost;
+        break;
+      default:
+        return systemErrorDetail(language, error.number);
+    }
+  } else if (error.code == platform::ErrorCode::AccessDenied) {
     access = platform::deviceAccess(path);
     if (!access.known) return systemErrorDetail(language, error.number);
     if (access.ownedByUser) {

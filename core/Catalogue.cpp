@@ -177,6 +177,17 @@ constexpr const char* kRows[kCatalogueRows][2] = {
                "The file has numbers with a decimal point (English): read as such."},
     /* 124 */ {"Die Datei hat Zahlen mit Dezimalkomma (deutsch): so gelesen.",
                "The file has numbers with a decimal comma (German): read as such."},
+    // 125 to 128: why a network path (tcp://HOST[:PORT]) could not be connected; {path} is
+    // filled in.
+    /* 125 */ {"{path}: dort antwortet nichts. Ist das Gerät eingeschaltet und der Port richtig "
+               "(5025 bei SCPI)?",
+               "{path}: nothing answers there. Is the instrument switched on, and is the port "
+               "right (5025 for SCPI)?"},
+    /* 126 */ {"{path} ist nicht rechtzeitig erreichbar: Adresse und Netz prüfen.",
+               "{path} cannot be reached in time: check the address and the network."},
+    /* 127 */ {"{path} ist keine Netzadresse: tcp://HOST oder tcp://HOST:PORT schreiben.",
+               "{path} is no network address: write tcp://HOST or tcp://HOST:PORT."},
+    /* 128 */ {"Der Rechner von {path} ist nicht bekannt.", "The host of {path} is not known."},
 };
 // clang-format on
 

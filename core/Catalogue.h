@@ -7,7 +7,7 @@
 
 namespace vq {
 
-inline constexpr int kCatalogueRows = 125;
+inline constexpr int kCatalogueRows = 129;
 
 class Catalogue {
  public:

@@ -121,7 +121,11 @@ namespace vq {
   X(DeviceNotConnected, 121)      /* "The device is not connected." */          \
   X(DeviceInputOutputError, 122)  /* "Input/output error: the device..." */\
   X(FileNumbersWithPoint, 123)    /* "The file has numbers with a decimal point..." */\
-  X(FileNumbersWithComma, 124)    /* "The file has numbers with a decimal comma..." */
+  X(FileNumbersWithComma, 124)    /* "The file has numbers with a decimal comma..." */\
+  X(NetworkRefused, 125)          /* "{path}: nothing answers there..." */      \
+  X(NetworkUnreachable, 126)      /* "{path} cannot be reached in time..." */   \
+  X(NetworkBadAddress, 127)       /* "{path} is no network address..." */       \
+  X(NetworkUnknownHost, 128)      /* "The host of {path} is not known." */
 // clang-format on
 
 #define VQ_CATALOGUE_ROW_ENUMERATOR(name, number) name = number,
