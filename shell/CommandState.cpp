@@ -46,6 +46,7 @@ bool disabledWhileWatching(int id) {
     case cmd::ClearDisplay:
     case cmd::ComMeter:
     case cmd::Mqtt:
+    case cmd::WatchStation:
     case cmd::GraphNew:
     case cmd::GraphChange:
     case cmd::GraphDelete:
@@ -97,6 +98,8 @@ CommandUi commandUi(int id, const CommandState& s) {
       return {!s.measurementRunning};
     case cmd::Statistics:
       return {true, s.statisticsShown};
+    case cmd::WatchStation:  // the ring is the station's then
+      return {!s.measurementRunning && !s.detectionRunning && !s.playbackActive};
     case cmd::GraphNew:
     case cmd::GraphChange:
     case cmd::GraphDelete:

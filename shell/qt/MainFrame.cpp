@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <cstdlib>
 
 #include "core/Playback.h"
 #include "core/RecordingCommands.h"
@@ -20,6 +21,7 @@
 #include "shell/StatusTexts.h"
 #include "shell/qt/BigTextPane.h"
 #include "shell/qt/OrbanelView.h"
+#include "shell/qt/StationListDialog.h"
 #include "shell/qt/StatisticsPanel.h"
 #include "shell/qt/ToolBarIcons.h"
 #include "shell/qt/WindowBoxFit.h"
@@ -373,6 +375,20 @@ bool CMainFrame::startWatching(const WatchTarget& target, const std::string& pas
   return true;
 }
 
+void CMainFrame::chooseStation() {
+  const char* password = std::getenv("VELQUOR_MQTT_PASSWORD");
+  const std::string broker = mqtt_ ? mqtt_->settings().broker : std::string();
+  const std::string prefix = mqtt_ ? mqtt_->settings().prefix : std::string();
+  StationListDialog dialog(broker.empty() ? std::string() : broker + "/" + prefix,
+                           password != nullptr ? password : "", app_.settings.currentLanguage,
+                           this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::string error;
+  const std::optional<WatchTarget> target = parseWatchUrl(dialog.chosenUrl(), error);
+  if (!target || !startWatching(*target, password != nullptr ? password : "", error))
+    showStatusText(0, QString::fromStdString("MQTT: " + error));
+}
+
 CommandState CMainFrame::commandState() const {
   CommandState s;
   s.recording = app_.recorder.isRecording();
@@ -458,6 +474,9 @@ void CMainFrame::executeCommand(int id) {
     case cmd::Statistics:
       statistics_->setVisible(!statistics_->isVisible());
       if (statistics_->isVisible()) statistics_->refresh();
+      break;
+    case cmd::WatchStation:
+      chooseStation();
       break;
     case cmd::ClearDisplay:
     case cmd::Restart:

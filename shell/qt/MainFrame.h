@@ -161,6 +161,8 @@ class CMainFrame : public QMainWindow,
   void onSaveOnFile();
   void onReadStart();
   void moveFocusToPane(int step);
+  // File -> Watch station: the station list, then the chosen station watched.
+  void chooseStation();
   // Start, and the publishing of the run to the broker when it runs.
   void startMeasurement();
   std::function<void()> endPlaybackFunction();

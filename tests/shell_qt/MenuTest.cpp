@@ -34,7 +34,7 @@ struct Popup {
 const std::vector<Popup> kGerman = {
     {"Datei", {{57601, "Daten speichern unter ..."}, {57602, "&Schließen"},
                {32826, "Wiedergabe starten"}, {32847, "Wiedergabe beenden"},
-               {57607, "&Drucken...\tStrg+P"}, {57609, "Sei&tenansicht"},
+               {32901, "Station beobachten ..."}, {57607, "&Drucken...\tStrg+P"}, {57609, "Sei&tenansicht"},
                {57606, "Drucker&einrichtung..."}, {57616, "Letzte Datei"}, {57665, "&Beenden"}}},
     {"Start / Stop", {{32771, "Start"}, {32772, "Stop"}, {32849, "Display Löschen"},
                       {32820, "Restart"}, {32822, "Start GDM705 Grafikmode"}}},
@@ -49,7 +49,7 @@ const std::vector<Popup> kGerman = {
 };
 const std::vector<Popup> kEnglish = {
     {"File", {{57601, "Save on File"}, {57602, "&Close"}, {32826, "Read Start"},
-              {32848, "Read Stop"}, {57607, "&Print...\tStrg+P"}, {57609, "Preview"},
+              {32848, "Read Stop"}, {32901, "Watch station ..."}, {57607, "&Print...\tStrg+P"}, {57609, "Preview"},
               {57606, "Printer Setup"}, {57616, "Letzte Datei"}, {57665, "&Exit"}}},
     {"Start / Stop", {{32771, "Start"}, {32772, "Stop"}, {32849, "Clear Display"},
                       {32820, "Restart"}, {32822, "Start GDM705 Graphics mode"}}},
@@ -206,6 +206,7 @@ const Rule kRules[] = {
     {32826, {"E",  "-",  "E",  "E",  "-",  "E"}},   // Read Start
     {32847, {"-",  "-",  "-",  "-",  "E",  "-"}},   // Wiedergabe beenden
     {32848, {"-",  "-",  "-",  "-",  "E",  "-"}},   // Read Stop
+    {32901, {"E",  "-",  "-",  "E",  "-",  "E"}},   // Watch station
     {57607, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Print
     {57609, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Preview
     {57606, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Printer Setup
@@ -278,9 +279,10 @@ TEST(CommandRules, OnlyTheCurrentRateIsMarkedAndDisabled) {
 TEST(CommandRules, WhileWatchingOnlyTheViewsAndTheProgramsOwnCommandsAreEnabled) {
   CommandState s;
   s.watching = true;
-  for (const int id : {cmd::Start, cmd::StartGdm705, cmd::Stop, cmd::Restart, cmd::ClearDisplay,
-                       cmd::SaveOnFile, cmd::ReadStart, cmd::ComMeter, cmd::Mqtt, cmd::GraphNew,
-                       cmd::GraphChange, cmd::GraphDelete, cmd::RateMax, cmd::Rate60})
+  for (const int id :
+       {cmd::Start, cmd::StartGdm705, cmd::Stop, cmd::Restart, cmd::ClearDisplay, cmd::SaveOnFile,
+        cmd::ReadStart, cmd::ComMeter, cmd::Mqtt, cmd::WatchStation, cmd::GraphNew,
+        cmd::GraphChange, cmd::GraphDelete, cmd::RateMax, cmd::Rate60})
     EXPECT_FALSE(commandUi(id, s).enabled) << id;
   for (const int id : {cmd::BigText, cmd::BarGraph, cmd::XYDisplay, cmd::Language, cmd::Options,
                        cmd::HelpTopics, cmd::Exit})

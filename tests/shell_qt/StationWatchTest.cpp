@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTableWidget>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -12,7 +13,9 @@
 #include "DialogTestSupport.h"
 #include "ShellQtSupport.h"
 #include "mqtt/MqttClient.h"
+#include "mqtt/MqttPayload.h"
 #include "mqtt/MqttPublisher.h"
+#include "shell/qt/StationListDialog.h"
 #include "shell/qt/StationWatch.h"
 #include "tests/mqtt/MqttBroker.h"
 
@@ -128,6 +131,47 @@ TEST(StationWatch, TheStationsSamplesFillTheRingInOrderAndAnOutageIsMarked) {
   EXPECT_GE(ringMarkers(ctx.tables), 2);  // the start and the gap
   EXPECT_EQ(ctx.tables.ring.entry(before).kind, entry::Marker);
   EXPECT_EQ(watch.feed().refused(), 0u);
+}
+
+// The station list: two stations from their retained status and meta, one going offline; the
+// chosen one's URL is what the watch takes.
+TEST(StationListDialog, ListsTwoStationsLiveAndGivesTheChosenOnesUrl) {
+  qtApp();
+  testing::MqttBroker broker;
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  Tables station;
+  station.ports[0].meterType = meter::Vc506;
+  std::string error;
+  std::vector<std::unique_ptr<mqtt::MqttClient>> clients;
+  for (const char* name : {"bench-2", "bench-7"}) {
+    mqtt::MqttClientConfig config;
+    config.url = *mqtt::parseMqttUrl(broker.url(), error);
+    config.statusTopic = std::string("lab/") + name + "/status";
+    clients.push_back(std::make_unique<mqtt::MqttClient>(config));
+    ASSERT_TRUE(clients.back()->start(error)) << error;
+    clients.back()->publishRetained(
+        {std::string("lab/") + name + "/meta", mqtt::metaJson(station, name, true, 500), true});
+  }
+  StationListDialog dialog(broker.url() + "/lab", "", Language::English);
+  const auto rowsAre = [&](const std::vector<std::string>& statuses) {
+    const auto rows = dialog.rows();
+    if (rows.size() != statuses.size()) return false;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (rows[r][1] != statuses[r] || rows[r][2] != "1: VC 506" || rows[r][3] != "500 ms")
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return rowsAre({"online", "online"}); }));
+  clients[0]->stop(std::chrono::seconds(2));
+  ASSERT_TRUE(pumpUntil([&] {
+    return rowsAre({"offline", "online"}) && dialog.table()->rowCount() == 2 &&
+           dialog.table()->item(0, 1)->text() == QStringLiteral("offline");
+  }));
+  EXPECT_EQ(dialog.table()->item(1, 0)->text(), QStringLiteral("bench-7"));
+  dialog.table()->selectRow(1);
+  EXPECT_EQ(dialog.chosenUrl(), broker.url() + "/lab/bench-7");
+  EXPECT_TRUE(parseWatchUrl(dialog.chosenUrl(), error)) << error;
+  clients[1]->stop(std::chrono::seconds(2));
 }
 
 }  // namespace
