@@ -90,8 +90,12 @@ std::string statisticsTable(const GraphStats& stats,
                             const std::array<GraphRecord, kGraphCount>& graphs, Language lang) {
   char line[256];
   std::string out;
-  std::snprintf(line, sizeof line, "%-5s %-4s %12s %12s %12s %12s %12s %12s\n", "graph", "unit",
-                "count", "minimum", "maximum", "mean", "std. dev.", "last");
+  const bool german = lang == Language::German;
+  std::snprintf(line, sizeof line, "%-5s %-4s %12s %12s %12s %12s %12s %12s\n",
+                german ? "Graph" : "graph", german ? "Einh" : "unit", german ? "Anzahl" : "count",
+                german ? "Minimum" : "minimum", german ? "Maximum" : "maximum",
+                german ? "Mittelwert" : "mean", german ? "Std.-Abw." : "std. dev.",
+                german ? "Letzter" : "last");
   out += line;
   for (int g = 0; g < kGraphCount; ++g) {
     if (graphs[g].slotFree) continue;

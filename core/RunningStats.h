@@ -94,8 +94,8 @@ namespace vq {
 // The statistics of the active graphs as a text table, one line a graph after a header line:
 //   graph unit        count      minimum      maximum         mean    std. dev.         last
 //   g1    V            1200        1.234        2.468        1.851       0.7122        2.468
-// Numbers in the decimal separator of `lang`, six significant digits; a graph without values
-// shows its count 0 and "-" for the rest. UTF-8.
+// The header and the numbers' decimal separator in `lang`, six significant digits; a graph without
+// values shows its count 0 and "-" for the rest. UTF-8.
 std::string statisticsTable(const GraphStats& stats,
                             const std::array<GraphRecord, kGraphCount>& graphs, Language lang);
 

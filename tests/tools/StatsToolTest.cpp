@@ -51,9 +51,13 @@ TEST(StatsTool, OneLineAGraphInEitherLanguageWhateverTheFilesSeparator) {
       "g3    W               2      -0.0005       2.8125        1.406      1.98909      -0.0005\n"
       "g5    \xC2\xB0"
       "C              2          0.5          2.5          1.5      1.41421          0.5\n";
-  std::string german = english;
-  for (std::size_t at = kHeader.size(); at < german.size(); ++at)
-    if (german[at] == '.') german[at] = ',';
+  std::string german = english.substr(kHeader.size());
+  for (char& c : german)
+    if (c == '.') c = ',';
+  german =
+      "Graph Einh       Anzahl      Minimum      Maximum   Mittelwert    Std.-Abw.      "
+      "Letzter\n" +
+      german;
   for (const char point : {'.', ','}) {
     Recording file(recording(point));
     SCOPED_TRACE(point);

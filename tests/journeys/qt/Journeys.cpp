@@ -275,13 +275,13 @@ class DialogsEnglish : public Base {
 
 // The statistics panel while measuring at the fastest rate and recording: its run figures are
 // those of the recording written in the same run. With VQ_JOURNEY_SHOTS set, the frame with the
-// panel is saved there as statistics-en.png.
+// panel is saved there as statistics-en.png (statistics-de.png for the German journey).
 class Statistics : public Base {
  public:
-  Statistics(Application& app, std::string name, std::string folder)
-      : Base(app, std::move(name)), file_(std::move(folder) + "/statistics.CMM") {}
+  Statistics(Application& app, std::string name, std::string folder, bool german)
+      : Base(app, std::move(name)), file_(std::move(folder) + "/statistics.CMM"), german_(german) {}
   void run() override {
-    answerFirstStart(false);
+    answerFirstStart(german_);
     answerFileDialog(cmd::SaveOnFile, file_, "Save on File: " + file_);
     startMeasuring();
     step("Windows, Statistics: the panel beside the chart", [&] {
@@ -293,7 +293,9 @@ class Statistics : public Base {
       expect(count() >= 10, "the panel counted " + std::to_string(count()) + " samples");
       if (const char* shots = std::getenv("VQ_JOURNEY_SHOTS")) {
         onUi([&] {
-          return frame().grab().save(QString::fromLocal8Bit(shots) + "/statistics-en.png");
+          return frame().grab().save(
+              QString::fromLocal8Bit(shots) +
+              QStringLiteral("/statistics-%1.png").arg(german_ ? "de" : "en"));
         });
       }
     });
@@ -329,6 +331,7 @@ class Statistics : public Base {
     return -1;
   }
   std::string file_;
+  bool german_;
 };
 
 class RecordPlayBackStart : public Base {
@@ -548,7 +551,8 @@ std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
   if (name == "dialogs-de") return std::make_unique<DialogsGermanThenEnglish>(app, name);
   if (name == "dialogs-en") return std::make_unique<DialogsEnglish>(app, name);
   if (name == "playback") return std::make_unique<RecordPlayBackStart>(app, name, folder);
-  if (name == "statistics") return std::make_unique<Statistics>(app, name, folder);
+  if (name == "statistics") return std::make_unique<Statistics>(app, name, folder, false);
+  if (name == "statistics-de") return std::make_unique<Statistics>(app, name, folder, true);
   if (name == "windows") return std::make_unique<DisplayWindowsAndAWiderFrame>(app, name);
   if (name == "watch") return std::make_unique<Watch>(app, name);
   if (name == "restart") return std::make_unique<Restart>(app, name, folder);
