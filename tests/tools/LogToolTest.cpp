@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Decoder.h"
@@ -255,6 +256,41 @@ TEST(LogToolService, TellsTheServiceManagerReadyWatchdogAndStopping) {
   EXPECT_EQ(said.back(), "STOPPING=1");
   // Two seconds of measuring at a feed every 200 ms.
   EXPECT_GE(std::count(said.begin(), said.end(), "WATCHDOG=1"), 3) << said.size();
+}
+
+// An adapter pulled during the run: its error is said once, not at every poll.
+TEST(LogToolUnplug, ARecurringErrorIsSaidOnce) {
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5,vanish_after=4");
+  std::vector<std::string> args = {"log", "--rate", "250", "--seconds", "3", "--lang", "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  log.finish();
+  std::vector<std::string> messages;
+  std::istringstream in(log.output());
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("message: ", 0) == 0) messages.push_back(line);
+  ASSERT_FALSE(messages.empty()) << log.output();
+  for (std::size_t i = 1; i < messages.size(); ++i)
+    EXPECT_NE(messages[i], messages[i - 1]) << log.output();
+}
+
+// A run stopped for three seconds (SIGSTOP) counts them: its progress follows the clock.
+TEST(LogToolProgress, CountsTheSecondsOfTheClockAfterAStop) {
+  Meters meters;
+  meters.add(1, "metrix35:value=1.5");
+  std::vector<std::string> args = {"log", "--rate", "250", "--lang", "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_TRUE(log.waitFor("1 s, ")) << log.output();
+  log.signal(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  log.signal(SIGCONT);
+  // Before, the next lines said "2 s", "3 s": the ticks, not the time.
+  EXPECT_TRUE(log.waitFor("\n5 s, ", 5)) << log.output();
+  EXPECT_EQ(log.output().find("\n2 s, "), std::string::npos) << log.output();
+  log.signal(SIGTERM);
+  EXPECT_EQ(log.finish(), 0) << log.output();
 }
 
 struct LossCase {

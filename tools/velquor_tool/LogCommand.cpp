@@ -187,12 +187,17 @@ class ConsoleChart : public platform::MessageHandler {
   }
 
  private:
+  // A fault that recurs every cycle (an unplugged adapter) is said once, and again only after
+  // something else was shown.
   void report(const std::string& text) {
+    if (text == lastReport_ && ui_.statusText(0) == text) return;
+    lastReport_ = text;
     ui_.setStatusText(0, text);
     ui_.messageBox(text, "Velquor", Buttons::Ok);
   }
   ConsoleUi& ui_;
   const Catalogue& catalogue_;
+  std::string lastReport_;
 };
 
 // The main frame's evaluation message: evaluates complete cycles and counts the samples appended.
@@ -650,11 +655,14 @@ int runLog(const CommandArgs& given) {
   long secondsShown = 0;
   std::unique_ptr<platform::UiTimer> progress = loop.makeTimer();
   progress->start(1000, [&] {
-    printProgress(++secondsShown, frame.samples, tables, settings.currentLanguage);
-    if (o.seconds) {
-      const auto elapsed = std::chrono::steady_clock::now() - begin;
-      if (elapsed >= std::chrono::seconds(*o.seconds)) loop.quit();
-    }
+    // The time since Start, not the ticks: a process that was stopped (SIGSTOP, a suspended
+    // machine) misses ticks, and its progress must not lag behind the clock.
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    secondsShown = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(elapsed + std::chrono::milliseconds(500))
+            .count());
+    printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
+    if (o.seconds && elapsed >= std::chrono::seconds(*o.seconds)) loop.quit();
   });
 
   loop.run();
