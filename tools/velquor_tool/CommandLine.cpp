@@ -110,8 +110,8 @@ ParsedLine parseArguments(std::span<const OptionSpec> options,
     } else if (c == kVersion) {
       line.version = true;
     } else if (c >= kFirstLong) {
-      const OptionSpec& spec = options[static_cast<std::size_t>(c - kFirstLong)];
-      GivenOption given{spec.name, std::nullopt, spec.value};
+      const OptionSpec& option = options[static_cast<std::size_t>(c - kFirstLong)];
+      GivenOption given{option.name, std::nullopt, option.value};
       if (optarg != nullptr) given.value = original(optarg);
       line.args.options.push_back(std::move(given));
     } else if (line.error.empty()) {

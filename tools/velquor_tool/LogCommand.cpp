@@ -71,7 +71,7 @@ using platform::WindowId;
 
 constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
-    "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--limit SPEC]... "
+    "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--limit LIMIT]... "
     "[--mqtt URL [--mqtt-prefix P] "
     "[--mqtt-station S] [--mqtt-qos 0|1] [--mqtt-cafile F] [--mqtt-password-file F] "
     "[--mqtt-queue N] [--mqtt-discovery[=PREFIX] [--mqtt-discovery-remove]] [--mqtt-optional]]";
@@ -486,7 +486,7 @@ constexpr OptionSpec kOptions[] = {
     {"seconds", Value::Required, "Ends after S seconds.", "S"},
     {"limit", Value::Required,
      "An alarm limit, G1<4.5 or G1>5.5; may be repeated (exit status 3 once one is crossed).",
-     "SPEC"},
+     "LIMIT"},
     {"mqtt", Value::Required, "Publishes to the broker at URL (mqtt:// or mqtts://).", "URL"},
     {"mqtt-prefix", Value::Required, "The first topic level (default: velquor).", "P"},
     {"mqtt-station", Value::Required, "The station's topic level (default: the host name).", "S"},
