@@ -242,14 +242,14 @@ std::optional<Cost> floorRound(const char* program, const std::vector<std::strin
     args.push_back(std::string(1, kinds[p]) + ":" + meterPaths[p]);
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
+  std::vector<char*> argv;  // made before the fork: the child may not allocate before exec
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -131,14 +131,15 @@ class MqttBroker {
 
   // Starts the broker and waits until its listeners accept connections.
   bool start() {
+    // Made before the fork: a child of a process with threads may not allocate before exec.
+    const std::string conf = dir_ + "/mosquitto.conf";
+    const std::string errorFile = dir_ + "/broker.stderr";
     pid_ = ::fork();
     if (pid_ == 0) {
       // A test or run that is killed takes its broker with it.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const std::string conf = dir_ + "/mosquitto.conf";
       // What it says before its log is open (running as root, a bad line) goes with the log.
-      const int err =
-          ::open((dir_ + "/broker.stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (err >= 0) ::dup2(err, STDERR_FILENO);
       ::execlp("mosquitto", "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);

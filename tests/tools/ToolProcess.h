@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/SimOptions.h"
@@ -38,6 +39,26 @@ class ToolProcess {
       return;
     }
     args.insert(args.begin(), tool);
+    // Everything the child needs is made here: the test has threads (the simulated meters), and
+    // a fork of such a process may call no allocator before exec, or it can hang on a lock that
+    // another thread held at the fork.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Never the user's own profile: the run starts from the defaults and its arguments.
+    std::vector<std::string> ownEnv = {"TZ=UTC", "XDG_CONFIG_HOME=/nonexistent/velquor-log-test"};
+    ownEnv.insert(ownEnv.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const std::string_view name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const std::string& own : ownEnv)
+        replaced = replaced || std::string_view(own).substr(0, own.find('=')) == name;
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& own : ownEnv) envp.push_back(own.data());
+    envp.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -46,13 +67,6 @@ class ToolProcess {
       dup2(fds[1], 2);
       ::close(fds[0]);
       ::close(fds[1]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      setenv("TZ", "UTC", 1);
-      // Never the user's own profile: the run starts from the defaults and its arguments.
-      setenv("XDG_CONFIG_HOME", "/nonexistent/velquor-log-test", 1);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       if (fileSizeLimit != RLIM_INFINITY) {
         if (!keepSigxfsz) ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
@@ -60,7 +74,7 @@ class ToolProcess {
         limit.rlim_cur = fileSizeLimit;
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     ::close(fds[1]);
