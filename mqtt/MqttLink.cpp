@@ -52,19 +52,19 @@ void MqttLink::onEvent(const MqttEvent& e) {
   switch (e.kind) {
     case MqttEvent::Connected:
       reached_.store(true);
-      say_(connectedText(lang_, endpoint_, station_));
+      say_(connectedText(lang_, endpoint_, station_), false);
       break;
     case MqttEvent::Reconnected:
-      say_(reconnectedText(lang_, endpoint_, e.queued));
+      say_(reconnectedText(lang_, endpoint_, e.queued), false);
       break;
     case MqttEvent::Unreachable:
-      say_(unreachableText(lang_, endpoint_, e.detail));
+      say_(unreachableText(lang_, endpoint_, e.detail), true);
       break;
     case MqttEvent::Refused:
-      say_(refusedText(lang_, endpoint_, e.code));
+      say_(refusedText(lang_, endpoint_, e.code), true);
       break;
     case MqttEvent::Lost:
-      say_(lostText(lang_, endpoint_, e.detail, bound_));
+      say_(lostText(lang_, endpoint_, e.detail, bound_), true);
       break;
   }
 }
@@ -73,7 +73,7 @@ void MqttLink::onSample(const Tables& tables, const SampleRecord& sample) {
   publisher_.onSample(tables, sample);
   if (!dropReported_ && client_.dropped() > 0) {
     dropReported_ = true;
-    say_(droppedText(lang_, client_.dropped(), bound_));
+    say_(droppedText(lang_, client_.dropped(), bound_), true);
   }
 }
 
@@ -83,8 +83,8 @@ void MqttLink::stopped(std::chrono::milliseconds drainFor) {
   if (removeDiscovery_) publisher_.removeDiscovery();
   const MqttClient::Summary summary = client_.stop(drainFor);
   lost_ = summary.dropped + summary.undelivered;
-  if (summary.dropped > 0) say_(droppedText(lang_, summary.dropped, bound_));
-  if (summary.undelivered > 0) say_(undeliveredText(lang_, summary.undelivered));
+  if (summary.dropped > 0) say_(droppedText(lang_, summary.dropped, bound_), true);
+  if (summary.undelivered > 0) say_(undeliveredText(lang_, summary.undelivered), true);
 }
 
 }  // namespace vq::mqtt

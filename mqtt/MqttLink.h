@@ -39,7 +39,8 @@ std::string hostStation(std::string& error);
 
 class MqttLink final : public SampleObserver {
  public:
-  using Say = std::function<void(const std::string&)>;
+  // `trouble`: the line reports a fault (a broker away, messages lost), not progress.
+  using Say = std::function<void(const std::string& text, bool trouble)>;
   // Null with `error` (English) when the client cannot start (a CA file that is not there).
   static std::unique_ptr<MqttLink> start(const MqttLinkSettings& settings, Language lang, Say say,
                                          std::string& error);

@@ -38,9 +38,10 @@ for f in bin/velquor bin/velquor-tool bin/velquor-sim share/applications/velquor
   share/icons/hicolor/scalable/apps/velquor.svg share/metainfo/velquor.metainfo.xml \
   share/mime/packages/velquor.xml \
   share/man/man1/velquor.1.gz share/man/man1/velquor-tool.1.gz share/man/man1/velquor-sim.1.gz \
-  lib/systemd/system/velquor-log@.service libexec/velquor/velquor-log-service \
+  lib/systemd/system/velquor-log@.service libexec/velquor/velquor-log-service lib/sysusers.d/velquor.conf \
   share/doc/velquor/velquor-en.html share/doc/velquor/velquor-de.html \
-  share/doc/velquor/headless.md share/doc/velquor/mqtt.md share/doc/velquor/mqtt-sample.schema.json; do
+  share/doc/velquor/headless.md share/doc/velquor/mqtt.md share/doc/velquor/examples/70-velquor.rules \
+  share/doc/velquor/examples/velquor-log-bindsto.conf share/doc/velquor/mqtt-sample.schema.json; do
   [ -e "$prefix/$f" ] || fail "$f is missing"
 done
 # Every document a man page or the unit points to is installed.
@@ -110,6 +111,15 @@ if command -v systemd-analyze >/dev/null; then
   systemd-analyze security --offline=yes --threshold=29 "$work/velquor-log@bench.service" >"$work/security.out" ||
     fail "exposure above 3.0: $(tail -1 "$work/security.out")"
   tail -1 "$work/security.out"
+fi
+if command -v systemd-sysusers >/dev/null; then
+  # The unit's user and group are the sysusers.d file's.
+  sysusers=$(systemd-sysusers --dry-run "$prefix/lib/sysusers.d/velquor.conf" 2>&1) ||
+    fail "sysusers.d/velquor.conf: $sysusers"
+  for who in "$(sed -n 's/^User=//p' "$unit")" "$(sed -n 's/^Group=//p' "$unit")"; do
+    grep -q "^u $who \|^g $who \|^u [^ ]* [^ ]*:$who " "$prefix/lib/sysusers.d/velquor.conf" ||
+      fail "the unit's $who is not made by sysusers.d/velquor.conf"
+  done
 fi
 families=$(sed -n 's/^RestrictAddressFamilies=//p' "$unit")
 for family in AF_INET AF_INET6; do

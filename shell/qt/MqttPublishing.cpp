@@ -90,7 +90,7 @@ void MqttPublishing::measurementStarted() {
   link_ = mqtt::MqttLink::start(
       link, language,
       // From the client's threads: the note is shown on the user-interface thread.
-      [this](const std::string& text) {
+      [this](const std::string& text, bool) {
         QMetaObject::invokeMethod(
             &mailbox_, [this, text] { note(text); }, Qt::QueuedConnection);
       },

@@ -29,6 +29,7 @@
 #include "sim/FrameSource.h"
 #include "sim/SimulatedMeter.h"
 #include "tests/tools/ToolProcess.h"
+#include "tests/tools/ToolRun.h"
 
 namespace vq {
 namespace {
@@ -256,6 +257,39 @@ TEST(LogToolService, TellsTheServiceManagerReadyWatchdogAndStopping) {
   EXPECT_EQ(said.back(), "STOPPING=1");
   // Two seconds of measuring at a feed every 200 ms.
   EXPECT_GE(std::count(said.begin(), said.end(), "WATCHDOG=1"), 3) << said.size();
+}
+
+// journald takes a line's priority from a "<N>" before it. Where stdout and stderr are the
+// journal's (JOURNAL_STREAM names their device and inode) errors are marked 3, the reported
+// message boxes 4 and the rest 6; anywhere else the lines are as ever.
+TEST(LogToolService, MarksErrorsAndWarningsForTheJournalOnlyOnItsStream) {
+  const std::string file = tempFile("journal.out");
+  std::ofstream(file).close();
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const std::string stream =
+      "JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const std::vector<std::string> args = {"log",     "--port",     "1=/nonexistent/velquor-meter",
+                                         "--meter", "1=metrix35", "--lang",
+                                         "en",      "--samples",  "1"};
+  for (const bool journal : {true, false}) {
+    SCOPED_TRACE(journal ? "to the journal" : "to a file");
+    // ">" truncates the same file, so its inode stays the one named.
+    const testing::ToolRun run =
+        testing::runTool(args, ">" + testing::shellQuote(file) + " 2>&1", journal ? stream : "");
+    EXPECT_EQ(run.status, 1);
+    const std::string out = fileContent(file);
+    const std::string error = "velquor-tool log: the measurement did not start\n";
+    const std::string box = "message: Port 1 / No Creation of Port";
+    const std::string meters = "COM1 /nonexistent/velquor-meter: metrix35\n";
+    EXPECT_NE(out.find(journal ? "\n<3>" + error : "\n" + error), std::string::npos) << out;
+    EXPECT_NE(out.find(journal ? "\n<4>" + box : "\n" + box), std::string::npos) << out;
+    EXPECT_EQ(out.rfind(journal ? "<6>" + meters : meters, 0), 0u) << out;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.size() > 3 && line[0] == '<' && line[2] == '>', journal) << line;
+  }
+  std::remove(file.c_str());
 }
 
 // An adapter pulled during the run: its error is said once, not at every poll.

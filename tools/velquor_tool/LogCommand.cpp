@@ -56,6 +56,7 @@
 #include "shell/Settings.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
+#include "tools/velquor_tool/Journal.h"
 #include "tools/velquor_tool/MqttLog.h"
 #include "tools/velquor_tool/ServiceNotify.h"
 #if VQ_HAVE_QT_PROFILE
@@ -84,18 +85,43 @@ constexpr ScreenSize kScreen{1024, 768};
 // and after the first line that cannot be written no more are tried; the measurement goes on.
 std::atomic<bool> stdoutGone{false};
 
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char* format, ...) {
-  if (stdoutGone.load()) return;
+// A line on stderr: an error or warning of the run, with its priority for the journal.
+void complain(Priority priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void complain(Priority priority, const char* format, ...) {
+  std::fputs(journalPrefix(stderr, priority), stderr);
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  std::vfprintf(stderr, format, args);
   va_end(args);
+}
+
+void sayWith(Priority priority, const char* format, va_list args) {
+  if (stdoutGone.load()) return;
+  std::fputs(journalPrefix(stdout, priority), stdout);
+  std::vprintf(format, args);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
   if (stdoutGone.exchange(true)) return;
-  std::fprintf(stderr,
-               "velquor-tool log: standard output is closed; the measurement goes on without "
-               "progress lines\n");
+  complain(Priority::Warning,
+           "velquor-tool log: standard output is closed; the measurement goes on without "
+           "progress lines\n");
+}
+
+// A progress or status line on stdout.
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  sayWith(Priority::Info, format, args);
+  va_end(args);
+}
+
+// A line on stdout that reports trouble (a message box, a refused question).
+void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void warn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  sayWith(Priority::Warning, format, args);
+  va_end(args);
 }
 
 // Texts from the catalogue and the meters' Windows-1252 unit texts, both as UTF-8 on one line.
@@ -129,7 +155,7 @@ class ConsoleUi : public platform::WindowlessUi {
         shown = "No";
         break;
     }
-    say("message: %s [%s]\n", printable(text, false).c_str(), shown);
+    warn("message: %s [%s]\n", printable(text, false).c_str(), shown);
     if (answer != Answer::Ok) ++questionsRefused;
     return answer;
   }
@@ -147,8 +173,8 @@ class ConsoleDialogs : public AcquisitionDialogs, public GraphDialogs {
  public:
   explicit ConsoleDialogs(const std::array<int, kPortCount>& types) : types_(types) {}
   bool runStartProblem(StartProblemModel& model) override {
-    say("question: %s [%s]\n", printable(model.question(), false).c_str(),
-        printable(model.caption(model.controlOf(StartProblemChoice::AbortStart)), false).c_str());
+    warn("question: %s [%s]\n", printable(model.question(), false).c_str(),
+         printable(model.caption(model.controlOf(StartProblemChoice::AbortStart)), false).c_str());
     model.click(model.controlOf(StartProblemChoice::AbortStart));
     return true;
   }
@@ -264,7 +290,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
       if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "velquor-tool log: %s needs a value\n", a.c_str());
+        complain(Priority::Error, "velquor-tool log: %s needs a value\n", a.c_str());
         return false;
       }
       v = args[++i];
@@ -280,10 +306,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
       const std::size_t eq = v.find('=');
       const int type = eq == std::string::npos ? -1 : meterTypeOf(v.substr(eq + 1));
       if (eq == std::string::npos || !parseLong(v.substr(0, eq), 1, kPortCount, n) || type < 0) {
-        std::fprintf(stderr,
-                     "velquor-tool log: --meter needs N=TYPE with N 1 to 4 and TYPE 0 to 5 or "
-                     "none, metrix35, metrix375, metrix45, vc506, gdm705, not \"%s\"\n",
-                     v.c_str());
+        complain(Priority::Error,
+                 "velquor-tool log: --meter needs N=TYPE with N 1 to 4 and TYPE 0 to 5 or "
+                 "none, metrix35, metrix375, metrix45, vc506, gdm705, not \"%s\"\n",
+                 v.c_str());
         return false;
       }
       o.meters[n - 1] = type;
@@ -291,17 +317,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--rate") {
       if (!value(v)) return false;
       if (!parseLong(v, 1, 60000, n) || rateRow(static_cast<int32_t>(n)) == nullptr) {
-        std::fprintf(stderr,
-                     "velquor-tool log: --rate needs one of 250, 500, 1000, 2000, 5000, 10000, "
-                     "20000, 60000, not \"%s\"\n",
-                     v.c_str());
+        complain(Priority::Error,
+                 "velquor-tool log: --rate needs one of 250, 500, 1000, 2000, 5000, 10000, "
+                 "20000, 60000, not \"%s\"\n",
+                 v.c_str());
         return false;
       }
       o.rate = static_cast<int32_t>(n);
     } else if (a == "--lang") {
       if (!value(v)) return false;
       if (v != "de" && v != "en") {
-        std::fprintf(stderr, "velquor-tool log: --lang needs de or en, not \"%s\"\n", v.c_str());
+        complain(Priority::Error, "velquor-tool log: --lang needs de or en, not \"%s\"\n",
+                 v.c_str());
         return false;
       }
       o.lang = v == "de" ? Language::German : Language::English;
@@ -314,28 +341,28 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
       if (!value(v)) return false;
       const std::optional<LimitSpec> limit = parseLimitSpec(v);
       if (!limit) {
-        std::fprintf(stderr,
-                     "velquor-tool log: --limit needs Gn<VALUE or Gn>VALUE with n 1 to 8 (G1<4.5, "
-                     "G1>5.5), not \"%s\"\n",
-                     v.c_str());
+        complain(Priority::Error,
+                 "velquor-tool log: --limit needs Gn<VALUE or Gn>VALUE with n 1 to 8 (G1<4.5, "
+                 "G1>5.5), not \"%s\"\n",
+                 v.c_str());
         return false;
       }
       o.limits.push_back(*limit);
     } else if (a == "--samples" || a == "--seconds") {
       if (!value(v)) return false;
       if (!parseLong(v, 1, 1'000'000'000, n)) {
-        std::fprintf(stderr, "velquor-tool log: %s needs a whole number above 0, not \"%s\"\n",
-                     a.c_str(), v.c_str());
+        complain(Priority::Error, "velquor-tool log: %s needs a whole number above 0, not \"%s\"\n",
+                 a.c_str(), v.c_str());
         return false;
       }
       (a == "--samples" ? o.samples : o.seconds) = n;
     } else {
-      std::fprintf(stderr, "velquor-tool log: unknown argument \"%s\"\n", a.c_str());
+      complain(Priority::Error, "velquor-tool log: unknown argument \"%s\"\n", a.c_str());
       return false;
     }
   }
   if (o.overwrite && !o.record) {
-    std::fprintf(stderr, "velquor-tool log: --overwrite goes with --record FILE\n");
+    complain(Priority::Error, "velquor-tool log: --overwrite goes with --record FILE\n");
     return false;
   }
   return true;
@@ -348,16 +375,15 @@ std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
   // A FIFO would have held the run before its first sample, waiting for a writer.
   if (const platform::ProfileFileStatus status = store->fileStatus();
       status.state == platform::ProfileFile::NotRegular) {
-    std::fprintf(
-        stderr, "velquor-tool log: %s: %s\n", store->fileName().c_str(),
-        platform::notRegularFileText(status.kind, o.lang.value_or(Language::English)).c_str());
+    complain(Priority::Error, "velquor-tool log: %s: %s\n", store->fileName().c_str(),
+             platform::notRegularFileText(status.kind, o.lang.value_or(Language::English)).c_str());
     return nullptr;
   }
   return store;
 #else
   if (o.profile) {
-    std::fprintf(stderr,
-                 "velquor-tool log: this build reads no profile files (built without Qt)\n");
+    complain(Priority::Error,
+             "velquor-tool log: this build reads no profile files (built without Qt)\n");
     return nullptr;
   }
   return std::make_unique<EmptyProfile>();
@@ -439,8 +465,8 @@ class RunWatch final : public SampleObserver {
     events_.clear();
     limits.check(sample, events_);
     for (const LimitEvent& e : events_) {
-      say("limit %s %s: %.7g\n", limitText(e.graph, e.high, e.limit).c_str(),
-          e.crossed ? "crossed" : "returned", static_cast<double>(e.value));
+      (e.crossed ? warn : say)("limit %s %s: %.7g\n", limitText(e.graph, e.high, e.limit).c_str(),
+                               e.crossed ? "crossed" : "returned", static_cast<double>(e.value));
       if (eventLog) {
         const std::string line = limitEventLine(e, clock_);
         if (eventLog->write(line.data(), line.size()) != static_cast<long>(line.size()))
@@ -470,7 +496,7 @@ bool reportRecordingLosses(const RecordingWriter& recorder, const std::string& p
                      std::to_string(recorder.sampleLines()) + " sample lines lost";
   if (other > 0) text += ", " + std::to_string(other) + " other lines lost";
   if (recorder.syncFailed()) text += ", the system could not bring it all to the disk";
-  std::fprintf(stderr, "%s\n", text.c_str());
+  complain(Priority::Error, "%s\n", text.c_str());
   return false;
 }
 
@@ -509,13 +535,13 @@ int runLog(const CommandArgs& given) {
   platform::PortArguments portArgs =
       platform::applyPortArguments(rawArgs, paths, Language::English);
   if (!portArgs.ok) {
-    std::fprintf(stderr, "velquor-tool log: %s\n", portArgs.error.c_str());
+    complain(Priority::Error, "velquor-tool log: %s\n", portArgs.error.c_str());
     return usageError(kUsage);
   }
   MqttOptions mqttOptions;
   std::string mqttError;
   if (!takeMqttOptions(portArgs.others, mqttOptions, mqttError)) {
-    std::fprintf(stderr, "velquor-tool log: %s\n", mqttError.c_str());
+    complain(Priority::Error, "velquor-tool log: %s\n", mqttError.c_str());
     return usageError(kUsage);
   }
   if (!parseOptions(portArgs.others, o)) return usageError(kUsage);
@@ -527,7 +553,7 @@ int runLog(const CommandArgs& given) {
   if (!profile) return 2;
   const LoadResult loaded = loadSettings(*profile, kScreen, tables, settings, catalogue);
   if (loaded == LoadResult::RingFailed) {
-    std::fprintf(stderr, "velquor-tool log: no memory for the sample ring\n");
+    complain(Priority::Error, "velquor-tool log: no memory for the sample ring\n");
     return 1;
   }
   if (loaded == LoadResult::FirstStart) applyChosenLanguage(Language::English, settings, catalogue);
@@ -536,15 +562,18 @@ int runLog(const CommandArgs& given) {
     // The profile's paths first, then this run's --port on top of them.
     std::string pathError;
     paths = platform::loadPortPaths(*profile, settings.currentLanguage, pathError);
-    if (!pathError.empty()) std::fprintf(stderr, "velquor-tool log: %s\n", pathError.c_str());
+    if (!pathError.empty()) complain(Priority::Error, "velquor-tool log: %s\n", pathError.c_str());
     portArgs = platform::applyPortArguments(rawArgs, paths, settings.currentLanguage);
   }
   if (o.rate) settings.updateRateMs = *o.rate;
   const std::unique_ptr<mqtt::MqttLink> mqtt = startMqttLog(
       mqttOptions, settings.currentLanguage,
-      [](const std::string& t) { std::fprintf(stderr, "%s\n", t.c_str()); }, mqttError);
+      [](const std::string& t, bool trouble) {
+        complain(trouble ? Priority::Warning : Priority::Notice, "%s\n", t.c_str());
+      },
+      mqttError);
   if (!mqtt && !mqttError.empty()) {
-    std::fprintf(stderr, "velquor-tool log: %s\n", mqttError.c_str());
+    complain(Priority::Error, "velquor-tool log: %s\n", mqttError.c_str());
     return usageError(kUsage);
   }
   // The ring stays empty until Start appends its series marker: with fewer than two entries the
@@ -595,11 +624,11 @@ int runLog(const CommandArgs& given) {
     const platform::CreateMode mode =
         o.overwrite ? platform::CreateMode::Replace : platform::CreateMode::New;
     if (!saveOnFile(recorder, ui, *o.record, mode)) {
-      std::fprintf(stderr, "velquor-tool log: %s\n", ui.statusText(0).c_str());
+      complain(Priority::Error, "velquor-tool log: %s\n", ui.statusText(0).c_str());
       struct stat st {};
       if (!o.overwrite && ::lstat(o.record->c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        std::fprintf(stderr, "velquor-tool log: %s exists; --overwrite replaces it\n",
-                     o.record->c_str());
+        complain(Priority::Error, "velquor-tool log: %s exists; --overwrite replaces it\n",
+                 o.record->c_str());
       return 1;
     }
   }
@@ -617,8 +646,8 @@ int runLog(const CommandArgs& given) {
     platform::OpenResult events = platform::posixFileSystem().createForWriting(eventPath, mode);
     if (!events.file || events.file->write(kLimitEventsHeader, std::strlen(kLimitEventsHeader)) !=
                             static_cast<long>(std::strlen(kLimitEventsHeader))) {
-      std::fprintf(stderr, "velquor-tool log: %s: %s\n", eventPath.c_str(),
-                   platform::fileErrorText(events.error, settings.currentLanguage).c_str());
+      complain(Priority::Error, "velquor-tool log: %s: %s\n", eventPath.c_str(),
+               platform::fileErrorText(events.error, settings.currentLanguage).c_str());
       endRecording(recorder, &ui, catalogue);
       return 1;
     }
@@ -631,9 +660,10 @@ int runLog(const CommandArgs& given) {
   const StartResult started = session.start();
   if (started != StartResult::Running) {
     if (started == StartResult::Detecting)
-      std::fprintf(stderr, "velquor-tool log: no graph is defined; assign meters with --meter\n");
+      complain(Priority::Error,
+               "velquor-tool log: no graph is defined; assign meters with --meter\n");
     else
-      std::fprintf(stderr, "velquor-tool log: the measurement did not start\n");
+      complain(Priority::Error, "velquor-tool log: the measurement did not start\n");
     queue.dispatchPending();
     session.shutdown();
     endRecording(recorder, &ui, catalogue);
@@ -677,25 +707,26 @@ int runLog(const CommandArgs& given) {
   if (watch.eventLog) {
     eventsKept = watch.eventLog->close() && !watch.eventLogFailed;
     if (!eventsKept)
-      std::fprintf(stderr, "velquor-tool log: %s: not every limit event was written\n",
-                   eventPath.c_str());
+      complain(Priority::Error, "velquor-tool log: %s: not every limit event was written\n",
+               eventPath.c_str());
   }
   session.shutdown();
   queue.shutdown();
-  if (!acknowledged) std::fprintf(stderr, "velquor-tool log: a reader did not acknowledge Stop\n");
+  if (!acknowledged)
+    complain(Priority::Error, "velquor-tool log: a reader did not acknowledge Stop\n");
   const bool recorded = !o.record || reportRecordingLosses(recorder, *o.record);
   // A logger whose broker never saw the data has not done its work, unless publishing was
   // asked as a side line (--mqtt-optional).
   const bool published = !mqtt || mqttOptions.optional || mqtt->deliveredAll();
   if (!published)
-    std::fprintf(stderr,
-                 "velquor-tool log: the broker %s %s (exit status 1; --mqtt-optional ignores "
-                 "it)\n",
-                 mqtt->endpoint().c_str(),
-                 mqtt->reached() ? "did not take every message" : "was never reached");
+    complain(Priority::Error,
+             "velquor-tool log: the broker %s %s (exit status 1; --mqtt-optional ignores "
+             "it)\n",
+             mqtt->endpoint().c_str(),
+             mqtt->reached() ? "did not take every message" : "was never reached");
   if (!(recorded && published && eventsKept)) return 1;
   if (watch.limits.anyCrossed()) {
-    std::fprintf(stderr, "velquor-tool log: a limit was crossed (exit status 3)\n");
+    complain(Priority::Warning, "velquor-tool log: a limit was crossed (exit status 3)\n");
     return 3;
   }
   return 0;
