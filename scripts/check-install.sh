@@ -39,6 +39,8 @@ for f in bin/velquor bin/velquor-tool bin/velquor-sim share/applications/velquor
   share/mime/packages/velquor.xml \
   share/man/man1/velquor.1.gz share/man/man1/velquor-tool.1.gz share/man/man1/velquor-sim.1.gz \
   lib/systemd/system/velquor-log@.service libexec/velquor/velquor-log-service lib/sysusers.d/velquor.conf \
+  share/bash-completion/completions/velquor-tool share/bash-completion/completions/velquor-sim \
+  share/bash-completion/completions/velquor share/zsh/vendor-completions/_velquor \
   share/doc/velquor/velquor-en.html share/doc/velquor/velquor-de.html \
   share/doc/velquor/headless.md share/doc/velquor/mqtt.md share/doc/velquor/examples/70-velquor.rules \
   share/doc/velquor/examples/velquor-log-bindsto.conf share/doc/velquor/mqtt-sample.schema.json; do

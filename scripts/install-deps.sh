@@ -10,8 +10,8 @@ set -euo pipefail
 build=(g++ cmake ninja-build ccache pkg-config qt6-base-dev qt6-translations-l10n libmosquitto-dev libsystemd-dev libgl1-mesa-dev fonts-liberation xvfb xauth)
 # openbox, xdotool and xprop (x11-utils): the journeys under Xvfb. mosquitto and openssl: the MQTT
 # tests start their own broker with a certificate made at test time. python3-jsonschema: the payload check of the MQTT
-# tests.
-tests=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev openbox xdotool x11-utils mosquitto openssl python3-jsonschema)
+# tests. zsh: the test of the zsh completion.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev openbox xdotool x11-utils mosquitto openssl python3-jsonschema zsh)
 package=(dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db)
 pkgs=("${build[@]}")
 for arg in "$@"; do
