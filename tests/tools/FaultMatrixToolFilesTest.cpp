@@ -162,3 +162,34 @@ TEST(ToolsOnARecordingOfTheOtherLanguage, AGivenLangThatDoesNotMatchIsWarnedOnSt
 }
 
 }  // namespace
+
+// A garbled profile gave log a first start without a word; the tool never writes the profile,
+// so the file stays as it was.
+TEST(LogOnAGarbledProfile, SaysSoInItsLanguageAndLeavesTheFileAsItIs) {
+  OddFiles odd;
+  const std::string garbage = "\x01\x02garbage\xff\n[[[\n=x\nfoo\n";
+  const std::string file = odd.file("garbled.ini", garbage);
+  struct Row {
+    const char* lang;
+    std::string said;
+  };
+  const Row rows[] = {
+      {"en", "velquor-tool log: settings garbled, not read: " + file +
+                 "; this run takes the settings of a first start, the file is left as it is\n"},
+      {"de", "velquor-tool log: Einstellungen verstümmelt, nicht gelesen: " + file +
+                 "; dieser Lauf nimmt die Werte eines ersten Starts, die Datei bleibt "
+                 "unverändert\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lang);
+    const ToolRun run = tool({"log", "--profile", file, "--lang", row.lang, "--port",
+                              "1=/nonexistent/meter", "--meter", "1=metrix35", "--samples", "1"},
+                             "2>&1 >/dev/null");
+    if (run.out.find("built without Qt") != std::string::npos) {
+      GTEST_SKIP() << "this velquor-tool reads no profile files at all";
+    }
+    EXPECT_EQ(run.status, 1);  // the meter is not there
+    EXPECT_EQ(run.out.rfind(row.said, 0), 0u) << run.out;
+    EXPECT_EQ(contentOf(file), garbage);
+  }
+}

@@ -175,11 +175,17 @@ TEST(PlayTool, GarbageFilePlaysToItsEndWithoutFailing) {
   EXPECT_NE(run.out.find("status=\"End of File reached\""), std::string::npos);
 }
 
-TEST(PlayTool, MissingFileExitsOneWithTheCatalogueText) {
-  EXPECT_EQ(play({"/nonexistent/none.CMM"}).out, "No file or file in use\n");
+// The catalogue's text and the reason: a name too long for the system gave no reason at all.
+TEST(PlayTool, AFileThatCannotBeOpenedExitsOneWithTheCatalogueTextAndTheReason) {
+  EXPECT_EQ(play({"/nonexistent/none.CMM"}).out,
+            "No file or file in use: No such file or directory\n");
   const PlayRun run = play({"/nonexistent/none.CMM", "--lang", "de"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "File nicht vorhanden oder in Benutzung\n");
+  EXPECT_EQ(run.out, "File nicht vorhanden oder in Benutzung: No such file or directory\n");
+  const std::string tooLong = "/tmp/" + std::string(300, 'a') + ".CMM";
+  const PlayRun longName = play({tooLong});
+  EXPECT_EQ(longName.status, 1);
+  EXPECT_EQ(longName.out, "No file or file in use: File name too long\n");
 }
 
 TEST(PlayTool, BadArgumentsExitTwoWithTheUsage) {

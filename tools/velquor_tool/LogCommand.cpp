@@ -52,7 +52,9 @@
 #include "platform/MessageQueue.h"
 #include "platform/Overloaded.h"
 #include "platform/PortPaths.h"
+#include "platform/SystemError.h"
 #include "platform/WindowlessUi.h"
+#include "shell/ProfileNotice.h"
 #include "shell/Settings.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
@@ -368,10 +370,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
   return true;
 }
 
-std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
+// The store and its file's name.
+std::unique_ptr<platform::ProfileStore> openProfile(const Options& o, std::string& fileName) {
 #if VQ_HAVE_QT_PROFILE
   auto store = o.profile ? std::make_unique<platform::QtProfileStore>(*o.profile)
                          : std::make_unique<platform::QtProfileStore>();
+  fileName = store->fileName();
   // A FIFO would have held the run before its first sample, waiting for a writer.
   if (const platform::ProfileFileStatus status = store->fileStatus();
       status.state == platform::ProfileFile::NotRegular) {
@@ -386,8 +390,29 @@ std::unique_ptr<platform::ProfileStore> openProfile(const Options& o) {
              "velquor-tool log: this build reads no profile files (built without Qt)\n");
     return nullptr;
   }
+  fileName.clear();
   return std::make_unique<EmptyProfile>();
 #endif
+}
+
+// A profile that exists but gave no settings is said at once: the run goes on with a first
+// start's settings, and the tool never writes the file, so it is left as it is.
+void reportUnusedProfile(const platform::ProfileStore& profile, const std::string& fileName,
+                         bool firstStart, Language lang) {
+  const platform::ProfileFileStatus status = profile.fileStatus();
+  const bool german = lang == Language::German;
+  std::string what;
+  if (profileIsGarbled(status, firstStart)) {
+    what = german ? "Einstellungen verstümmelt, nicht gelesen" : "settings garbled, not read";
+  } else if (status.state == platform::ProfileFile::Unreadable) {
+    what = (german ? "Einstellungen nicht gelesen (" : "settings not read (") +
+           platform::errnoText(status.error) + ")";
+  } else {
+    return;
+  }
+  complain(Priority::Warning, "velquor-tool log: %s: %s; %s\n", what.c_str(), fileName.c_str(),
+           german ? "dieser Lauf nimmt die Werte eines ersten Starts, die Datei bleibt unverändert"
+                  : "this run takes the settings of a first start, the file is left as it is");
 }
 
 // The loop that SIGINT, SIGTERM and SIGHUP end (a closed terminal ends the run as Ctrl+C does).
@@ -549,7 +574,8 @@ int runLog(const CommandArgs& given) {
   Tables tables;
   AppSettings settings;
   Catalogue catalogue;
-  std::unique_ptr<platform::ProfileStore> profile = openProfile(o);
+  std::string profileName;
+  std::unique_ptr<platform::ProfileStore> profile = openProfile(o, profileName);
   if (!profile) return 2;
   const LoadResult loaded = loadSettings(*profile, kScreen, tables, settings, catalogue);
   if (loaded == LoadResult::RingFailed) {
@@ -558,6 +584,8 @@ int runLog(const CommandArgs& given) {
   }
   if (loaded == LoadResult::FirstStart) applyChosenLanguage(Language::English, settings, catalogue);
   if (o.lang) applyChosenLanguage(*o.lang, settings, catalogue);
+  reportUnusedProfile(*profile, profileName, loaded == LoadResult::FirstStart,
+                      settings.currentLanguage);
   {
     // The profile's paths first, then this run's --port on top of them.
     std::string pathError;

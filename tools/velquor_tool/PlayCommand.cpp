@@ -283,6 +283,8 @@ int runPlay(const CommandArgs& args) {
   const std::string file = inputPath("play", args.operands[0]);
   if (file.empty()) return 1;
   const std::string* const path = &file;
+  // The playback's own status text names no reason ("No file or file in use"): the open says it.
+  if (!openRecording(file, given.value_or(Language::English))) return 1;
 
   Tables tables;
   if (!tables.ring.allocate(capacity)) {
