@@ -174,29 +174,40 @@ bool RecordingWriter::writeFormed(const char* text, int length, bool fits,
   return false;
 }
 
+bool RecordingWriter::writeMissingHeader(const SampleTime& time, int32_t intervalMs) {
+  if (headerWritten_ && configWritten_) return true;
+  bool ok = true;
+  // Samples without the series, port and graph lines before them play back as nothing: header
+  // lines lost while an earlier line waited for room are written again with the next sample.
+  const long lostBefore = otherLinesLost_.load(std::memory_order_relaxed);
+  if (!headerWritten_) {
+    ok = writeSeriesLine(time, intervalMs) && ok;
+    headerWritten_ = otherLinesLost_.load(std::memory_order_relaxed) == lostBefore;
+  }
+  if (!configWritten_) {
+    const long lostBeforeConfig = otherLinesLost_.load(std::memory_order_relaxed);
+    configWritten_ = true;
+    ok = writeConfigLines() && ok;
+    configWritten_ = otherLinesLost_.load(std::memory_order_relaxed) == lostBeforeConfig;
+  }
+  // Lost only if no later attempt gets them through (Close counts what is still missing).
+  const long lost = otherLinesLost_.load(std::memory_order_relaxed) - lostBefore;
+  otherLinesLost_.fetch_sub(lost, std::memory_order_relaxed);
+  headerLinesMissing_ = static_cast<int>(lost);
+  return ok;
+}
+
 bool RecordingWriter::writeRun(const SampleTime& time, const Readings& readings) {
   if (!isRecording()) return true;
-  bool ok = true;
-  if (!headerWritten_ || !configWritten_) {
-    // Samples without the series, port and graph lines before them play back as nothing: header
-    // lines lost while an earlier line waited for room are written again with the next sample.
-    const long lostBefore = otherLinesLost_.load(std::memory_order_relaxed);
-    if (!headerWritten_) {
-      ok = writeSeriesLine(time, updateRateMs_) && ok;
-      headerWritten_ = otherLinesLost_.load(std::memory_order_relaxed) == lostBefore;
-    }
-    if (!configWritten_) {
-      const long lostBeforeConfig = otherLinesLost_.load(std::memory_order_relaxed);
-      configWritten_ = true;
-      ok = writeConfigLines() && ok;
-      configWritten_ = otherLinesLost_.load(std::memory_order_relaxed) == lostBeforeConfig;
-    }
-    // Lost only if no later attempt gets them through (Close counts what is still missing).
-    const long lost = otherLinesLost_.load(std::memory_order_relaxed) - lostBefore;
-    otherLinesLost_.fetch_sub(lost, std::memory_order_relaxed);
-    headerLinesMissing_ = static_cast<int>(lost);
-  }
+  const bool ok = writeMissingHeader(time, updateRateMs_);
   return writeSampleLine(time, readings) && ok;
+}
+
+bool RecordingWriter::writeReceived(const SampleTime& time, const LineValues& values,
+                                    int32_t intervalMs) {
+  if (!isRecording()) return true;
+  const bool ok = writeMissingHeader(time, intervalMs);
+  return writeSampleLine(time, values) && ok;
 }
 
 bool RecordingWriter::writeSeriesLine(const SampleTime& time, int32_t intervalMs) {
@@ -235,12 +246,21 @@ bool RecordingWriter::writeConfigLines() {
   return ok;
 }
 
-bool RecordingWriter::writeSampleLine(const SampleTime& time, const Readings& readings) {
+template <typename Values>
+bool RecordingWriter::writeM(const SampleTime& time, const Values& values) {
   char line[kSampleLineRoom];
   const int length = formatSampleLine(line, catalogue_.language(), clock_.toLocal(time.seconds),
-                                      time.millis, readings);
+                                      time.millis, values);
   if (file_) sampleLines_.fetch_add(1, std::memory_order_relaxed);
   return writeLine(line, static_cast<std::size_t>(length), sampleLinesLost_);
+}
+
+bool RecordingWriter::writeSampleLine(const SampleTime& time, const Readings& readings) {
+  return writeM(time, readings);
+}
+
+bool RecordingWriter::writeSampleLine(const SampleTime& time, const LineValues& values) {
+  return writeM(time, values);
 }
 
 bool RecordingWriter::writeScreenLine(const GraphicsScreen& image) {

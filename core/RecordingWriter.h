@@ -28,6 +28,7 @@
 #include "core/GraphicsScreen.h"
 #include "core/RecordingSink.h"
 #include "core/RecordingSyncer.h"
+#include "core/SampleLineText.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -62,12 +63,16 @@ class RecordingWriter : public RecordingSink {
   // A U line with the current update interval when none was written for this measurement, the C
   // and K lines when they were not, then the M line. False when any write fell short.
   bool writeRun(const SampleTime& time, const Readings& readings) override;
+  // The same for a sample measured elsewhere (a watched station's), whose series runs at
+  // `intervalMs`.
+  bool writeReceived(const SampleTime& time, const LineValues& values, int32_t intervalMs);
 
   // Each returns false when a write fell short; with no recording open they write nothing and
   // return true. writeSeriesLine sets recordHeaderWritten.
   bool writeSeriesLine(const SampleTime& time, int32_t intervalMs);
   bool writeConfigLines();
   bool writeSampleLine(const SampleTime& time, const Readings& readings);
+  bool writeSampleLine(const SampleTime& time, const LineValues& values);
   // Safe on the GDM 705 reader thread while the user-interface thread writes no lines.
   bool writeScreenLine(const GraphicsScreen& image);
 
@@ -89,6 +94,11 @@ class RecordingWriter : public RecordingSink {
   void setRecordConfigWritten(bool written) { configWritten_ = written; }
 
  private:
+  // The U, C and K lines that this measurement's file still lacks; false when a write fell short.
+  bool writeMissingHeader(const SampleTime& time, int32_t intervalMs);
+  template <typename Values>
+  bool writeM(const SampleTime& time, const Values& values);
+
   // The longest line: a Z line.
   static constexpr std::size_t kLongestLine = 2 + 2 * kGraphicsScreenSize + 1;
 

@@ -19,8 +19,12 @@ void unitField(const char* unit, std::size_t limit, char out[5]) {
   out[n] = '\0';
 }
 
-int formatSampleLine(char (&out)[kSampleLineRoom], Language lang, const LocalTime& local,
-                     int millis, const Readings& readings) {
+namespace {
+
+// `entry(port)` gives a port's {valid, value, unit text}.
+template <typename Entry>
+int formatLine(char (&out)[kSampleLineRoom], Language lang, const LocalTime& local, int millis,
+               Entry entry) {
   using platform::putInt;
   char* p = out;
   *p++ = 'M';
@@ -39,20 +43,44 @@ int formatSampleLine(char (&out)[kSampleLineRoom], Language lang, const LocalTim
   *p++ = ' ';
   p = putInt(p, millis, 3, false);
   for (int port = 0; port < kPortCount; ++port) {
-    const Reading& r = readings[port];
-    if (!r.valid) continue;
+    const auto [valid, value, unitText] = entry(port);
+    if (!valid) continue;
     char unit[5];
-    unitField(r.unitText, sizeof r.unitText - 1, unit);
+    unitField(unitText, 4, unit);
     *p++ = ' ';
     p = putInt(p, port + 1, 1, false);
     *p++ = ' ';
-    p = platform::putExponent(p, static_cast<double>(r.value()), 8, 4, lang);
+    p = platform::putExponent(p, static_cast<double>(value), 8, 4, lang);
     *p++ = ' ';
     p = platform::putRight(p, unit, 4);
   }
   *p++ = '\n';
   *p = '\0';
   return static_cast<int>(p - out);
+}
+
+struct EntryOf {
+  bool valid;
+  float value;
+  const char* unitText;
+};
+
+}  // namespace
+
+int formatSampleLine(char (&out)[kSampleLineRoom], Language lang, const LocalTime& local,
+                     int millis, const Readings& readings) {
+  return formatLine(out, lang, local, millis, [&readings](int port) {
+    const Reading& r = readings[port];
+    return EntryOf{r.valid, r.valid ? r.value() : 0.0f, r.unitText};
+  });
+}
+
+int formatSampleLine(char (&out)[kSampleLineRoom], Language lang, const LocalTime& local,
+                     int millis, const LineValues& values) {
+  return formatLine(out, lang, local, millis, [&values](int port) {
+    const LineValue& v = values[port];
+    return EntryOf{v.valid, v.value, v.unitText};
+  });
 }
 
 }  // namespace vq

@@ -1,6 +1,9 @@
 #include "mqtt/RemoteTables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "core/GraphDefinition.h"
 
@@ -31,6 +34,12 @@ void setUnitText(char (&out)[5], const std::string& utf8) {
     i += length;
   }
 }
+
+// The base units that the published unit texts of a unit letter become (the letters' texts in
+// the tables, docs/mqtt.md), back to the letter.
+constexpr std::pair<const char*, const char*> kUnitLetters[] = {
+    {"\u03A9", "O"}, {"Hz", "X"}, {"\u00B0C", "C"}, {"\u00B0F", "F"}, {"rpm", "P"}, {"psi", "s"},
+};
 
 }  // namespace
 
@@ -69,6 +78,21 @@ void appendRemoteEntry(const SampleRecord& entry, Tables& tables) {
   SampleRecord& slot = tables.ring.beginSample();
   slot = entry;
   tables.ring.advance();
+}
+
+LineValues recordedValues(const RemoteEntry& entry) {
+  LineValues out;
+  for (int p = 0; p < kPortCount; ++p) {
+    if (!entry.record.portValid[p]) continue;
+    LineValue& v = out[p];
+    v.valid = true;
+    v.value = entry.record.portValue[p];
+    const std::string& unit = entry.portUnits[p];
+    const auto* letter = std::find_if(std::begin(kUnitLetters), std::end(kUnitLetters),
+                                      [&unit](const auto& u) { return unit == u.first; });
+    setUnitText(v.unitText, letter != std::end(kUnitLetters) ? letter->second : unit);
+  }
+  return out;
 }
 
 }  // namespace vq::mqtt

@@ -5,6 +5,7 @@
 //
 // Threads: the user-interface thread (the tables are its).
 
+#include "core/SampleLineText.h"
 #include "core/Tables.h"
 #include "mqtt/Stations.h"
 
@@ -16,5 +17,10 @@ void applyStationMeta(const StationMeta& meta, Tables& tables);
 
 // A sample or series marker of the station, as the ring's newest entry.
 void appendRemoteEntry(const SampleRecord& entry, Tables& tables);
+
+// A sample's port values as a recording's M line holds them: the value as received, and the
+// meter's unit letter where the base unit names one ("\u03A9" is 'O', "Hz" is 'X', as a
+// frame has them), else the unit text itself.
+LineValues recordedValues(const RemoteEntry& entry);
 
 }  // namespace vq::mqtt

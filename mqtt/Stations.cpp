@@ -163,6 +163,8 @@ std::optional<RemoteValue> parseSampleValue(std::string_view json) {
   out.time = *stamp;
   out.value = v;
   out.series = integerIn(doc->find("series"), 0, INT32_MAX).value_or(0);
+  if (const JsonValue* unit = doc->find("unit"); unit != nullptr && unit->type == JsonValue::String)
+    out.unit = unit->text;
   return out;
 }
 
@@ -292,7 +294,7 @@ bool StationFeed::onMessage(std::string_view topic, std::string_view payload) {
         return false;
       }
       if (pending_) {
-        const int64_t pendingMs = millisOf(pending_->time);
+        const int64_t pendingMs = millisOf(pending_->record.time);
         if (ms < pendingMs) {
           ++dropped_;
           return false;
@@ -300,15 +302,16 @@ bool StationFeed::onMessage(std::string_view topic, std::string_view payload) {
         if (ms > pendingMs) emitPending();
       }
       if (!pending_) begin(*v);
-      bool& valid = t->kind == StationTopic::Port ? pending_->portValid[t->index]
-                                                  : pending_->graphValid[t->index];
+      SampleRecord& r = pending_->record;
+      const bool port = t->kind == StationTopic::Port;
+      bool& valid = port ? r.portValid[t->index] : r.graphValid[t->index];
       if (valid) {
         ++dropped_;  // the same value again within its sample
         return false;
       }
       valid = true;
-      (t->kind == StationTopic::Port ? pending_->portValue : pending_->graphValue)[t->index] =
-          v->value;
+      (port ? r.portValue : r.graphValue)[t->index] = v->value;
+      if (port) pending_->portUnits[t->index] = v->unit;
       return false;
     }
   }
@@ -317,27 +320,26 @@ bool StationFeed::onMessage(std::string_view topic, std::string_view payload) {
 }
 
 void StationFeed::begin(const RemoteValue& v) {
-  SampleRecord r{};
-  r.kind = entry::Sample;
-  r.time = v.time;
-  pending_ = r;
+  pending_ = RemoteEntry{};
+  pending_->record.kind = entry::Sample;
+  pending_->record.time = v.time;
   pendingSeries_ = v.series;
 }
 
 void StationFeed::emitPending() {
   if (!pending_) return;
   if (gap_ || !lastSeries_ || *lastSeries_ != pendingSeries_) {
-    SampleRecord marker{};
-    marker.kind = entry::Marker;
-    marker.time = pending_->time;
+    RemoteEntry marker{};
+    marker.record.kind = entry::Marker;
+    marker.record.time = pending_->record.time;
     // The interval of a station whose meta has not come yet: the program's default rate.
-    marker.setMarkerInterval(meta_ && meta_->rateMs > 0 ? meta_->rateMs : 1000);
-    out_.push_back(marker);
+    marker.record.setMarkerInterval(meta_ && meta_->rateMs > 0 ? meta_->rateMs : 1000);
+    out_.push_back(std::move(marker));
   }
   gap_ = false;
   lastSeries_ = pendingSeries_;
-  lastMillis_ = millisOf(pending_->time);
-  out_.push_back(*pending_);
+  lastMillis_ = millisOf(pending_->record.time);
+  out_.push_back(std::move(*pending_));
   pending_.reset();
 }
 
@@ -348,8 +350,8 @@ void StationFeed::connectionLost() {
   gap_ = true;
 }
 
-std::vector<SampleRecord> StationFeed::take() {
-  std::vector<SampleRecord> out;
+std::vector<RemoteEntry> StationFeed::take() {
+  std::vector<RemoteEntry> out;
   out.swap(out_);
   return out;
 }

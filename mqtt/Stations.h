@@ -9,6 +9,7 @@
 //
 // Threads: one thread per object (the caller's); the functions are pure.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -98,9 +99,16 @@ struct RemoteValue {
   SampleTime time;
   float value = 0;
   int32_t series = 0;
+  std::string unit;  // the base unit, UTF-8; empty when the payload has none
 };
 // Nothing for a payload without a readable time and a finite value.
 std::optional<RemoteValue> parseSampleValue(std::string_view json);
+
+// A ring entry of a watched station, with the base unit of each port's value (UTF-8).
+struct RemoteEntry {
+  SampleRecord record;
+  std::array<std::string, kPortCount> portUnits;
+};
 
 // One watched station's messages put together into ring entries: the values of one time stamp
 // make one sample; a sample older than or as old as the last one given out (a late message, or
@@ -118,7 +126,7 @@ class StationFeed {
   // The broker went away; the next sample begins after a gap.
   void connectionLost();
   // The entries made since the last call, oldest first (entry::Sample or entry::Marker).
-  std::vector<SampleRecord> take();
+  std::vector<RemoteEntry> take();
 
   const std::optional<StationMeta>& meta() const { return meta_; }
   std::optional<bool> online() const { return online_; }
@@ -135,12 +143,12 @@ class StationFeed {
   std::string station_;
   std::optional<StationMeta> meta_;
   std::optional<bool> online_;
-  std::optional<SampleRecord> pending_;
+  std::optional<RemoteEntry> pending_;
   int32_t pendingSeries_ = 0;
   std::optional<int64_t> lastMillis_;
   std::optional<int32_t> lastSeries_;
   bool gap_ = false;
-  std::vector<SampleRecord> out_;
+  std::vector<RemoteEntry> out_;
   uint64_t dropped_ = 0;
   uint64_t refused_ = 0;
 };

@@ -33,11 +33,11 @@ bool commandCanBeChecked(int id) {
 
 namespace {
 
-// While a station is watched its meters, graphs and rate are the station's.
+// While a station is watched its meters, graphs and rate are the station's; what arrives can be
+// recorded.
 bool disabledWhileWatching(int id) {
   if (ratePeriodOf(id) != 0) return true;
   switch (id) {
-    case cmd::SaveOnFile:
     case cmd::ReadStart:
     case cmd::Start:
     case cmd::StartGdm705:

@@ -210,7 +210,9 @@ bool Application::startWatch(const std::string& url) {
   if (target && !target->url.user.empty() && password == nullptr)
     error = "the user " + target->url.user + " needs VELQUOR_MQTT_PASSWORD";
   if (target && error.empty() &&
-      frame_->startWatching(*target, password != nullptr ? password : "", error))
+      frame_->startWatching(*target, password != nullptr ? password : "",
+                            line_.caFile ? *line_.caFile : frame_->settingsCaFile(target->url),
+                            error))
     return true;
   std::fprintf(stderr, "velquor: --watch: %s\n", error.c_str());
   return false;

@@ -67,6 +67,8 @@ std::string commandLineHelp() {
          "  --manual LANG       Shows the user manual (de or en) in a window of its own.\n"
          "  --watch URL         Shows the station at mqtt://[user@]host[:port]/PREFIX/STATION,\n"
          "                      read-only (a user's password: VELQUOR_MQTT_PASSWORD).\n"
+         "  --mqtt-cafile F     With an mqtts:// --watch: the broker's certificate authority\n"
+         "                      (default: the one of the MQTT settings, else the system's).\n"
          "  FILE                A recording (.CMM) to play back, from its first screen.\n"
          "\n"
          "Qt's standard options are taken too, among them:\n"
@@ -105,7 +107,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                   QStringLiteral("LANG"));
   const QCommandLineOption watch(QStringLiteral("watch"), QStringLiteral("watch"),
                                  QStringLiteral("URL"));
-  for (const QCommandLineOption& o : {help, version, demo, profile, manual, watch})
+  const QCommandLineOption caFile(QStringLiteral("mqtt-cafile"), QStringLiteral("mqtt-cafile"),
+                                  QStringLiteral("F"));
+  for (const QCommandLineOption& o : {help, version, demo, profile, manual, watch, caFile})
     parser.addOption(o);
 
   QStringList args{QStringLiteral("velquor")};
@@ -156,6 +160,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return line;
     }
     line.watch = url;
+  }
+  if (parser.isSet(caFile)) {
+    std::string error;
+    const std::optional<WatchTarget> target =
+        line.watch ? parseWatchUrl(*line.watch, error) : std::nullopt;
+    if (!target || !target->url.tls) {
+      line.outcome = CommandLine::Outcome::Error;
+      line.message = "--mqtt-cafile goes with an mqtts:// --watch URL";
+      return line;
+    }
+    line.caFile = parser.value(caFile).toLocal8Bit().toStdString();
   }
   line.demo = parser.isSet(demo);
   if (parser.isSet(profile)) line.profile = parser.value(profile).toLocal8Bit().toStdString();

@@ -6,6 +6,7 @@
 //   --profile FILE  the settings are read from and written to this INI file
 //   --manual LANG   the user manual (de or en) in a window of its own, no measurement
 //   --watch URL     shows the station mqtt://[user@]host[:port]/PREFIX/STATION, read-only
+//   --mqtt-cafile F with an mqtts:// --watch: the broker's certificate authority
 //   FILE            a recording, opened for playback (Read Start) once the window is up
 // Pure parsing (no Qt event loop, no application object needed); user-interface thread at
 // start-up.
@@ -27,7 +28,8 @@ struct CommandLine {
   bool demo = false;
   std::optional<std::string> profile;
   std::optional<Language> manual;
-  std::optional<std::string> watch;  // checked by parseWatchUrl
+  std::optional<std::string> watch;   // checked by parseWatchUrl
+  std::optional<std::string> caFile;  // only with an mqtts:// watch
   std::optional<std::string> recording;
   // The ports given with --port; an empty path where none was given.
   platform::PortPaths ports;

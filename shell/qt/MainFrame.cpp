@@ -358,10 +358,14 @@ void CMainFrame::setMenuLanguage(Language language) {
   for (const auto& [id, action] : toolBarActions_) action->setToolTip(toolTipOf(language, id));
 }
 
+std::string CMainFrame::settingsCaFile(const mqtt::MqttUrl& url) const {
+  return url.tls && mqtt_ ? mqtt_->settings().caFile : std::string();
+}
+
 bool CMainFrame::startWatching(const WatchTarget& target, const std::string& password,
-                               std::string& error) {
+                               const std::string& caFile, std::string& error) {
   auto watch = std::make_unique<StationWatch>(
-      app_, target, password, std::string(),
+      app_, target, password, caFile,
       [this](const std::string& line) { showStatusText(0, QString::fromUtf8(line.c_str())); });
   for (int p = 0; p < kPortCount; ++p) {
     ownSetUp_.meters[p] = app_.tables.ports[p].meterType;
@@ -379,13 +383,15 @@ void CMainFrame::chooseStation() {
   const char* password = std::getenv("VELQUOR_MQTT_PASSWORD");
   const std::string broker = mqtt_ ? mqtt_->settings().broker : std::string();
   const std::string prefix = mqtt_ ? mqtt_->settings().prefix : std::string();
+  const std::string caFile = mqtt_ ? mqtt_->settings().caFile : std::string();
   StationListDialog dialog(broker.empty() ? std::string() : broker + "/" + prefix,
-                           password != nullptr ? password : "", app_.settings.currentLanguage,
-                           this);
+                           password != nullptr ? password : "", caFile,
+                           app_.settings.currentLanguage, this);
   if (dialog.exec() != QDialog::Accepted) return;
   std::string error;
   const std::optional<WatchTarget> target = parseWatchUrl(dialog.chosenUrl(), error);
-  if (!target || !startWatching(*target, password != nullptr ? password : "", error))
+  if (!target || !startWatching(*target, password != nullptr ? password : "",
+                                settingsCaFile(target->url), error))
     showStatusText(0, QString::fromStdString("MQTT: " + error));
 }
 

@@ -120,8 +120,12 @@ class CMainFrame : public QMainWindow,
   void updateToolBar();
 
   // Shows the station read-only from now on (the title names it, status pane 0 says how its
-  // broker does); false with `error` when the subscription cannot be set up.
-  bool startWatching(const WatchTarget& target, const std::string& password, std::string& error);
+  // broker does); false with `error` when the subscription cannot be set up. `caFile`: the
+  // certificate authority of an mqtts:// broker (empty: the system's).
+  bool startWatching(const WatchTarget& target, const std::string& password,
+                     const std::string& caFile, std::string& error);
+  // The CA file of the MQTT settings, for a broker reached by mqtts://.
+  std::string settingsCaFile(const mqtt::MqttUrl& url) const;
   const StationWatch* watch() const { return watch_.get(); }
 
   MeasurementSession& session() { return session_; }

@@ -23,8 +23,11 @@ QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsiz
 }  // namespace
 
 StationListDialog::StationListDialog(const std::string& url, std::string password,
-                                     Language language, QWidget* parent)
-    : QDialog(parent), language_(language), password_(std::move(password)) {
+                                     std::string caFile, Language language, QWidget* parent)
+    : QDialog(parent),
+      language_(language),
+      password_(std::move(password)),
+      caFile_(std::move(caFile)) {
   const bool de = language == Language::German;
   setWindowTitle(QStringLiteral("Velquor"));
   auto* layout = new QVBoxLayout(this);
@@ -103,6 +106,7 @@ bool StationListDialog::list() {
   mqtt::MqttSubscriberConfig config;
   config.url = *url;
   config.password = password_;
+  if (url->tls) config.caFile = caFile_;
   for (const char* what : {"status", "meta", "port/+", "graph/+"})
     config.filters.push_back(prefix + "/+/" + what);
   subscriber_ = std::make_unique<mqtt::MqttSubscriber>(config);

@@ -25,9 +25,10 @@ namespace vq {
 
 class StationListDialog : public QDialog {
  public:
-  // `url`: mqtt://[user@]host[:port]/PREFIX to list at first (empty: none yet).
-  StationListDialog(const std::string& url, std::string password, Language language,
-                    QWidget* parent = nullptr);
+  // `url`: mqtt://[user@]host[:port]/PREFIX to list at first (empty: none yet). `caFile`: the
+  // certificate authority for an mqtts:// broker (empty: the system's).
+  StationListDialog(const std::string& url, std::string password, std::string caFile,
+                    Language language, QWidget* parent = nullptr);
   ~StationListDialog() override;
 
   // After OK: mqtt://…/PREFIX/STATION of the chosen station.
@@ -44,6 +45,7 @@ class StationListDialog : public QDialog {
 
   Language language_;
   std::string password_;
+  std::string caFile_;
   QLineEdit* url_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* note_ = nullptr;

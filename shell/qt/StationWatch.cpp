@@ -1,5 +1,7 @@
 #include "shell/qt/StationWatch.h"
 
+#include "acquisition/UpdateRate.h"
+#include "core/RecordingWriter.h"
 #include "mqtt/MqttPayload.h"
 #include "mqtt/MqttTexts.h"
 #include "mqtt/MqttTopics.h"
@@ -42,7 +44,8 @@ StationWatch::StationWatch(AppContext& app, WatchTarget target, std::string pass
       password_(std::move(password)),
       caFile_(std::move(caFile)),
       say_(std::move(say)),
-      feed_(target_.prefix, target_.station) {
+      feed_(target_.prefix, target_.station),
+      metaTopic_(target_.prefix + "/" + target_.station + "/meta") {
   quiet_.setSingleShot(true);
   quiet_.setInterval(kQuietMs);
   QObject::connect(&quiet_, &QTimer::timeout, &mailbox_, [this] {
@@ -98,26 +101,63 @@ void StationWatch::drain() {
       continue;
     }
     if (!feed_.onMessage(in.topic, in.payload)) continue;
-    if (const auto& meta = feed_.meta()) {
-      mqtt::applyStationMeta(*meta, app_.tables);
-      tellViews(platform::msg::Redraw{});
+    // The meta comes again, retained, after every reconnection: the same text changes nothing.
+    if (in.topic == metaTopic_ && feed_.meta() && in.payload != appliedMeta_) {
+      appliedMeta_ = in.payload;
+      applyMeta();
     }
     if (feed_.online() && feed_.online() != saidOnline_) {
       saidOnline_ = feed_.online();
       say_("MQTT: " + target_.station + " " + (*saidOnline_ ? mqtt::kOnline : mqtt::kOffline));
+      showStation();
     }
   }
   handOver();
   if (feed_.pending()) quiet_.start();
 }
 
+void StationWatch::applyMeta() {
+  const mqtt::StationMeta& meta = *feed_.meta();
+  mqtt::applyStationMeta(meta, app_.tables);
+  if (meta.rateMs > 0) intervalMs_ = meta.rateMs;
+  // The samples after it are those of the station's new set-up.
+  app_.recorder.setRecordConfigWritten(false);
+  tellViews(platform::msg::Redraw{});
+  showStation();
+}
+
+void StationWatch::showStation() {
+  std::string text;
+  if (const auto& meta = feed_.meta()) text = rateStatusText(app_.catalogue, meta->rateMs);
+  if (const std::optional<bool> online = feed_.online())
+    text += (text.empty() ? "" : "  ") + std::string(*online ? mqtt::kOnline : mqtt::kOffline);
+  app_.ui.setStatusText(1, text);
+}
+
+void StationWatch::record(const mqtt::RemoteEntry& e) {
+  RecordingWriter& writer = app_.recorder;
+  bool ok = true;
+  if (e.record.kind == entry::Marker) {
+    intervalMs_ = e.record.markerInterval();
+    if (!writer.isRecording()) return;
+    ok = writer.writeSeriesLine(e.record.time, intervalMs_);
+    writer.setRecordHeaderWritten(true);
+  } else {
+    ok = writer.writeReceived(e.record.time, mqtt::recordedValues(e), intervalMs_);
+  }
+  if (!ok) app_.bus.post(WindowId::ChartView, platform::msg::WriteError{});
+}
+
 void StationWatch::handOver() {
-  const std::vector<SampleRecord> entries = feed_.take();
+  const std::vector<mqtt::RemoteEntry> entries = feed_.take();
   if (entries.empty()) return;
-  for (const SampleRecord& e : entries) mqtt::appendRemoteEntry(e, app_.tables);
+  for (const mqtt::RemoteEntry& e : entries) {
+    mqtt::appendRemoteEntry(e.record, app_.tables);
+    record(e);
+  }
   entries_ += entries.size();
   tellViews(platform::msg::NewSample{});
-  if (entries.front().kind == entry::Marker || entries.size() > 1)
+  if (entries.front().record.kind == entry::Marker || entries.size() > 1)
     tellViews(platform::msg::Redraw{});
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Watching a remote station: its retained meta and status and its samples, subscribed at the
 // broker, go into the program's tables and ring as a measurement here would leave them, and the
-// views are told as the evaluation tells them. Read-only: nothing is measured or published.
-// A broker that goes away is tried again; the gap shows as a series marker.
+// views are told as the evaluation tells them. Nothing is measured or published; an open
+// recording takes the station's samples with its C and K lines, a U line at each series marker.
+// A broker that goes away is tried again; the gap shows as a series marker. Status pane 1 shows
+// the station's rate and whether it is online.
 //
 // Ownership: the main frame owns one while it watches; the tables and the bus outlive it.
 // Threads: user-interface thread; the subscriber's messages are handed over to it.
@@ -58,6 +60,9 @@ class StationWatch {
   void handOver();
   void onEvent(const mqtt::MqttEvent& e);
   void tellViews(const platform::Message& update);
+  void applyMeta();
+  void record(const mqtt::RemoteEntry& e);
+  void showStation();
 
   AppContext& app_;
   WatchTarget target_;
@@ -72,6 +77,9 @@ class StationWatch {
   bool drainPosted_ = false;
   uint64_t entries_ = 0;
   std::optional<bool> saidOnline_;
+  std::string metaTopic_;
+  std::string appliedMeta_;    // the meta text the tables have
+  int32_t intervalMs_ = 1000;  // the station's rate, for the recording's U line
 };
 
 }  // namespace vq

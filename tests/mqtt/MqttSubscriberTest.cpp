@@ -141,11 +141,12 @@ TEST(MqttSubscriber, AStationsSamplesComeBackInOrderOnceEachThroughABrokerRestar
   feed.flush();
   ASSERT_TRUE(feed.meta());
   EXPECT_EQ(feed.meta()->rateMs, 100);
-  std::vector<SampleRecord> entries = feed.take();
+  std::vector<RemoteEntry> entries = feed.take();
   ASSERT_FALSE(entries.empty());
-  EXPECT_EQ(entries[0].kind, entry::Marker);
+  EXPECT_EQ(entries[0].record.kind, entry::Marker);
   int expected = 0;
-  for (const SampleRecord& r : entries) {
+  for (const RemoteEntry& e : entries) {
+    const SampleRecord& r = e.record;
     if (r.kind != entry::Sample) continue;
     ASSERT_EQ(r.portValue[0], static_cast<float>(expected) / 8) << "sample " << expected;
     EXPECT_TRUE(r.portValid[0] && r.graphValid[0]);

@@ -142,13 +142,47 @@ TEST(RemoteTables, TheStationsMetaAndEntriesGoIntoTheTablesAsMeasuredHere) {
   feed.onMessage("velquor/b1/port/1", sample("2026-12-18T14:40:03.250+01:00", "1.75"));
   feed.flush();
   const int32_t before = here.ring.count();
-  for (const SampleRecord& e : feed.take()) appendRemoteEntry(e, here);
+  for (const RemoteEntry& e : feed.take()) appendRemoteEntry(e.record, here);
   ASSERT_EQ(here.ring.count(), before + 3);
   EXPECT_EQ(here.ring.entry(before).kind, entry::Marker);
   const SampleRecord& newest = here.ring.entry(here.ring.count() - 1);
   EXPECT_EQ(newest.kind, entry::Sample);
   EXPECT_EQ(newest.portValue[0], 1.75f);
   EXPECT_EQ(newest.time.millis, 250);
+}
+
+// A recorded sample keeps the value as it came and gives each port the unit letter a meter's
+// frame has, so that the M line reads as the station's own.
+TEST(RemoteTables, ARecordedSampleHasTheValuesAsReceivedAndTheMetersUnitLetters) {
+  struct Case {
+    const char* unitMember;  // the payload's "unit" member, or none
+    const char* field;       // the M line's unit field
+  };
+  const Case cases[] = {
+      {R"(,"unit":"\u03a9")", "O"}, {R"(,"unit":"Hz")", "X"},     {R"(,"unit":"\u00b0C")", "C"},
+      {R"(,"unit":"V")", "V"},      {R"(,"unit":"rpm")", "P"},    {"", "?"},
+      {R"(,"unit":"\u0007")", "?"}, {R"(,"unit":"\u20ac")", "?"}, {R"(,"unit":"W")", "W"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unitMember);
+    StationFeed feed("velquor", "b1");
+    for (int p : {2, 4})
+      feed.onMessage("velquor/b1/port/" + std::to_string(p),
+                     std::string(R"({"time":"2026-12-18T14:40:03.000+01:00","value":1.2345678)") +
+                         c.unitMember + R"(,"series":1})");
+    feed.flush();
+    const std::vector<RemoteEntry> entries = feed.take();
+    ASSERT_EQ(entries.size(), 2u);  // the series marker and the sample
+    const LineValues values = recordedValues(entries[1]);
+    for (int p = 0; p < kPortCount; ++p) {
+      ASSERT_EQ(values[p].valid, p == 1 || p == 3) << p;
+      if (!values[p].valid) continue;
+      EXPECT_EQ(values[p].value, 1.2345678f);
+      char field[5];
+      unitField(values[p].unitText, 4, field);
+      EXPECT_STREQ(field, c.field);
+    }
+  }
 }
 
 TEST(StationMeta, RefusesAMetaTextThatCannotDescribeAStation) {
@@ -181,9 +215,10 @@ TEST(StationMeta, RefusesAMetaTextThatCannotDescribeAStation) {
 
 // The entries of a feed as short texts: "M" for a marker, "S hh:mm:ss.mmm p1 p2 g1" with "-"
 // for a value that is not valid.
-std::vector<std::string> describe(const std::vector<SampleRecord>& entries) {
+std::vector<std::string> describe(const std::vector<RemoteEntry>& entries) {
   std::vector<std::string> out;
-  for (const SampleRecord& r : entries) {
+  for (const RemoteEntry& e : entries) {
+    const SampleRecord& r = e.record;
     if (r.kind == entry::Marker) {
       out.push_back("M " + std::to_string(r.markerInterval()));
       continue;

@@ -86,6 +86,19 @@ TEST(CommandLine, WatchTakesAStationsUrlAndRefusesOneThatNamesNone) {
     EXPECT_EQ(line.message.rfind("--watch: ", 0), 0u) << line.message;
     EXPECT_EQ(line.message.find("secret"), std::string::npos) << line.message;
   }
+
+  // The certificate authority goes with a broker reached by TLS.
+  const CommandLine tls = parseCommandLine(
+      {"--watch", "mqtts://broker.lab/velquor/b1", "--mqtt-cafile", "/etc/velquor/ca.crt"});
+  ASSERT_EQ(tls.outcome, CommandLine::Outcome::Run) << tls.message;
+  EXPECT_EQ(tls.caFile, "/etc/velquor/ca.crt");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--mqtt-cafile", "ca.crt"},
+        {"--watch", "mqtt://broker.lab/velquor/b1", "--mqtt-cafile", "ca.crt"}}) {
+    const CommandLine line = parseCommandLine(bad);
+    EXPECT_EQ(line.outcome, CommandLine::Outcome::Error);
+    EXPECT_EQ(line.message, "--mqtt-cafile goes with an mqtts:// --watch URL");
+  }
 }
 
 // Before the QApplication exists (no display needed), Qt's own options are passed over and ours

@@ -274,19 +274,22 @@ TEST(CommandRules, OnlyTheCurrentRateIsMarkedAndDisabled) {
   }
 }
 
-// A watched station is read-only: nothing that measures, records or sets up here, while the
-// views and the help stay.
-TEST(CommandRules, WhileWatchingOnlyTheViewsAndTheProgramsOwnCommandsAreEnabled) {
+// A watched station is read-only: nothing that measures or sets up here, while the views, the
+// recording of what arrives and the help stay.
+TEST(CommandRules, WhileWatchingOnlyTheViewsRecordingAndTheProgramsOwnCommandsAreEnabled) {
   CommandState s;
   s.watching = true;
-  for (const int id :
-       {cmd::Start, cmd::StartGdm705, cmd::Stop, cmd::Restart, cmd::ClearDisplay, cmd::SaveOnFile,
-        cmd::ReadStart, cmd::ComMeter, cmd::Mqtt, cmd::WatchStation, cmd::GraphNew,
-        cmd::GraphChange, cmd::GraphDelete, cmd::RateMax, cmd::Rate60})
+  for (const int id : {cmd::Start, cmd::StartGdm705, cmd::Stop, cmd::Restart, cmd::ClearDisplay,
+                       cmd::ReadStart, cmd::ComMeter, cmd::Mqtt, cmd::WatchStation, cmd::GraphNew,
+                       cmd::GraphChange, cmd::GraphDelete, cmd::RateMax, cmd::Rate60})
     EXPECT_FALSE(commandUi(id, s).enabled) << id;
-  for (const int id : {cmd::BigText, cmd::BarGraph, cmd::XYDisplay, cmd::Language, cmd::Options,
-                       cmd::HelpTopics, cmd::Exit})
+  for (const int id : {cmd::BigText, cmd::BarGraph, cmd::XYDisplay, cmd::SaveOnFile, cmd::Language,
+                       cmd::Options, cmd::HelpTopics, cmd::Exit})
     EXPECT_TRUE(commandUi(id, s).enabled) << id;
+  EXPECT_FALSE(commandUi(cmd::Close, s).enabled);
+  s.recording = true;
+  EXPECT_FALSE(commandUi(cmd::SaveOnFile, s).enabled);
+  EXPECT_TRUE(commandUi(cmd::Close, s).enabled);
   EXPECT_TRUE(commandUi(cmd::Rate1, s).checked);
 }
 

@@ -1,6 +1,7 @@
 // Watching a station through a real mosquitto: its meta and samples, published by the real
 // publisher, arrive in the program's tables and ring in order and once, the views are told,
-// and a broker that goes away and comes back marks the gap with a series marker.
+// a broker that goes away and comes back marks the gap with a series marker, and an open
+// recording holds what the chart shows.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,12 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "DialogTestSupport.h"
 #include "ShellQtSupport.h"
+#include "acquisition/UpdateRate.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttPayload.h"
 #include "mqtt/MqttPublisher.h"
@@ -42,6 +45,18 @@ std::vector<float> ringSamples(const Tables& t) {
   std::vector<float> out;
   for (int32_t k = 0; k < t.ring.count(); ++k)
     if (t.ring.entry(k).kind == entry::Sample) out.push_back(t.ring.entry(k).portValue[0]);
+  return out;
+}
+
+// A recording's lines split into their fields.
+std::vector<std::vector<std::string>> recordedLines(const std::string& text) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    out.emplace_back();
+    for (std::string f; fields >> f;) out.back().push_back(f);
+  }
   return out;
 }
 
@@ -94,6 +109,7 @@ TEST(StationWatch, TheStationsSamplesFillTheRingInOrderAndAnOutageIsMarked) {
       publisher.onSample(station, r);
     }
   };
+  ASSERT_TRUE(ctx.recorder.open("watched.CMM", error)) << error;
   const int32_t before = ctx.tables.ring.count();
   publish(0, 200);
   ASSERT_TRUE(pumpUntil([&] { return ringSamples(ctx.tables).size() >= 200; }))
@@ -101,6 +117,8 @@ TEST(StationWatch, TheStationsSamplesFillTheRingInOrderAndAnOutageIsMarked) {
   EXPECT_EQ(ctx.tables.ports[0].meterType, meter::Metrix45);
   EXPECT_FALSE(ctx.tables.graphs[0].slotFree);
   EXPECT_EQ(watch.feed().online(), true);
+  const std::string rate = rateStatusText(ctx.catalogue, 250);
+  EXPECT_EQ(ctx.ui.statusText(1), rate + "  online");
 
   broker.stop();
   ASSERT_TRUE(pumpUntil([&] {
@@ -122,8 +140,11 @@ TEST(StationWatch, TheStationsSamplesFillTheRingInOrderAndAnOutageIsMarked) {
     const std::vector<float> s = ringSamples(ctx.tables);
     return !s.empty() && s.back() == 259.0f / 4;
   }));
-  client.stop(std::chrono::seconds(2));
+  client.stop(std::chrono::seconds(2));  // a clean end: the station says it is offline
+  ASSERT_TRUE(pumpUntil([&] { return watch.feed().online() == false; }));
+  EXPECT_EQ(ctx.ui.statusText(1), rate + "  offline");
   watch.stop();
+  ASSERT_TRUE(ctx.recorder.close());
 
   const std::vector<float> samples = ringSamples(ctx.tables);
   for (std::size_t k = 1; k < samples.size(); ++k)
@@ -131,6 +152,34 @@ TEST(StationWatch, TheStationsSamplesFillTheRingInOrderAndAnOutageIsMarked) {
   EXPECT_GE(ringMarkers(ctx.tables), 2);  // the start and the gap
   EXPECT_EQ(ctx.tables.ring.entry(before).kind, entry::Marker);
   EXPECT_EQ(watch.feed().refused(), 0u);
+
+  // The recording: the station's series, port and graph lines, then each sample the chart
+  // shows, in order, with a series line at the gap.
+  const auto lines = recordedLines(ctx.files.content("watched.CMM"));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].at(0), "U");
+  EXPECT_EQ(lines[0].back(), "250");
+  EXPECT_EQ(lines[1], (std::vector<std::string>{"C", "1", std::to_string(meter::Metrix45)}));
+  EXPECT_EQ(std::vector<std::string>(lines[2].begin(), lines[2].begin() + 5),
+            (std::vector<std::string>{"K", "1", "1", "256", "256"}));
+  EXPECT_EQ(lines[2].back(), "V");
+  std::vector<float> recorded;
+  int seriesLines = 0;
+  for (std::size_t k = 3; k < lines.size(); ++k) {
+    if (lines[k].at(0) == "U") {
+      ++seriesLines;
+      continue;
+    }
+    ASSERT_EQ(lines[k].size(), 7u) << k;  // M, date, time, millis, port 1, its value and unit
+    EXPECT_EQ(lines[k][0], "M");
+    EXPECT_EQ(lines[k][4], "1");
+    EXPECT_EQ(lines[k][6], "V");
+    recorded.push_back(std::stof(lines[k][5]));
+  }
+  EXPECT_EQ(seriesLines, 1);  // the gap
+  ASSERT_EQ(recorded.size(), samples.size());
+  for (std::size_t k = 0; k < samples.size(); ++k)
+    ASSERT_NEAR(recorded[k], samples[k], 1e-4f * samples[k]) << "sample " << k;
 }
 
 // The station list: two stations from their retained status and meta, one going offline; the
@@ -152,7 +201,7 @@ TEST(StationListDialog, ListsTwoStationsLiveAndGivesTheChosenOnesUrl) {
     clients.back()->publishRetained(
         {std::string("lab/") + name + "/meta", mqtt::metaJson(station, name, true, 500), true});
   }
-  StationListDialog dialog(broker.url() + "/lab", "", Language::English);
+  StationListDialog dialog(broker.url() + "/lab", "", "", Language::English);
   const auto rowsAre = [&](const std::vector<std::string>& statuses) {
     const auto rows = dialog.rows();
     if (rows.size() != statuses.size()) return false;
@@ -172,6 +221,41 @@ TEST(StationListDialog, ListsTwoStationsLiveAndGivesTheChosenOnesUrl) {
   EXPECT_EQ(dialog.chosenUrl(), broker.url() + "/lab/bench-7");
   EXPECT_TRUE(parseWatchUrl(dialog.chosenUrl(), error)) << error;
   clients[1]->stop(std::chrono::seconds(2));
+}
+
+// A broker reached by TLS: the list and the watch trust the certificate authority they are
+// given.
+TEST(StationWatch, ABrokerOverTlsIsListedAndWatchedWithTheGivenCertificateAuthority) {
+  qtApp();
+  testing::MqttBroker broker({"", "", true});
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  Tables station;
+  station.ports[0].meterType = meter::Metrix35;
+  std::string error;
+  mqtt::MqttClientConfig config;
+  config.url = *mqtt::parseMqttUrl(broker.url(), error);
+  config.statusTopic = "lab/b1/status";
+  mqtt::MqttClient client(config);
+  ASSERT_TRUE(client.start(error)) << error;
+  client.publishRetained({"lab/b1/meta", mqtt::metaJson(station, "b1", true, 1000), true});
+
+  const std::string tls = "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort());
+  StationListDialog dialog(tls + "/lab", "", broker.caFile(), Language::English);
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto rows = dialog.rows();
+    return rows.size() == 1 && rows[0][1] == "online" && rows[0][2] == "1: Metrix 3 1/2" &&
+           dialog.table()->rowCount() == 1;
+  }));
+  dialog.table()->selectRow(0);
+  const std::optional<WatchTarget> target = parseWatchUrl(dialog.chosenUrl(), error);
+  ASSERT_TRUE(target) << error;
+  EXPECT_TRUE(target->url.tls);
+  TestContext ctx;
+  StationWatch watch(ctx.app, *target, "", broker.caFile(), [](const std::string&) {});
+  ASSERT_TRUE(watch.start(error)) << error;
+  ASSERT_TRUE(pumpUntil([&] { return ctx.tables.ports[0].meterType == meter::Metrix35; }));
+  watch.stop();
+  client.stop(std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ class WatchStation : public Journey {
             std::string why;
             const std::optional<WatchTarget> t =
                 parseWatchUrl(broker.url() + "/lab/velquor/bench-7", why);
-            return t && frame().startWatching(*t, "", why);
+            return t && frame().startWatching(*t, "", "", why);
           });
           expect(started, "the watch did not start");
           waitFor([this] { return samples().size() >= 8; }, 15s, "no samples of the station came");
