@@ -59,6 +59,7 @@ StationListDialog::StationListDialog(const std::string& url, std::string passwor
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
   watch_ = buttons->addButton(de ? QStringLiteral("Beobachten") : QStringLiteral("Watch"),
                               QDialogButtonBox::AcceptRole);
+  watch_->setObjectName(QStringLiteral("watchStation"));
   watch_->setEnabled(false);
   layout->addWidget(buttons);
   resize(720, 360);

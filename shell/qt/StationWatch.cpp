@@ -139,6 +139,7 @@ void StationWatch::record(const mqtt::RemoteEntry& e) {
   bool ok = true;
   if (e.record.kind == entry::Marker) {
     intervalMs_ = e.record.markerInterval();
+    app_.timeAxis.setFromInterval(intervalMs_);  // the grid of the station's rate
     if (!writer.isRecording()) return;
     ok = writer.writeSeriesLine(e.record.time, intervalMs_);
     writer.setRecordHeaderWritten(true);

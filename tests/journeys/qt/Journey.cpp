@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -204,6 +205,37 @@ void Journey::acceptModal(const std::shared_ptr<std::atomic<bool>>& returned) {
   });
   waitFor([returned] { return returned->load() && modal() == nullptr; }, 5s,
           "the dialog did not close on Return");
+}
+
+void Journey::answerFileDialog(int command, const std::string& path, const std::string& title) {
+  step(title, [&] {
+    auto returned = post([this, command] { triggerMenuItem(command); });
+    waitForModal("QFileDialog");
+    const bool typed = onUi([&path] {
+      // Typed into the name field, as the user does.
+      auto* name = modal()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (name == nullptr) return false;
+      name->setFocus();
+      name->clear();
+      QTest::keyClicks(name, QString::fromStdString(path));
+      return true;
+    });
+    expect(typed, "the file dialog has no name field");
+    // Return once the name is complete (a completer's popup may take the first one).
+    waitFor(
+        [returned, &path] {
+          if (returned->load() && modal() == nullptr) return true;
+          auto* name =
+              modal() ? modal()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+          if (name == nullptr) return false;
+          if (name->text() != QString::fromStdString(path)) {
+            name->setText(QString::fromStdString(path));
+          }
+          QTest::keyClick(name, Qt::Key_Return);
+          return false;
+        },
+        5s, "the file dialog did not close");
+  });
 }
 
 void Journey::answerFirstStart(bool german) {

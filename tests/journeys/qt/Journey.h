@@ -108,6 +108,8 @@ class Journey {
   void acceptModal(const std::shared_ptr<std::atomic<bool>>& returned);
   // Answers the first start's language dialog.
   void answerFirstStart(bool german);
+  // A file dialog of the program, opened by its menu item and answered with `path`.
+  void answerFileDialog(int command, const std::string& path, const std::string& title);
   // Maximum speed, Start, and samples on the chart.
   void startMeasuring();
 

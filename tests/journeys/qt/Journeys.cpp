@@ -197,38 +197,6 @@ class Base : public Journey {
     });
   }
 
-  // A file dialog of the program, answered with `path`.
-  void answerFileDialog(int command, const std::string& path, const std::string& title) {
-    step(title, [&] {
-      auto returned = post([this, command] { triggerMenuItem(command); });
-      waitForModal("QFileDialog");
-      const bool typed = onUi([&path] {
-        // Typed into the name field, as the user does.
-        auto* name = modal()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (name == nullptr) return false;
-        name->setFocus();
-        name->clear();
-        QTest::keyClicks(name, QString::fromStdString(path));
-        return true;
-      });
-      expect(typed, "the file dialog has no name field");
-      // Return once the name is complete (a completer's popup may take the first one).
-      waitFor(
-          [returned, &path] {
-            if (returned->load() && modal() == nullptr) return true;
-            auto* name =
-                modal() ? modal()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (name == nullptr) return false;
-            if (name->text() != QString::fromStdString(path)) {
-              name->setText(QString::fromStdString(path));
-            }
-            QTest::keyClick(name, Qt::Key_Return);
-            return false;
-          },
-          5s, "the file dialog did not close");
-    });
-  }
-
   void command(int id, const std::string& title, bool follows = true) {
     step(
         title, [&] { expect(onUi([this, id] { return triggerMenuItem(id); }), "it is disabled"); },
@@ -556,7 +524,7 @@ std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
   if (name == "windows") return std::make_unique<DisplayWindowsAndAWiderFrame>(app, name);
   if (name == "watch") return std::make_unique<Watch>(app, name);
   if (name == "restart") return std::make_unique<Restart>(app, name, folder);
-  if (name == "station") return makeStationJourney(app, name, folder);
+  if (name == "station" || name == "stations") return makeStationJourney(app, name, folder);
   return nullptr;
 }
 

@@ -11,7 +11,7 @@ namespace vq::journey {
 // Null for an unknown name.
 std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
                                      const std::string& folder);
-// "station": the program watching a velquor-tool log station (StationJourney.cpp).
+// "station" and "stations": the program watching velquor-tool log stations (StationJourney.cpp).
 std::unique_ptr<Journey> makeStationJourney(Application& app, const std::string& name,
                                             const std::string& folder);
 

@@ -2,12 +2,18 @@
 // broker of the journey's own; the chart shows the station's samples (each one a sample of the
 // station's own recording of the run, in order and once); the broker is stopped and started
 // again, and the gap is a series marker.
+// The journey "stations": File, Watch station lists two stations, one going offline; the other
+// is watched and what arrives is recorded, each sample one of the station's own recording.
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest/QTest>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -16,6 +22,7 @@
 
 #include "Journeys.h"
 #include "mqtt/MqttPayload.h"
+#include "shell/CommandIds.h"
 #include "shell/qt/Application.h"
 #include "shell/qt/MainFrame.h"
 #include "sim/SimOptions.h"
@@ -59,6 +66,42 @@ struct Row {
   std::string time;  // local, milliseconds, no offset
   double value = 0;  // port 1
 };
+
+// A recording as velquor-tool csv lists it: time and port 1; `out` takes csv's output.
+bool csvRows(const std::string& recording, const std::string& out, std::vector<Row>& rows) {
+  const pid_t csv = spawnTool({"csv", recording}, out);
+  int status = -1;
+  if (csv <= 0 || ::waitpid(csv, &status, 0) != csv || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return false;
+  std::istringstream in(readFile(out));
+  std::string line;
+  std::getline(in, line);  // the head
+  while (std::getline(in, line)) {
+    std::istringstream cells(line);
+    std::string time, series, value;
+    if (std::getline(cells, time, ',') && std::getline(cells, series, ',') &&
+        std::getline(cells, value, ',') && !value.empty())
+      rows.push_back({time.substr(0, 23), std::atof(value.c_str())});
+  }
+  return true;
+}
+
+// Empty when every row of `shown` is one of `recorded` (both in time order), each once, with
+// the value to the recording's five digits; else what is wrong.
+std::string notAllRecorded(const std::vector<Row>& shown, const std::vector<Row>& recorded) {
+  std::size_t at = 0;
+  for (const Row& s : shown) {
+    while (at < recorded.size() && recorded[at].time < s.time) ++at;
+    if (at == recorded.size() || recorded[at].time != s.time)
+      return "the sample of " + s.time + " is not in the recording (or came twice)";
+    if (std::fabs(recorded[at].value - s.value) > 5e-4)
+      return "the sample of " + s.time + " is " + std::to_string(s.value) + ", recorded " +
+             std::to_string(recorded[at].value);
+    ++at;
+  }
+  return {};
+}
 
 class WatchStation : public Journey {
  public:
@@ -146,16 +189,8 @@ class WatchStation : public Journey {
               },
               10s, "the station's last sample is not on the chart");
           const std::vector<Row> shown = onUi([this] { return samples(); });
-          std::size_t at = 0;
-          for (const Row& s : shown) {
-            while (at < recorded.size() && recorded[at].time < s.time) ++at;
-            expect(at < recorded.size() && recorded[at].time == s.time,
-                   "the sample of " + s.time + " is not in the recording (or came twice)");
-            expect(std::fabs(recorded[at].value - s.value) <= 5e-4,
-                   "the sample of " + s.time + " is " + std::to_string(s.value) + ", recorded " +
-                       std::to_string(recorded[at].value));
-            ++at;
-          }
+          const std::string wrong = notAllRecorded(shown, recorded);
+          expect(wrong.empty(), wrong);
           std::printf("journey %s: %zu samples shown of %zu recorded\n", name().c_str(),
                       shown.size(), recorded.size());
         },
@@ -186,22 +221,8 @@ class WatchStation : public Journey {
   // The recording as velquor-tool csv lists it: time and port 1.
   std::vector<Row> recordedRows() {
     const std::string out = folder_ + "/csv.out";
-    const pid_t csv = spawnTool({"csv", recording()}, out);
-    int status = -1;
-    expect(csv > 0 && ::waitpid(csv, &status, 0) == csv && WIFEXITED(status) &&
-               WEXITSTATUS(status) == 0,
-           "velquor-tool csv failed: " + readFile(out));
-    std::istringstream in(readFile(out));
-    std::string line;
-    std::getline(in, line);  // the head
     std::vector<Row> rows;
-    while (std::getline(in, line)) {
-      std::istringstream cells(line);
-      std::string time, series, value;
-      if (std::getline(cells, time, ',') && std::getline(cells, series, ',') &&
-          std::getline(cells, value, ',') && !value.empty())
-        rows.push_back({time.substr(0, 23), std::atof(value.c_str())});
-    }
+    expect(csvRows(recording(), out, rows), "velquor-tool csv failed: " + readFile(out));
     return rows;
   }
 
@@ -210,10 +231,166 @@ class WatchStation : public Journey {
   pid_t log_ = -1;
 };
 
+// Two stations, each a simulated Metrix 4 1/2 read by velquor-tool log, recording and
+// publishing; bench-2 ends early. With VQ_JOURNEY_SHOTS set, the list with one station online
+// and one offline is saved there as station-list-en.png, the watching frame as
+// station-watched-en.png.
+class ListAndRecordStations : public Journey {
+ public:
+  ListAndRecordStations(Application& app, std::string name, std::string folder)
+      : Journey(app, std::move(name)), folder_(std::move(folder)) {}
+  ~ListAndRecordStations() override {
+    for (pid_t& pid : logs_)
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+  }
+
+  void run() override {
+    answerFirstStart(false);
+    testing::MqttBroker broker;
+    step(
+        "a broker and two stations publishing to it, bench-2 for 5 s, bench-7 for 16 s",
+        [&] {
+          expect(broker.ok(), "the broker did not start: " + broker.log());
+          for (int k = 0; k < 2; ++k) {
+            SimOptions options;
+            std::string error;
+            expect(parseSimOptions("metrix45:wave=sine,amplitude=1,period=3", options, error),
+                   error);
+            meters_[k] = std::make_unique<SimulatedMeter>(options);
+            expect(meters_[k]->start(error), "the meter did not start: " + error);
+            logs_[k] = spawnTool(
+                {"log", "--port", "1=" + meters_[k]->path(), "--meter", "1=metrix45", "--rate",
+                 "250", "--seconds", k == 0 ? "5" : "16", "--record", recording(k), "--mqtt",
+                 broker.url(), "--mqtt-prefix", "lab/velquor", "--mqtt-station", kNames[k]},
+                folder_ + "/log" + std::to_string(k) + ".out");
+            expect(logs_[k] > 0, "velquor-tool log did not start");
+          }
+        },
+        false);
+    std::shared_ptr<std::atomic<bool>> returned;
+    step(
+        "File, Watch station: the stations under the prefix, both online",
+        [&] {
+          returned = post([this] { triggerMenuItem(cmd::WatchStation); });
+          waitForModal("QDialog");
+          const bool listed = onUi([&] {
+            auto* url = modal()->findChild<QLineEdit*>(QStringLiteral("brokerUrl"));
+            if (url == nullptr) return false;
+            url->setFocus();
+            url->clear();
+            QTest::keyClicks(url, QString::fromStdString(broker.url() + "/lab/velquor"));
+            QTest::keyClick(url, Qt::Key_Return);
+            return true;
+          });
+          expect(listed, "the dialog has no field for the broker");
+          waitFor([this] { return statuses() == "online online"; }, 15s,
+                  "the list does not show both stations online");
+        },
+        false);
+    step(
+        "bench-2 ends: the list says it is offline",
+        [&] {
+          waitFor([this] { return statuses() == "offline online"; }, 15s,
+                  "bench-2 is not shown offline");
+          if (const char* shots = std::getenv("VQ_JOURNEY_SHOTS"))
+            onUi([shots] {
+              return modal()->grab().save(QString::fromLocal8Bit(shots) +
+                                          QStringLiteral("/station-list-en.png"));
+            });
+        },
+        false);
+    step(
+        "bench-7 chosen and watched: the title names it, status pane 1 its rate and online",
+        [&] {
+          const bool clicked = onUi([] {
+            auto* table = modal()->findChild<QTableWidget*>();
+            auto* watch = modal()->findChild<QPushButton*>(QStringLiteral("watchStation"));
+            if (table == nullptr || watch == nullptr) return false;
+            table->selectRow(1);
+            QTest::mouseClick(watch, Qt::LeftButton);
+            return true;
+          });
+          expect(clicked, "the dialog has no table or no Watch button");
+          waitFor([returned] { return returned->load() && modal() == nullptr; }, 5s,
+                  "the dialog did not close");
+          waitFor([this] { return frame().windowTitle() == "Velquor - bench-7"; }, 5s,
+                  "the title does not name the station");
+          waitFor([this] { return frame().statusPaneText(1).endsWith(QStringLiteral("online")); },
+                  10s, "status pane 1 does not say that the station is online");
+          if (const char* shots = std::getenv("VQ_JOURNEY_SHOTS")) {
+            hold(2s);  // samples on the chart
+            onUi([this, shots] {
+              return frame().grab().save(QString::fromLocal8Bit(shots) +
+                                         QStringLiteral("/station-watched-en.png"));
+            });
+          }
+        },
+        false);
+    answerFileDialog(cmd::SaveOnFile, watched(), "Save on File while watching: " + watched());
+    step(
+        "bench-7 ends: status pane 1 says offline; Close",
+        [&] {
+          for (int k = 0; k < 2; ++k) {
+            int status = -1;
+            expect(::waitpid(logs_[k], &status, 0) == logs_[k] && WIFEXITED(status) &&
+                       WEXITSTATUS(status) == 0,
+                   "velquor-tool log failed: " +
+                       readFile(folder_ + "/log" + std::to_string(k) + ".out"));
+            logs_[k] = -1;
+          }
+          waitFor([this] { return frame().statusPaneText(1).endsWith(QStringLiteral("offline")); },
+                  10s, "status pane 1 does not say that the station is offline");
+          expect(onUi([this] { return triggerMenuItem(cmd::Close); }), "Close is disabled");
+        },
+        false);
+    step(
+        "the recording made here: the station's samples, each one of its own recording",
+        [&] {
+          std::vector<Row> here, there;
+          expect(csvRows(watched(), folder_ + "/csv-here.out", here),
+                 "velquor-tool csv failed: " + readFile(folder_ + "/csv-here.out"));
+          expect(csvRows(recording(1), folder_ + "/csv-there.out", there),
+                 "velquor-tool csv failed: " + readFile(folder_ + "/csv-there.out"));
+          expect(here.size() >= 8, "the recording made here is short");
+          const std::string wrong = notAllRecorded(here, there);
+          expect(wrong.empty(), wrong);
+          expect(here.back().time == there.back().time,
+                 "the station's last sample is not in the recording made here");
+          std::printf("journey %s: %zu samples recorded here of %zu at the station\n",
+                      name().c_str(), here.size(), there.size());
+        },
+        false);
+  }
+
+ private:
+  static constexpr const char* kNames[2] = {"bench-2", "bench-7"};
+  std::string recording(int k) const { return folder_ + "/" + kNames[k] + ".CMM"; }
+  std::string watched() const { return folder_ + "/watched.CMM"; }
+
+  // The list's status column, row by row. UI thread (called by waitFor there).
+  std::string statuses() {
+    auto* table = modal() ? modal()->findChild<QTableWidget*>() : nullptr;
+    if (table == nullptr) return {};
+    std::string out;
+    for (int r = 0; r < table->rowCount(); ++r)
+      if (QTableWidgetItem* item = table->item(r, 1))
+        out += (out.empty() ? "" : " ") + item->text().toStdString();
+    return out;
+  }
+
+  std::string folder_;
+  std::unique_ptr<SimulatedMeter> meters_[2];
+  pid_t logs_[2] = {-1, -1};
+};
+
 }  // namespace
 
 std::unique_ptr<Journey> makeStationJourney(Application& app, const std::string& name,
                                             const std::string& folder) {
+  if (name == "stations") return std::make_unique<ListAndRecordStations>(app, name, folder);
   return std::make_unique<WatchStation>(app, name, folder);
 }
 
