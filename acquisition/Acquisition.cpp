@@ -17,9 +17,9 @@ bool framesReadyForEvaluation(const Tables& tables) {
   return any;
 }
 
-Acquisition::Acquisition(Tables& tables, AcquisitionState& state, platform::MessageBus& bus,
+Acquisition::Acquisition(Tables& tables, AcquisitionState& state, SessionEvents& events,
                          const Catalogue& catalogue, const WorkerTiming& timing)
-    : tables_(tables), state_(state), bus_(bus), catalogue_(catalogue), timing_(timing) {}
+    : tables_(tables), state_(state), events_(events), catalogue_(catalogue), timing_(timing) {}
 
 Acquisition::~Acquisition() { shutdown(); }
 

@@ -49,9 +49,9 @@
 #include "acquisition/WorkerPause.h"
 #include "acquisition/WorkerTiming.h"
 #include "core/Catalogue.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "platform/AutoResetEvent.h"
-#include "platform/MessageBus.h"
 #include "platform/SerialPort.h"
 
 namespace vq {
@@ -75,7 +75,7 @@ struct PortWorker {
 
 class Acquisition {
  public:
-  Acquisition(Tables& tables, AcquisitionState& state, platform::MessageBus& bus,
+  Acquisition(Tables& tables, AcquisitionState& state, SessionEvents& events,
               const Catalogue& catalogue, const WorkerTiming& timing = {});
   ~Acquisition();
   Acquisition(const Acquisition&) = delete;
@@ -188,7 +188,7 @@ class Acquisition {
 
   Tables& tables_;
   AcquisitionState& state_;
-  platform::MessageBus& bus_;
+  SessionEvents& events_;
   const Catalogue& catalogue_;
   const WorkerTiming timing_;
   GraphicsTransfer* graphics_ = nullptr;

@@ -150,8 +150,7 @@ bool Acquisition::pollFromReader(int p, SerialPort& connection) {
   // behind it.
   connection.discardInput();
   if (writePollByte(tables_.ports[p], &connection)) return true;
-  if (!stopOrEnd())
-    bus_.post(platform::WindowId::ChartView, platform::msg::OutputError{outputErrorText(p + 1)});
+  if (!stopOrEnd()) events_.notify(event::PollWriteFailed{p, outputErrorText(p + 1)});
   return false;
 }
 
@@ -221,7 +220,7 @@ void Acquisition::completeCycle(int) {
   if (cycleSink_) {
     cycleSink_();
   } else {
-    bus_.post(platform::WindowId::MainFrame, platform::msg::Evaluate{});
+    events_.notify(event::CycleComplete{});
   }
   state_.watchdog.store(kCycleWatchdog);
   if (!selfPaced) return;
@@ -297,12 +296,7 @@ void Acquisition::monitorRepoll(int& failedChecks) {
   auto report = [this](int q, bool wait) {
     // From here on the cycles complete without this port until it answers again.
     excused_[q].store(true);
-    auto message = platform::msg::StatusBox{inputErrorText(q + 1)};
-    if (wait) {
-      bus_.send(platform::WindowId::ChartView, std::move(message));
-    } else {
-      bus_.post(platform::WindowId::ChartView, std::move(message));
-    }
+    events_.notify(event::PortSilent{q, inputErrorText(q + 1), wait});
   };
   std::array<bool, kPortCount> silent{};
   bool anySilent = false;

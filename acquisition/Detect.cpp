@@ -88,9 +88,7 @@ void Detector::join() {
 
 bool Detector::stopping() const { return cancelled_.load() || ctx_.state.terminateThreads.load(); }
 
-void Detector::postStatus(const std::string& text) {
-  ctx_.bus.post(platform::WindowId::ChartView, platform::msg::StatusText{text});
-}
+void Detector::postStatus(const std::string& text) { ctx_.events.notify(event::Status{text}); }
 
 bool Detector::adopt(const std::shared_ptr<platform::SerialPort>& port) {
   std::lock_guard<std::mutex> lock(portMutex_);
@@ -135,11 +133,7 @@ void Detector::run(DetectionKind kind, Language language) {
     if (found) {
       // Cleared first, so that the Start the message runs sees the detection over.
       ctx_.state.detectionRunning = false;
-      if (full) {
-        ctx_.bus.post(platform::WindowId::MainFrame, platform::msg::Start{});
-      } else {
-        ctx_.bus.post(platform::WindowId::MainFrame, platform::msg::StartGdm705{});
-      }
+      ctx_.events.notify(event::DetectionEnded{.graphicsMode = !full});
       return;
     }
     postStatus(text(Row::NoMeterFound));

@@ -30,8 +30,8 @@
 #include "acquisition/DetectUi.h"
 #include "acquisition/Detection.h"
 #include "core/Catalogue.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
-#include "platform/MessageBus.h"
 #include "platform/SerialPort.h"
 #include "platform/Ui.h"
 
@@ -44,7 +44,7 @@ struct DetectContext {
   AcquisitionState& state;
   const Catalogue& catalogue;  // read on the launching thread only
   platform::Ui& ui;            // the retry box, asked from the detect thread
-  platform::MessageBus& bus;
+  SessionEvents& events;
   DetectUi& detectUi;
   PortOpener openPort;
 };

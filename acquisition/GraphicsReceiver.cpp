@@ -29,12 +29,12 @@ GraphicsScreen loadGraphicsScreen(const GraphicsScreen& shared) {
 
 GraphicsReceiver::GraphicsReceiver(Tables& tables, AcquisitionState& state,
                                    GraphicsScreen& graphicsScreen, RecordingWriter& recorder,
-                                   platform::MessageBus& bus, const Acquisition& acquisition)
+                                   SessionEvents& events, const Acquisition& acquisition)
     : tables_(tables),
       state_(state),
       screen_(graphicsScreen),
       recorder_(recorder),
-      bus_(bus),
+      events_(events),
       acquisition_(acquisition) {}
 
 void GraphicsReceiver::pauseAfterFailure() const {
@@ -48,9 +48,9 @@ void GraphicsReceiver::pauseAfterFailure() const {
 
 void GraphicsReceiver::deliver(const GraphicsScreen& image) {
   storeGraphicsScreen(screen_, image);
-  bus_.post(platform::WindowId::ChartView, platform::msg::Redraw{});
+  events_.notify(event::Redraw{.views = event::Chart});
   if (recorder_.isRecording() && !recorder_.writeScreenLine(image)) {
-    bus_.post(platform::WindowId::ChartView, platform::msg::WriteError{});
+    events_.notify(event::RecordingFailed{});
   }
 }
 

@@ -21,8 +21,8 @@
 #include "acquisition/GraphicsTransfer.h"
 #include "core/GraphicsScreen.h"
 #include "core/RecordingWriter.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
-#include "platform/MessageBus.h"
 #include "platform/SerialPort.h"
 
 namespace vq {
@@ -31,7 +31,7 @@ class GraphicsReceiver final : public GraphicsTransfer {
  public:
   // The connection of the port and the pause after a failed read come from `acquisition`.
   GraphicsReceiver(Tables& tables, AcquisitionState& state, GraphicsScreen& graphicsScreen,
-                   RecordingWriter& recorder, platform::MessageBus& bus,
+                   RecordingWriter& recorder, SessionEvents& events,
                    const Acquisition& acquisition);
 
   void run(int port) override;
@@ -44,7 +44,7 @@ class GraphicsReceiver final : public GraphicsTransfer {
   AcquisitionState& state_;
   GraphicsScreen& screen_;
   RecordingWriter& recorder_;
-  platform::MessageBus& bus_;
+  SessionEvents& events_;
   const Acquisition& acquisition_;
 };
 

@@ -9,8 +9,6 @@
 
 namespace vq {
 
-using platform::WindowId;
-
 namespace {
 
 constexpr const char* kCaption = "Velquor";
@@ -18,8 +16,6 @@ constexpr const char* kCaption = "Velquor";
 bool isPortWithMeter(const Tables& tables, int32_t source) {
   return source >= 0 && source < kPortCount && tables.ports[source].meterType != meter::None;
 }
-
-platform::Message redraw() { return platform::msg::Redraw{}; }
 
 }  // namespace
 
@@ -196,17 +192,16 @@ bool Measurement::runStartProblem(StartProblemForm form, int number, StartProble
 
 void Measurement::modifyGraph(int slot) {
   const GraphCommandContext graphCtx{ctx_.tables, ctx_.catalogue,    ctx_.ui,
-                                     ctx_.bus,    ctx_.graphDialogs, false};
+                                     ctx_.events, ctx_.graphDialogs, false};
   graphChange(graphCtx, slot);
 }
 
 void Measurement::modifyComport() {
-  comMeter({ctx_.tables, ctx_.catalogue, ctx_.dialogs, ctx_.bus, ctx_.portPaths});
+  comMeter({ctx_.tables, ctx_.catalogue, ctx_.dialogs, ctx_.events, ctx_.portPaths});
 }
 
 void Measurement::postAbortRedraw() {
-  ctx_.bus.post(WindowId::ChartView, redraw());
-  if (ctx_.xyOpen()) ctx_.bus.post(WindowId::XYDisplay, redraw());
+  ctx_.events.notify(event::Redraw{.views = event::Chart | (ctx_.xyOpen() ? event::XY : 0u)});
 }
 
 bool Measurement::stop() {
@@ -242,9 +237,9 @@ bool Measurement::stop() {
 void Measurement::restart() {
   ctx_.acquisition.newSeries();
   ctx_.tables.ring.reset(ctx_.updateRateMs, ctx_.clock.now());
-  ctx_.bus.send(WindowId::BigTextPane, redraw());
-  ctx_.bus.send(WindowId::ChartView, redraw());
-  if (ctx_.xyOpen()) ctx_.bus.post(WindowId::XYDisplay, redraw());
+  ctx_.events.notify(
+      event::Redraw{.views = event::BigText | event::Chart | (ctx_.xyOpen() ? event::XY : 0u),
+                    .waitFor = event::BigText | event::Chart});
 }
 
 }  // namespace vq

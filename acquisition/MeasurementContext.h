@@ -17,10 +17,10 @@
 #include "acquisition/Detection.h"
 #include "core/Catalogue.h"
 #include "core/GraphDialogs.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
-#include "platform/MessageBus.h"
 #include "platform/PortPaths.h"
 #include "platform/Ui.h"
 #include "platform/UiTimer.h"
@@ -35,7 +35,7 @@ struct MeasurementContext {
   Acquisition& acquisition;
   const Catalogue& catalogue;
   platform::Ui& ui;
-  platform::MessageBus& bus;
+  SessionEvents& events;
   platform::Clock& clock;
   platform::UiTimer& pollTimer;
   // The UI thread's update rate: AppSettings::updateRateMs (persisted; the evaluation and the

@@ -18,11 +18,11 @@ class NoDetection final : public DetectionLauncher {
 MeasurementSession::MeasurementSession(SessionServices services)
     : s_(std::move(services)),
       state_(s_.state != nullptr ? s_.state : &ownState_),
-      acquisition_(s_.tables, *state_, s_.bus, s_.catalogue, s_.timing),
-      evaluator_(s_.tables, s_.bus, s_.clock, s_.catalogue, s_.updateRateMs),
+      acquisition_(s_.tables, *state_, s_.events, s_.catalogue, s_.timing),
+      evaluator_(s_.tables, s_.events, s_.clock, s_.catalogue, s_.updateRateMs),
       ctx_{s_.tables,       *state_,
            acquisition_,    s_.catalogue,
-           s_.ui,           s_.bus,
+           s_.ui,           s_.events,
            s_.clock,        s_.pollTimer,
            s_.updateRateMs, s_.timeAxis != nullptr ? *s_.timeAxis : ownTimeAxis_,
            s_.dialogs,      s_.graphDialogs,
@@ -40,7 +40,7 @@ MeasurementSession::MeasurementSession(SessionServices services)
     evaluator_.setRecordingSink(s_.recorder);
     graphics_ = std::make_unique<GraphicsReceiver>(
         s_.tables, *state_, s_.graphicsScreen != nullptr ? *s_.graphicsScreen : ownScreen_,
-        *s_.recorder, s_.bus, acquisition_);
+        *s_.recorder, s_.events, acquisition_);
     acquisition_.setGraphicsTransfer(graphics_.get());
   }
   if (s_.releaseSenders) acquisition_.setReleaseSenders(s_.releaseSenders);

@@ -7,7 +7,7 @@
 // front end forwards the session's messages (handleMessage). It keeps its windows or console to
 // itself.
 //
-//   MeasurementSession session({.tables = tables, .catalogue = catalogue, .bus = queue, ...});
+//   MeasurementSession session({.tables = tables, .catalogue = catalogue, .events = views, ...});
 //   session.startThreads();
 //   session.start();
 //
@@ -35,6 +35,7 @@
 #include "core/Evaluation.h"
 #include "core/GraphDialogs.h"
 #include "core/GraphicsScreen.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
@@ -51,7 +52,7 @@ class RecordingWriter;
 struct SessionServices {
   Tables& tables;
   const Catalogue& catalogue;
-  platform::MessageBus& bus;
+  SessionEvents& events;
   platform::Clock& clock;
   platform::Ui& ui;
   platform::UiTimer& pollTimer;

@@ -8,8 +8,8 @@ namespace vq {
 
 namespace {
 
-void sendRedraw(platform::MessageBus& bus) {
-  bus.send(platform::WindowId::ChartView, platform::msg::Redraw{});
+void sendRedraw(SessionEvents& events) {
+  events.notify(event::Redraw{.views = event::Chart, .waitFor = event::Chart});
 }
 
 bool portIsSource(const Tables& tables, int port) {
@@ -48,14 +48,14 @@ bool comMeter(const MeterAssignmentContext& ctx) {
   if (ctx.paths != nullptr)
     for (int p = 0; p < kPortCount; ++p) model.setDevicePath(p, ctx.paths->path(p));
   if (!ctx.dialogs.runComMeter(model)) {
-    sendRedraw(ctx.bus);
+    sendRedraw(ctx.events);
     return false;
   }
   if (ctx.paths != nullptr)
     for (int p = 0; p < kPortCount; ++p) ctx.paths->setPath(p, model.devicePath(p));
   std::array<int, kPortCount> types{};
   for (int p = 0; p < kPortCount; ++p) types[p] = model.chosenType(p);
-  applyMeterTypes(ctx.tables, ctx.bus, types);
+  applyMeterTypes(ctx.tables, ctx.events, types);
   return true;
 }
 
@@ -64,7 +64,7 @@ void assignMeterType(PortRecord& port, int meterType) {
   if (meterType != meter::None) port.countRange = countRangeOf(meterType);
 }
 
-int applyMeterTypes(Tables& tables, platform::MessageBus& bus,
+int applyMeterTypes(Tables& tables, SessionEvents& events,
                     const std::array<int, kPortCount>& types) {
   for (int p = 0; p < kPortCount; ++p) {
     const int type = types[p] > 0 && types[p] < meter::Count ? types[p] : meter::None;
@@ -96,7 +96,7 @@ int applyMeterTypes(Tables& tables, platform::MessageBus& bus,
   }
   if (created == 0) return 0;
   adjust4000Counts(tables);
-  sendRedraw(bus);
+  sendRedraw(events);
   return created;
 }
 

@@ -10,8 +10,8 @@
 
 #include "acquisition/AcquisitionDialogs.h"
 #include "core/Catalogue.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
-#include "platform/MessageBus.h"
 #include "platform/PortPaths.h"
 
 namespace vq {
@@ -20,7 +20,7 @@ struct MeterAssignmentContext {
   Tables& tables;
   const Catalogue& catalogue;
   AcquisitionDialogs& dialogs;
-  platform::MessageBus& bus;             // msg::Redraw is sent to WindowId::ChartView
+  SessionEvents& events;                 // the chart is drawn again after a change
   platform::PortPaths* paths = nullptr;  // shown and edited in the dialog when given
 };
 
@@ -36,7 +36,7 @@ void assignMeterType(PortRecord& port, int meterType);
 
 // The flow after OK with the chosen types (MeterType codes; anything outside 0..5 counts as 0).
 // Returns the number of graphs created.
-int applyMeterTypes(Tables& tables, platform::MessageBus& bus,
+int applyMeterTypes(Tables& tables, SessionEvents& events,
                     const std::array<int, kPortCount>& types);
 
 }  // namespace vq

@@ -69,14 +69,13 @@ void UpdateRate::setUpdateRate(int32_t ms) {
 
   const SampleTime now = ctx_.clock.now();
   if (ctx_.recorder != nullptr && ctx_.recorder->isRecording()) {
-    if (!ctx_.recorder->writeSeriesLine(now, ms))
-      ctx_.bus.post(platform::WindowId::ChartView, platform::msg::WriteError{});
+    if (!ctx_.recorder->writeSeriesLine(now, ms)) ctx_.events.notify(event::RecordingFailed{});
     ctx_.recorder->setRecordHeaderWritten(true);
   }
-  ctx_.bus.send(platform::WindowId::ChartView, platform::msg::RateMarker{});
+  ctx_.events.notify(event::RateChanged{ms});
   ctx_.tables.ring.appendMarker(now, ms);
-  ctx_.bus.send(platform::WindowId::ChartView, platform::msg::Redraw{});
-  if (ctx_.xyOpen()) ctx_.bus.post(platform::WindowId::XYDisplay, platform::msg::Redraw{});
+  ctx_.events.notify(event::Redraw{.views = event::Chart | (ctx_.xyOpen() ? event::XY : 0u),
+                                   .waitFor = event::Chart});
 }
 
 }  // namespace vq

@@ -37,6 +37,7 @@
 #include "acquisition/testing/ScriptedDialogs.h"
 #include "bench/MeterProcess.h"
 #include "core/Evaluation.h"
+#include "displays/WindowId.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/LineVariants.h"
 #include "platform/MessageQueue.h"
@@ -53,20 +54,18 @@ using vq::bench::FastestRateSession;
 using vq::bench::MeterProcess;
 using Clock = std::chrono::steady_clock;
 
-// Notes the moment of every msg::Evaluate; delivers nothing.
-class StampingBus : public platform::MessageBus {
+// Notes the moment of every completed cycle; shows nothing.
+class StampingBus : public SessionEvents {
  public:
-  bool post(platform::WindowId, platform::Message m) override {
-    if (!std::holds_alternative<platform::msg::Evaluate>(m)) return true;
+  void notify(const SessionEvent& e) override {
+    if (!std::holds_alternative<event::CycleComplete>(e)) return;
     const auto now = Clock::now();
     {
       std::lock_guard lock(mutex_);
       stamps_.push_back(now);
     }
     cv_.notify_all();
-    return true;
   }
-  intptr_t send(platform::WindowId, platform::Message) override { return 0; }
 
   // The stamp of the n-th msg::Evaluate (from 0), waiting for it up to a second.
   bool stamp(std::size_t n, Clock::time_point& at) {
@@ -209,8 +208,8 @@ Usage processUsage() {
 std::optional<Cost> acquisitionRound(const std::vector<std::string>& meterPaths,
                                      std::chrono::milliseconds length) {
   FastestRateSession run(meterPaths);
-  auto& [queue, loop, pollTimer, tables, catalogue, ui, dialogs, graphDialogs, rate, paths, session,
-         frame] = run;
+  auto& [queue, views, loop, pollTimer, tables, catalogue, ui, dialogs, graphDialogs, rate, paths,
+         session, frame] = run;
 
   session.startThreads();
   std::optional<Cost> cost;

@@ -17,6 +17,7 @@
 #include "core/Playback.h"
 #include "core/Tables.h"
 #include "displays/ChartView.h"
+#include "displays/ViewRouter.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
@@ -92,6 +93,7 @@ struct Chart {
   TimeAxis axis;
   platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   platform::testing::ManualClock clock{1042624800};
   platform::MemoryFileSystem files;
   std::atomic<bool> graphicsMode{false};
@@ -100,7 +102,7 @@ struct Chart {
   Playback playback{tables,
                     catalogue,
                     ui,
-                    bus,
+                    views,
                     clock,
                     files,
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};

@@ -8,6 +8,8 @@
 #include "core/Catalogue.h"
 #include "core/Evaluation.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 
 namespace {
 
@@ -15,11 +17,11 @@ using namespace vq;
 
 class CountingBus : public platform::MessageBus {
  public:
-  bool post(platform::WindowId, platform::Message m) override {
+  bool post(platform::ReceiverId, platform::Message m) override {
     posts += static_cast<long>(m.index()) + 1;
     return true;
   }
-  intptr_t send(platform::WindowId, platform::Message) override { return 0; }
+  intptr_t send(platform::ReceiverId, platform::Message) override { return 0; }
   long posts = 0;
 };
 
@@ -86,10 +88,11 @@ void evaluate(benchmark::State& state, int32_t capacity, bool rebuildUnits) {
   Tables tables;
   setUp(tables, capacity);
   CountingBus bus;
+  ViewRouter views{bus};
   TickingClock clock;
   Catalogue catalogue;
   const int32_t updateRateMs = 500;
-  Evaluator evaluator(tables, bus, clock, catalogue, updateRateMs);
+  Evaluator evaluator(tables, views, clock, catalogue, updateRateMs);
   // A full ring: filled by runs where that is quick, else declared full over the empty slots.
   for (int i = 0; i < 2010; ++i) evaluator.onEvaluate();
   if (tables.ring.count() < capacity)

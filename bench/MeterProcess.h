@@ -16,6 +16,8 @@
 #include "acquisition/MeasurementSession.h"
 #include "acquisition/MeterAssignment.h"
 #include "acquisition/testing/ScriptedDialogs.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/MessageBus.h"
 #include "platform/MessageQueue.h"
@@ -92,11 +94,12 @@ struct FastestRateSession {
     for (int p = 0; p < kPortCount; ++p) paths.setPath(p, meterPaths[p]);
     tables.chartViewExists = true;
     tables.ring.reset(rate, platform::systemClock().now());
-    queue.registerWindow(platform::WindowId::MainFrame, &frame);
-    applyMeterTypes(tables, queue, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
+    queue.registerWindow(WindowId::MainFrame, &frame);
+    applyMeterTypes(tables, views, {meter::Metrix35, meter::Metrix45, meter::Vc506, meter::Gdm705});
   }
 
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   platform::HeadlessLoop loop{queue};
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   Tables tables;
@@ -108,7 +111,7 @@ struct FastestRateSession {
   platform::PortPaths paths;
   MeasurementSession session{{.tables = tables,
                               .catalogue = catalogue,
-                              .bus = queue,
+                              .events = views,
                               .clock = platform::systemClock(),
                               .ui = ui,
                               .pollTimer = *pollTimer,

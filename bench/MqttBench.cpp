@@ -169,8 +169,8 @@ void BM_MqttPublishFourMetersAtTheFastestRate(benchmark::State& state) {
     return;
   }
   FastestRateSession run(meters.paths());
-  auto& [queue, loop, pollTimer, tables, catalogue, ui, dialogs, graphDialogs, rate, paths, session,
-         frame] = run;
+  auto& [queue, views, loop, pollTimer, tables, catalogue, ui, dialogs, graphDialogs, rate, paths,
+         session, frame] = run;
 
   mqtt::MqttClientConfig config;
   std::string error;

@@ -15,6 +15,7 @@
 #include "core/Catalogue.h"
 #include "core/Playback.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "platform/testing/ManualClock.h"
@@ -84,12 +85,13 @@ void BM_PlaybackLoadScreen(benchmark::State& state) {
   vq::Catalogue catalogue;
   vq::platform::testing::ScriptedUi ui;
   vq::platform::testing::RecordingBus bus;
+  vq::ViewRouter views{bus};
   vq::platform::testing::ManualClock clock;
   std::atomic<bool> graphicsMode{false};
   vq::GraphicsScreen screen{};
   bool held = false;
   vq::TimeAxis axis;
-  vq::Playback playback(tables, catalogue, ui, bus, clock, vq::platform::posixFileSystem(),
+  vq::Playback playback(tables, catalogue, ui, views, clock, vq::platform::posixFileSystem(),
                         vq::PlaybackLinks{graphicsMode, screen, held, axis});
   if (!playback.readStart(file.path) || tables.ring.count() != kEntries) {
     state.SkipWithError("the first screen did not load");

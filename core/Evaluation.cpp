@@ -6,15 +6,8 @@ namespace vq {
 
 namespace {
 
-using platform::WindowId;
-
 constexpr unsigned char kSquared = 0xB2;
 constexpr unsigned char kCubed = 0xB3;
-
-void postUpdate(platform::MessageBus& bus, WindowId target, platform::Message update) {
-  // A window that is not open drops the post; the evaluation goes on either way.
-  bus.post(target, update);
-}
 
 // The fields one change-tracking pass works on.
 struct Tracked {
@@ -179,10 +172,10 @@ void combineUnitSecond(UnitResult& r, int32_t operation, char u3) {
 
 }  // namespace
 
-Evaluator::Evaluator(Tables& tables, platform::MessageBus& bus, platform::Clock& clock,
+Evaluator::Evaluator(Tables& tables, SessionEvents& events, platform::Clock& clock,
                      const Catalogue& catalogue, const int32_t& updateRateMs)
     : tables_(tables),
-      bus_(bus),
+      events_(events),
       clock_(clock),
       catalogue_(catalogue),
       updateRateMs_(updateRateMs) {}
@@ -210,12 +203,12 @@ void Evaluator::onEvaluate() {
   }
 
   if (validCount == 0) {
-    bus_.post(WindowId::ChartView, platform::msg::StatusText{catalogue_.text(Row::InvalidValue)});
+    events_.notify(event::Status{catalogue_.text(Row::InvalidValue)});
     noValuesShown_ = true;
     return;
   }
   if (noValuesShown_) {
-    bus_.post(WindowId::ChartView, platform::msg::StatusText{"  "});
+    events_.notify(event::Status{"  "});
     noValuesShown_ = false;
   }
 
@@ -239,13 +232,11 @@ void Evaluator::onEvaluate() {
   if (changeSeen || tables_.unitsDirty) {
     tables_.unitsDirty = false;
     rebuildUnitTexts(tables_, frames_);
-    postUpdate(bus_, WindowId::BigTextPane, platform::msg::Redraw{});
-    postUpdate(bus_, WindowId::ChartView, platform::msg::Redraw{});
-    postUpdate(bus_, WindowId::XYDisplay, platform::msg::Redraw{});
+    events_.notify(event::Redraw{.views = event::BigText | event::Chart | event::XY});
   }
 
   if (sink_ != nullptr && sink_->isRecording() && !sink_->writeRun(now, readings_))
-    postUpdate(bus_, WindowId::ChartView, platform::msg::WriteError{});
+    events_.notify(event::RecordingFailed{});
 
   SampleRecord& sample = tables_.ring.beginSample();
   sample.kind = entry::Sample;
@@ -258,11 +249,7 @@ void Evaluator::onEvaluate() {
   graphValues(tables_.graphs, sample);
   tables_.ring.advance();
 
-  if (tables_.chartViewExists) {
-    for (WindowId target : {WindowId::ChartView, WindowId::BigTextPane, WindowId::BigView,
-                            WindowId::PointerMeter, WindowId::BarGraph, WindowId::XYDisplay})
-      postUpdate(bus_, target, platform::msg::NewSample{});
-  }
+  if (tables_.chartViewExists) events_.notify(event::SampleAppended{});
 }
 
 void graphValues(const std::array<GraphRecord, kGraphCount>& graphs, SampleRecord& record) {

@@ -8,16 +8,16 @@
 #include "core/Catalogue.h"
 #include "core/Decoder.h"
 #include "core/RecordingSink.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "platform/Clock.h"
-#include "platform/MessageBus.h"
 
 namespace vq {
 
 class Evaluator {
  public:
   // updateRateMs is read at each run (invalidatePort may reset the ring with it).
-  Evaluator(Tables& tables, platform::MessageBus& bus, platform::Clock& clock,
+  Evaluator(Tables& tables, SessionEvents& events, platform::Clock& clock,
             const Catalogue& catalogue, const int32_t& updateRateMs);
 
   void setRecordingSink(RecordingSink* sink) { sink_ = sink; }
@@ -31,7 +31,7 @@ class Evaluator {
 
  private:
   Tables& tables_;
-  platform::MessageBus& bus_;
+  SessionEvents& events_;
   platform::Clock& clock_;
   const Catalogue& catalogue_;
   const int32_t& updateRateMs_;

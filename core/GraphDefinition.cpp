@@ -12,7 +12,7 @@ namespace {
 bool validPort(int32_t port) { return port >= 0 && port < kPortCount; }
 
 void redrawChart(const GraphCommandContext& ctx) {
-  ctx.bus.send(platform::WindowId::ChartView, platform::msg::Redraw{});
+  ctx.events.notify(event::Redraw{.views = event::Chart, .waitFor = event::Chart});
 }
 
 void showBox(const GraphCommandContext& ctx, const std::string& text) {

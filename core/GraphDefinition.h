@@ -11,8 +11,8 @@
 #include "core/Catalogue.h"
 #include "core/GraphChooserModel.h"
 #include "core/GraphDialogs.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
-#include "platform/MessageBus.h"
 #include "platform/Ui.h"
 
 namespace vq {
@@ -24,7 +24,7 @@ struct GraphCommandContext {
   Tables& tables;
   const Catalogue& catalogue;
   platform::Ui& ui;
-  platform::MessageBus& bus;  // msg::Redraw is sent to WindowId::ChartView
+  SessionEvents& events;  // the chart is drawn again after a change
   GraphDialogs& dialogs;
   bool measurementRunning = false;  // validates the sources' meters before storing
 };

@@ -261,12 +261,12 @@ struct Playback::Pieces {
 };
 
 Playback::Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
-                   platform::MessageBus& bus, platform::Clock& clock, platform::FileSystem& files,
+                   SessionEvents& events, platform::Clock& clock, platform::FileSystem& files,
                    PlaybackLinks links)
     : tables_(tables),
       catalogue_(catalogue),
       ui_(ui),
-      bus_(bus),
+      events_(events),
       files_(files),
       links_(links),
       times_(clock) {}
@@ -356,8 +356,7 @@ void Playback::restoreLiveSetup() {
   tables_.uses4000Counts = live_->uses4000Counts;
   live_.reset();
   // The screen is shown with the graphs it has now.
-  bus_.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
-  bus_.post(platform::WindowId::ChartView, platform::msg::Redraw{});
+  events_.notify(event::Redraw{.views = event::BigText | event::Chart});
 }
 
 void Playback::makeWayForMeasurement() {
@@ -457,8 +456,7 @@ void Playback::loadScreen() {
   ring.setPositionAndCount(screen.capacity > 0 ? n % screen.capacity : 0, n);
   ringHoldsRecording_ = true;
   links_.chartHeld = true;
-  bus_.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
-  bus_.send(platform::WindowId::ChartView, platform::msg::Redraw{});
+  events_.notify(event::Redraw{.views = event::BigText | event::Chart, .waitFor = event::Chart});
 }
 
 bool Playback::piecesPay(int64_t lineStart, const Screen& screen) {
@@ -636,7 +634,7 @@ void Playback::readNext() {
     current_ = history_.size() - 1;
   }
   canGoBack_ = current_ > 0;
-  bus_.post(platform::WindowId::MainFrame, platform::msg::Playback{});
+  events_.notify(event::PlaybackPage{});
 }
 
 void Playback::readBefore() {
@@ -657,7 +655,7 @@ void Playback::readBefore() {
     }
   }
   moreToRead_ = true;
-  bus_.post(platform::WindowId::MainFrame, platform::msg::Playback{});
+  events_.notify(event::PlaybackPage{});
 }
 
 }  // namespace vq

@@ -43,11 +43,11 @@
 #include "core/GraphicsScreen.h"
 #include "core/LocalTimeConverter.h"
 #include "core/RecordingReader.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/MessageBus.h"
 #include "platform/Ui.h"
 
 namespace vq {
@@ -65,7 +65,7 @@ struct PlaybackLinks {
 class Playback {
  public:
   // The clock turns the recorded local times into seconds (LocalTimeConverter).
-  Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui, platform::MessageBus& bus,
+  Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui, SessionEvents& events,
            platform::Clock& clock, platform::FileSystem& files, PlaybackLinks links);
   ~Playback();
   Playback(const Playback&) = delete;
@@ -155,7 +155,7 @@ class Playback {
   Tables& tables_;
   const Catalogue& catalogue_;
   platform::Ui& ui_;
-  platform::MessageBus& bus_;
+  SessionEvents& events_;
   platform::FileSystem& files_;
   PlaybackLinks links_;
   LocalTimeConverter times_;

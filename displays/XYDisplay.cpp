@@ -8,6 +8,7 @@
 #include "displays/FontFit.h"
 #include "displays/NewestSlot.h"
 #include "displays/ViewScale.h"
+#include "displays/WindowId.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -64,9 +65,7 @@ void CXYDisplay::layOut(int32_t cx, int32_t cy) {
   layout_ = l;
 }
 
-void CXYDisplay::sendAutoScale() {
-  bus_.send(platform::WindowId::ChartView, platform::msg::Autoscale{});
-}
+void CXYDisplay::sendAutoScale() { bus_.send(WindowId::ChartView, platform::msg::Autoscale{}); }
 
 CXYDisplay::PlotPoint CXYDisplay::convToPoint(int32_t slot) {
   const SampleRecord& sample = tables_.ring.slot(slot);

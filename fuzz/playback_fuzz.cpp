@@ -18,6 +18,7 @@
 #include "core/Catalogue.h"
 #include "core/Playback.h"
 #include "core/Tables.h"
+#include "displays/WindowId.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ class PaneUi : public vq::platform::Ui {
 
 class NullBus : public vq::platform::MessageBus {
  public:
-  bool post(vq::platform::WindowId, vq::platform::Message) override { return true; }
-  intptr_t send(vq::platform::WindowId, vq::platform::Message) override { return 1; }
+  bool post(vq::WindowId, vq::platform::Message) override { return true; }
+  intptr_t send(vq::WindowId, vq::platform::Message) override { return 1; }
 };
 
 class UtcClock : public vq::platform::Clock {

@@ -1,29 +1,34 @@
 #pragma once
 // The program's own window messages: posted (queued, asynchronous) or sent (synchronous) to a
-// window by its id, from any thread. Handlers always run on the user-interface thread, one at a
+// receiver by its id, from any thread. Handlers always run on the user-interface thread, one at a
 // time, in the order the messages arrived. A text payload travels inside the message (owned), so a
 // sender may reuse its own storage at once.
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "platform/MessageText.h"
 
 namespace vq::platform {
 
-// Receivers of the program's messages.
-enum class WindowId : int {
-  MainFrame = 0,
-  ChartView,     // COrbanelView
-  BigTextPane,   // the big-text pane beside the chart
-  BigView,       // the separate big-text window
-  PointerMeter,  // CZeiger
-  BarGraph,      // BARView
-  XYFrame,       // CXYFDisplay
-  XYDisplay,     // CXYDisplay
-  Count
-};
+// A receiver of the program's messages: a slot that the program names with an enum of its own
+// (its windows); the queue knows no more of them than their number.
+enum class ReceiverId : int {};
+inline constexpr int kReceiverSlots = 8;
+
+template <class E>
+concept ReceiverName = std::is_enum_v<E> && !std::is_same_v<E, ReceiverId>;
+
+template <ReceiverName E>
+constexpr ReceiverId receiverOf(E name) {
+  return ReceiverId{static_cast<int>(name)};
+}
+template <ReceiverName E>
+constexpr bool operator==(ReceiverId id, E name) {
+  return id == receiverOf(name);
+}
 
 // The messages, one type for each meaning. The view updates (kViewUpdate) go to the views after a
 // new sample, a redraw request or a problem they are to show; the rest go to the main frame (the
@@ -133,10 +138,19 @@ class MessageBus {
  public:
   virtual ~MessageBus() = default;
   // Queues the message for the window. Returns false (and drops it) when no such window exists.
-  virtual bool post(WindowId target, Message message) = 0;
+  virtual bool post(ReceiverId target, Message message) = 0;
   // Runs the window's handler and returns its result; from a worker thread this blocks until the
   // user-interface thread has handled it. Returns 0 when no such window exists or the bus is shut.
-  virtual intptr_t send(WindowId target, Message message) = 0;
+  virtual intptr_t send(ReceiverId target, Message message) = 0;
+
+  template <ReceiverName E>
+  bool post(E target, Message message) {
+    return post(receiverOf(target), std::move(message));
+  }
+  template <ReceiverName E>
+  intptr_t send(E target, Message message) {
+    return send(receiverOf(target), std::move(message));
+  }
 };
 
 }  // namespace vq::platform

@@ -5,7 +5,7 @@
 namespace vq::platform {
 
 struct MessageQueue::Pending {
-  WindowId target{};
+  ReceiverId target{};
   Message message;
   std::function<void()> work;   // set: run this, no window is involved
   const void* owner = nullptr;  // of the work
@@ -16,9 +16,9 @@ struct MessageQueue::Pending {
 
 namespace {
 
-int indexOf(WindowId id) {
+int indexOf(ReceiverId id) {
   const int i = static_cast<int>(id);
-  return i >= 0 && i < static_cast<int>(WindowId::Count) ? i : -1;
+  return i >= 0 && i < kReceiverSlots ? i : -1;
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ MessageQueue::MessageQueue() : uiThread_(std::this_thread::get_id()) {}
 
 MessageQueue::~MessageQueue() { shutdown(); }
 
-void MessageQueue::registerWindow(WindowId id, MessageHandler* handler) {
+void MessageQueue::registerWindow(ReceiverId id, MessageHandler* handler) {
   if (!handler) {
     unregisterWindow(id);
     return;
@@ -38,7 +38,7 @@ void MessageQueue::registerWindow(WindowId id, MessageHandler* handler) {
   handlers_[i] = handler;
 }
 
-void MessageQueue::unregisterWindow(WindowId id) {
+void MessageQueue::unregisterWindow(ReceiverId id) {
   const int i = indexOf(id);
   if (i < 0) return;
   std::lock_guard lock(mutex_);
@@ -60,7 +60,7 @@ void MessageQueue::unregisterWindow(WindowId id) {
   if (releasedSender) sendDone_.notify_all();
 }
 
-bool MessageQueue::isRegistered(WindowId id) const {
+bool MessageQueue::isRegistered(ReceiverId id) const {
   const int i = indexOf(id);
   std::lock_guard lock(mutex_);
   return i >= 0 && handlers_[i] != nullptr;
@@ -102,7 +102,7 @@ MessageQueue::Pending* MessageQueue::takeNode() {
   return node;
 }
 
-bool MessageQueue::post(WindowId target, Message message) {
+bool MessageQueue::post(ReceiverId target, Message message) {
   const int i = indexOf(target);
   std::shared_ptr<const std::function<void()>> wake;
   {
@@ -125,7 +125,7 @@ bool MessageQueue::post(const void* owner, std::function<void()> work) {
     std::lock_guard lock(mutex_);
     if (shut_ || !work) return false;
     Pending* node = takeNode();
-    node->target = WindowId::Count;  // no window: unregistering one never drops it
+    node->target = ReceiverId{kReceiverSlots};  // no window: unregistering one never drops it
     node->work = std::move(work);
     node->owner = owner;
     node->isSend = false;
@@ -136,7 +136,7 @@ bool MessageQueue::post(const void* owner, std::function<void()> work) {
   return true;
 }
 
-intptr_t MessageQueue::send(WindowId target, Message message) {
+intptr_t MessageQueue::send(ReceiverId target, Message message) {
   const int i = indexOf(target);
   if (onUiThread()) {
     // Sent within the user-interface thread: the handler runs at once, ahead of anything queued.

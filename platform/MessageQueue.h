@@ -24,16 +24,30 @@ class MessageQueue : public MessageBus, public Executor {
 
   // UI thread only. A window receives messages while it is registered; unregistering drops the
   // messages still queued for it.
-  void registerWindow(WindowId id, MessageHandler* handler);
-  void unregisterWindow(WindowId id);
-  bool isRegistered(WindowId id) const;
+  void registerWindow(ReceiverId id, MessageHandler* handler);
+  void unregisterWindow(ReceiverId id);
+  bool isRegistered(ReceiverId id) const;
+  template <ReceiverName E>
+  void registerWindow(E id, MessageHandler* handler) {
+    registerWindow(receiverOf(id), handler);
+  }
+  template <ReceiverName E>
+  void unregisterWindow(E id) {
+    unregisterWindow(receiverOf(id));
+  }
+  template <ReceiverName E>
+  bool isRegistered(E id) const {
+    return isRegistered(receiverOf(id));
+  }
 
   // Called (from any thread) after a message was queued; the Qt backend posts an event from it.
   // It must not dispatch by itself: it may run on a worker thread or inside a handler.
   void setWakeUp(std::function<void()> wake);
 
-  bool post(WindowId target, Message message) override;
-  intptr_t send(WindowId target, Message message) override;
+  using MessageBus::post;
+  using MessageBus::send;
+  bool post(ReceiverId target, Message message) override;
+  intptr_t send(ReceiverId target, Message message) override;
   // Work for the user-interface thread, queued in line with the messages (Executor).
   bool post(const void* owner, std::function<void()> work) override;
   void cancel(const void* owner) override;
@@ -63,7 +77,7 @@ class MessageQueue : public MessageBus, public Executor {
   std::size_t head_ = 0;
   std::vector<std::unique_ptr<Pending>> nodes_;
   std::vector<Pending*> free_;
-  std::array<MessageHandler*, static_cast<int>(WindowId::Count)> handlers_{};
+  std::array<MessageHandler*, kReceiverSlots> handlers_{};
   // Shared, so that a post copies a pointer and not the function (which would allocate).
   std::shared_ptr<const std::function<void()>> wake_;
   std::condition_variable sendDone_;  // a sent message was handled or dropped, or shutdown

@@ -9,6 +9,7 @@
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
 #include "core/GraphicsScreen.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "platform/Clock.h"
@@ -28,6 +29,7 @@ struct AppContext {
   Catalogue& catalogue;
   AcquisitionState& state;
   platform::MessageBus& bus;
+  SessionEvents& events;  // the engine's events, as the windows' messages
   platform::Ui& ui;
   platform::Clock& clock;
   platform::ProfileStore& profile;

@@ -1,19 +1,21 @@
 #include "shell/DisplayRegistry.h"
 
+#include "displays/WindowId.h"
+
 namespace vq {
 
 namespace {
 
 struct WindowFacts {
   Row titleRow;
-  platform::WindowId id;
+  WindowId id;
 };
 
 constexpr std::array<WindowFacts, kDisplayWindowCount> kFacts = {{
-    {Row::BigText, platform::WindowId::BigView},
-    {Row::BarGraph, platform::WindowId::BarGraph},
-    {Row::PanelMeter, platform::WindowId::PointerMeter},
-    {Row::XYDisplay, platform::WindowId::XYFrame},
+    {Row::BigText, WindowId::BigView},
+    {Row::BarGraph, WindowId::BarGraph},
+    {Row::PanelMeter, WindowId::PointerMeter},
+    {Row::XYDisplay, WindowId::XYFrame},
 }};
 
 const WindowFacts& facts(DisplayWindow window) { return kFacts[static_cast<int>(window)]; }
@@ -21,7 +23,7 @@ const WindowFacts& facts(DisplayWindow window) { return kFacts[static_cast<int>(
 }  // namespace
 
 Row displayTitleRow(DisplayWindow window) { return facts(window).titleRow; }
-platform::WindowId displayWindowId(DisplayWindow window) { return facts(window).id; }
+WindowId displayWindowId(DisplayWindow window) { return facts(window).id; }
 int displayCommandId(DisplayWindow window) {
   return kDisplayWindowCommands[static_cast<int>(window)];
 }

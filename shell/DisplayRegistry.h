@@ -17,6 +17,7 @@
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
 #include "core/Tables.h"
+#include "displays/WindowId.h"
 #include "platform/MessageBus.h"
 #include "shell/CommandState.h"
 #include "shell/Settings.h"
@@ -34,7 +35,7 @@ inline constexpr std::array<DisplayWindow, kDisplayWindowCount> kDisplayCloseOrd
 Row displayTitleRow(DisplayWindow window);
 // The message bus id under which the window's object receives the view updates (for X-Y the
 // frame; its view registers as WindowId::XYDisplay itself).
-platform::WindowId displayWindowId(DisplayWindow window);
+WindowId displayWindowId(DisplayWindow window);
 // Command id of the window's menu item and tool bar button.
 int displayCommandId(DisplayWindow window);
 

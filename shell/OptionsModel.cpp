@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "displays/WindowId.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -74,7 +75,7 @@ OptionsResult applyOptions(const OptionsModel& model, AppSettings& settings, Sam
     result = OptionsResult::RingRenewed;
   }
   settings.traceBackPercent = model.traceBack();
-  bus.post(platform::WindowId::BigTextPane, platform::msg::Redraw{});
+  bus.post(WindowId::BigTextPane, platform::msg::Redraw{});
   return result;
 }
 

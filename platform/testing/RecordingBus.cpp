@@ -4,19 +4,19 @@
 
 namespace vq::platform::testing {
 
-bool RecordingBus::absent(WindowId target) const {
+bool RecordingBus::absent(ReceiverId target) const {
   const int i = static_cast<int>(target);
   return i < 0 || i >= static_cast<int>(absent_.size()) || absent_[i];
 }
 
-bool RecordingBus::post(WindowId target, Message message) {
+bool RecordingBus::post(ReceiverId target, Message message) {
   std::lock_guard lock(mutex_);
   const bool ok = !absent(target);
   records_.push_back({false, target, std::move(message), ok});
   return ok;
 }
 
-intptr_t RecordingBus::send(WindowId target, Message message) {
+intptr_t RecordingBus::send(ReceiverId target, Message message) {
   std::lock_guard lock(mutex_);
   const bool ok = !absent(target);
   records_.push_back({true, target, std::move(message), ok});
@@ -28,7 +28,7 @@ void RecordingBus::setSendResult(intptr_t result) {
   sendResult_ = result;
 }
 
-void RecordingBus::setAbsent(WindowId target, bool isAbsent) {
+void RecordingBus::setAbsent(ReceiverId target, bool isAbsent) {
   const int i = static_cast<int>(target);
   std::lock_guard lock(mutex_);
   if (i >= 0 && i < static_cast<int>(absent_.size())) absent_[i] = isAbsent;
@@ -39,7 +39,7 @@ std::vector<BusRecord> RecordingBus::records() const {
   return records_;
 }
 
-std::vector<Message> RecordingBus::delivered(WindowId target, bool sent) const {
+std::vector<Message> RecordingBus::delivered(ReceiverId target, bool sent) const {
   std::lock_guard lock(mutex_);
   std::vector<Message> out;
   for (const auto& r : records_) {
@@ -48,13 +48,7 @@ std::vector<Message> RecordingBus::delivered(WindowId target, bool sent) const {
   return out;
 }
 
-std::vector<Message> RecordingBus::posted(WindowId target) const {
-  return delivered(target, false);
-}
-
-std::vector<Message> RecordingBus::sent(WindowId target) const { return delivered(target, true); }
-
-int RecordingBus::countViewUpdates(WindowId target) const {
+int RecordingBus::countViewUpdates(ReceiverId target) const {
   std::lock_guard lock(mutex_);
   int n = 0;
   for (const auto& r : records_) {

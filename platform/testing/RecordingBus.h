@@ -15,25 +15,37 @@ namespace vq::platform::testing {
 
 struct BusRecord {
   bool sent = false;  // send (true) or post (false)
-  WindowId target{};
+  ReceiverId target{};
   Message message;
   bool delivered = false;  // false when the target was absent
 };
 
 class RecordingBus : public MessageBus {
  public:
-  bool post(WindowId target, Message message) override;
-  intptr_t send(WindowId target, Message message) override;
+  using MessageBus::post;
+  using MessageBus::send;
+  bool post(ReceiverId target, Message message) override;
+  intptr_t send(ReceiverId target, Message message) override;
 
   void setSendResult(intptr_t result);  // 1 until set, as most handlers return
-  void setAbsent(WindowId target, bool absent = true);
+  template <ReceiverName E>
+  void setAbsent(E target, bool absent = true) {
+    setAbsent(receiverOf(target), absent);
+  }
+  void setAbsent(ReceiverId target, bool absent = true);
 
   std::vector<BusRecord> records() const;
   // The delivered posts or sends to one window, in order; count() of one message type.
-  std::vector<Message> posted(WindowId target) const;
-  std::vector<Message> sent(WindowId target) const;
-  template <class T>
-  int count(WindowId target) const {
+  template <ReceiverName E>
+  std::vector<Message> posted(E target) const {
+    return delivered(receiverOf(target), false);
+  }
+  template <ReceiverName E>
+  std::vector<Message> sent(E target) const {
+    return delivered(receiverOf(target), true);
+  }
+  template <class T, ReceiverName E>
+  int count(E target) const {
     std::lock_guard lock(mutex_);
     int n = 0;
     for (const auto& r : records_) {
@@ -41,16 +53,20 @@ class RecordingBus : public MessageBus {
     }
     return n;
   }
-  int countViewUpdates(WindowId target) const;
+  template <ReceiverName E>
+  int countViewUpdates(E target) const {
+    return countViewUpdates(receiverOf(target));
+  }
+  int countViewUpdates(ReceiverId target) const;
   void clear();
 
  private:
-  bool absent(WindowId target) const;
-  std::vector<Message> delivered(WindowId target, bool sent) const;
+  bool absent(ReceiverId target) const;
+  std::vector<Message> delivered(ReceiverId target, bool sent) const;
 
   mutable std::mutex mutex_;
   std::vector<BusRecord> records_;
-  std::array<bool, static_cast<int>(WindowId::Count)> absent_{};
+  std::array<bool, kReceiverSlots> absent_{};
   intptr_t sendResult_ = 1;
 };
 

@@ -38,23 +38,13 @@ Application::Application(CommandLine line, Options options)
       profile_(openProfile()),
       recorder_(tables_, catalogue_, platform::systemClock(), platform::posixFileSystem(),
                 settings_.updateRateMs),
-      playback_(tables_, catalogue_, *ui_, queue_, platform::systemClock(),
+      playback_(tables_, catalogue_, *ui_, views_, platform::systemClock(),
                 platform::posixFileSystem(),
                 PlaybackLinks{state_.graphicsMode, graphicsScreen_, chartHeld_, timeAxis_}),
-      context_{tables_,
-               settings_,
-               catalogue_,
-               state_,
-               queue_,
-               *ui_,
-               platform::systemClock(),
-               *profile_,
-               portPaths_,
-               recorder_,
-               playback_,
-               timeAxis_,
-               chartHeld_,
-               graphicsScreen_},
+      context_{tables_,   settings_,  catalogue_,     state_,
+               queue_,    views_,     *ui_,           platform::systemClock(),
+               *profile_, portPaths_, recorder_,      playback_,
+               timeAxis_, chartHeld_, graphicsScreen_},
       detectUi_(uiThread_) {
   endTimer_.setInterval(kEndRetryMs);
   QObject::connect(&endTimer_, &QTimer::timeout, [this] { endPendingDialogs(); });
@@ -139,7 +129,7 @@ bool Application::initInstance() {
   loadPorts();
 
   detector_ = std::make_unique<Detector>(DetectContext{
-      tables_, state_, catalogue_, *ui_, queue_, detectUi_,
+      tables_, state_, catalogue_, *ui_, views_, detectUi_,
       // The detection runs only while the port paths cannot change (Com - Meter is disabled).
       devicePortOpener(portPaths_, catalogue_)});
 
@@ -225,7 +215,7 @@ bool Application::firstStart() {
   applyChosenLanguage(*chosen, settings_, catalogue_);
   if (line_.demo) {
     // The demo's first start: every meter assigned, each with its own graph.
-    applyMeterTypes(tables_, queue_, DemoMeters::meterTypes());
+    applyMeterTypes(tables_, views_, DemoMeters::meterTypes());
   }
   return true;
 }

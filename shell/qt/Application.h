@@ -28,6 +28,7 @@
 #include "core/RecordingWriter.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
+#include "displays/ViewRouter.h"
 #include "platform/MessageQueue.h"
 #include "platform/PortPaths.h"
 #include "platform/qt/QtMessageBus.h"
@@ -116,6 +117,7 @@ class Application {
 
   platform::MessageQueue queue_;
   platform::QtMessageBus qtBus_{queue_};
+  ViewRouter views_{queue_};
   platform::QtUiThread uiThread_;
   std::unique_ptr<platform::QtUi> ui_;
   platform::QtUiTimer pollTimer_;

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "core/Playback.h"
+#include "displays/WindowId.h"
 
 namespace vq {
 
@@ -14,13 +15,13 @@ BigTextPane::BigTextPane(AppContext& app, platform::MessageQueue& queue, QWidget
   setObjectName(QStringLiteral("bigTextPane"));
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  queue_.registerWindow(platform::WindowId::BigTextPane, this);
+  queue_.registerWindow(WindowId::BigTextPane, this);
 }
 
 BigTextPane::BigTextPane(AppContext& app, QWidget* parent)
     : BigTextPane(app, dynamic_cast<platform::MessageQueue&>(app.bus), parent) {}
 
-BigTextPane::~BigTextPane() { queue_.unregisterWindow(platform::WindowId::BigTextPane); }
+BigTextPane::~BigTextPane() { queue_.unregisterWindow(WindowId::BigTextPane); }
 
 intptr_t BigTextPane::handleMessage(const platform::Message& message) {
   if (!platform::isViewUpdate(message)) return 0;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "displays/WindowId.h"
 #include "shell/qt/BigTextWindow.h"
 #include "shell/qt/DialogSupport.h"
 #include "shell/qt/WindowBoxFit.h"
@@ -76,7 +77,7 @@ DisplayWindows::DisplayWindows(AppContext& app, platform::MessageQueue& queue)
     auto* view = new BigTextWindow(a, window);
     DisplayContent content;
     content.widget = view;
-    content.handlers = {{platform::WindowId::BigView, view}};
+    content.handlers = {{WindowId::BigView, view}};
     return content;
   };
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "displays/WindowId.h"
 #include "platform/MessageBus.h"
 #include "platform/MessageQueue.h"
 #include "shell/AppContext.h"
@@ -34,7 +35,7 @@ namespace vq {
 // msg::ViewResize right after the window was created, with the client's width and height.
 struct DisplayContent {
   QWidget* widget = nullptr;
-  std::vector<std::pair<platform::WindowId, platform::MessageHandler*>> handlers;
+  std::vector<std::pair<WindowId, platform::MessageHandler*>> handlers;
   // A main-window command passed on to the window (the X-Y display's Print); true if handled.
   std::function<bool(int commandId)> command;
 };

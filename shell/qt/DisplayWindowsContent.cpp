@@ -1,5 +1,6 @@
 #include "shell/qt/DisplayWindowsContent.h"
 
+#include "displays/WindowId.h"
 #include "displays/qt/BarWidget.h"
 #include "displays/qt/PointerWidget.h"
 #include "displays/qt/XYFrameWidget.h"
@@ -10,7 +11,7 @@ DisplayContent barGraphContent(QWidget* window, AppContext& app) {
   auto* view = new BarWidget(app.tables, app.catalogue, window);
   DisplayContent content;
   content.widget = view;
-  content.handlers = {{platform::WindowId::BarGraph, view}};
+  content.handlers = {{WindowId::BarGraph, view}};
   return content;
 }
 
@@ -18,7 +19,7 @@ DisplayContent pointerMeterContent(QWidget* window, AppContext& app) {
   auto* view = new PointerWidget(app.tables, app.catalogue, window);
   DisplayContent content;
   content.widget = view;
-  content.handlers = {{platform::WindowId::PointerMeter, view}};
+  content.handlers = {{WindowId::PointerMeter, view}};
   return content;
 }
 
@@ -34,8 +35,7 @@ DisplayContent xyContent(QWidget* window, AppContext& app, Printing& printing) {
       });
   DisplayContent content;
   content.widget = frame;
-  content.handlers = {{platform::WindowId::XYFrame, frame},
-                      {platform::WindowId::XYDisplay, &frame->viewWidget()}};
+  content.handlers = {{WindowId::XYFrame, frame}, {WindowId::XYDisplay, &frame->viewWidget()}};
   content.command = [frame](int id) { return frame->command(id); };
   return content;
 }

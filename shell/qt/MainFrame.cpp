@@ -15,6 +15,7 @@
 #include "core/Playback.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingWriter.h"
+#include "displays/WindowId.h"
 #include "platform/qt/QtTranslations.h"
 #include "shell/CommandIds.h"
 #include "shell/MenuTable.h"
@@ -103,7 +104,7 @@ CMainFrame::CMainFrame(FrameParts parts)
       session_(
           {.tables = app_.tables,
            .catalogue = app_.catalogue,
-           .bus = app_.bus,
+           .events = app_.events,
            .clock = app_.clock,
            .ui = app_.ui,
            .pollTimer = parts_.pollTimer,
@@ -133,7 +134,7 @@ CMainFrame::~CMainFrame() {
   // The panel hears the session, which goes before the frame's children do.
   delete statistics_;
   statistics_ = nullptr;
-  parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
+  parts_.queue.unregisterWindow(WindowId::MainFrame);
   parts_.qtUi.setStatusPanes(nullptr);
 }
 
@@ -151,7 +152,7 @@ bool CMainFrame::create() {
   setMenuLanguage(app_.settings.currentLanguage);
   createShortcuts();
   // From here on the workers' messages reach the frame.
-  parts_.queue.registerWindow(platform::WindowId::MainFrame, this);
+  parts_.queue.registerWindow(WindowId::MainFrame, this);
   parts_.qtUi.setDialogParent(this);
   idleUpdate_.setInterval(kIdleUpdateMs);
   connect(&idleUpdate_, &QTimer::timeout, this, [this] { updateToolBar(); });
@@ -657,7 +658,7 @@ void CMainFrame::shutdownThreads() {
   session_.shutdown();
   if (parts_.afterThreadShutdown) parts_.afterThreadShutdown();
   // Evaluations that were still queued are not run any more.
-  parts_.queue.unregisterWindow(platform::WindowId::MainFrame);
+  parts_.queue.unregisterWindow(WindowId::MainFrame);
 }
 
 }  // namespace vq

@@ -6,6 +6,7 @@
 #include "acquisition/MeterAssignment.h"
 #include "core/Evaluation.h"
 #include "core/GraphDefinition.h"
+#include "displays/WindowId.h"
 #include "shell/CommandIds.h"
 #include "shell/LanguageDialog.h"
 #include "shell/Settings.h"
@@ -39,10 +40,10 @@ COrbanelView::COrbanelView(Links links, QWidget* parent)
   chart_->setCommandFallback([this](int id) {
     if (links_.routeCommand) links_.routeCommand(id);
   });
-  links_.queue.registerWindow(platform::WindowId::ChartView, this);
+  links_.queue.registerWindow(WindowId::ChartView, this);
 }
 
-COrbanelView::~COrbanelView() { links_.queue.unregisterWindow(platform::WindowId::ChartView); }
+COrbanelView::~COrbanelView() { links_.queue.unregisterWindow(WindowId::ChartView); }
 
 bool COrbanelView::handles(int id) {
   switch (id) {
@@ -64,7 +65,7 @@ bool COrbanelView::handles(int id) {
 bool COrbanelView::onCommand(int id) {
   AppContext& app = links_.app;
   const GraphCommandContext graphs{app.tables, app.catalogue,  app.ui,
-                                   app.bus,    links_.dialogs, app.state.measurementRunning.load()};
+                                   app.events, links_.dialogs, app.state.measurementRunning.load()};
   switch (id) {
     case cmd::GraphNew:
       graphNew(graphs);
@@ -76,7 +77,7 @@ bool COrbanelView::onCommand(int id) {
       graphDelete(graphs);
       return true;
     case cmd::ComMeter:
-      comMeter({app.tables, app.catalogue, links_.dialogs, app.bus, &app.portPaths});
+      comMeter({app.tables, app.catalogue, links_.dialogs, app.events, &app.portPaths});
       return true;
     case cmd::Options:
       links_.dialogs.options();

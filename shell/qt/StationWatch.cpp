@@ -2,6 +2,7 @@
 
 #include "acquisition/UpdateRate.h"
 #include "core/RecordingWriter.h"
+#include "displays/WindowId.h"
 #include "mqtt/MqttPayload.h"
 #include "mqtt/MqttTexts.h"
 #include "mqtt/MqttTopics.h"
@@ -10,8 +11,6 @@
 
 namespace vq {
 namespace {
-
-using platform::WindowId;
 
 // The values of one sample arrive together; a pause this long ends it.
 constexpr int kQuietMs = 40;

@@ -17,6 +17,8 @@
 #include "acquisition/MeterTypeDialogModel.h"
 #include "core/Catalogue.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/MessageBus.h"
 #include "platform/testing/RecordingBus.h"
 #include "platform/testing/ScriptedUi.h"
@@ -32,7 +34,6 @@ using detecttest::LineBehaviour;
 using detecttest::streamingGdm705;
 using platform::Answer;
 using platform::Buttons;
-using platform::WindowId;
 
 // The user's answer to one type question: the radio clicked (-1 none) and whether OK closes it.
 struct TypeAnswer {
@@ -101,7 +102,7 @@ class DetectTest : public ::testing::Test {
 
   void makeDetector(uint32_t timeDivisor = 4) {
     detector = std::make_unique<Detector>(
-        DetectContext{tables, state, catalogue, ui, bus, detectUi, bench.opener(timeDivisor)});
+        DetectContext{tables, state, catalogue, ui, views, detectUi, bench.opener(timeDivisor)});
   }
 
   // Runs a detection to its end (the thread joined).
@@ -129,6 +130,7 @@ class DetectTest : public ::testing::Test {
   Catalogue catalogue;
   platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   ScriptedDetectUi detectUi;
   Bench bench;
   std::unique_ptr<Detector> detector;

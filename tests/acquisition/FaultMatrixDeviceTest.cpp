@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "displays/ViewRouter.h"
 #include "platform/PosixSerialPort.h"
 #include "tests/acquisition/LiveFixture.h"
 #include "tests/acquisition/ProcessCounts.h"
@@ -193,7 +194,7 @@ struct AccessFixture : LiveFixture {
   void startOnTheDevice(const std::string& path, Language lang, const std::string& expected) {
     catalogue.applyLanguage(lang);
     paths.setPath(2, path);
-    applyMeterTypes(tables, queue, {meter::None, meter::None, meter::Metrix35, meter::None});
+    applyMeterTypes(tables, views, {meter::None, meter::None, meter::Metrix35, meter::None});
     EXPECT_EQ(session.start(), StartResult::Failed);
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_EQ(ui.messageBoxes()[0].text, expected);

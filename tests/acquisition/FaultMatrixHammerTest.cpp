@@ -17,6 +17,8 @@
 #include <random>
 #include <thread>
 
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "tests/acquisition/LiveFixture.h"
 #include "tests/acquisition/ProcessCounts.h"
 
@@ -103,11 +105,11 @@ struct Program {
     windows.session = &session;
     windows.main.owner = &windows;
     windows.chartView.owner = &windows;
-    queue.registerWindow(platform::WindowId::MainFrame, &windows.main);
-    queue.registerWindow(platform::WindowId::ChartView, &windows.chartView);
+    queue.registerWindow(WindowId::MainFrame, &windows.main);
+    queue.registerWindow(WindowId::ChartView, &windows.chartView);
     tables.chartViewExists = true;
     tables.ring.reset(rate, platform::systemClock().now());
-    applyMeterTypes(tables, queue, types);
+    applyMeterTypes(tables, views, types);
     session.startThreads();
   }
   ~Program() { end(); }
@@ -147,6 +149,7 @@ struct Program {
   platform::PortPaths paths;
   std::atomic<int>& afterClose;  // uses of a connection after its close
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   platform::HeadlessLoop loop{queue};
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   Tables tables;
@@ -163,7 +166,7 @@ struct Program {
   MeasurementSession session{
       {.tables = tables,
        .catalogue = catalogue,
-       .bus = queue,
+       .events = views,
        .clock = platform::systemClock(),
        .ui = ui,
        .pollTimer = *pollTimer,

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/Playback.h"
+#include "displays/ViewRouter.h"
 #include "tests/acquisition/LiveFixture.h"
 
 namespace vq {
@@ -30,11 +31,12 @@ PlayedBack playBack(const std::string& path) {
   catalogue.applyLanguage(Language::English);
   platform::testing::ScriptedUi ui;
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   std::atomic<bool> graphicsMode{false};
   GraphicsScreen screen{};
   bool held = false;
   TimeAxis axis;
-  Playback playback(tables, catalogue, ui, queue, platform::systemClock(),
+  Playback playback(tables, catalogue, ui, views, platform::systemClock(),
                     platform::posixFileSystem(), PlaybackLinks{graphicsMode, screen, held, axis});
   PlayedBack out;
   EXPECT_TRUE(playback.readStart(path)) << ui.statusText(0);
@@ -62,7 +64,7 @@ struct FaultMatrixReplug : LiveFixture {
     std::array<int, kPortCount> types{};
     for (int p = 0; p < kPortCount; ++p)
       types[p] = sims[p] ? sims[p]->options().meterType : meter::None;
-    applyMeterTypes(tables, queue, types);
+    applyMeterTypes(tables, views, types);
     return *sims[port];
   }
 };

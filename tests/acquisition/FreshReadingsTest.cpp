@@ -19,6 +19,8 @@
 
 #include "acquisition/Connection.h"
 #include "acquisition/DetectProbes.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/testing/ScriptedUi.h"
 #include "sim/Pty.h"
 #include "tests/acquisition/FakeSerialPort.h"
@@ -231,7 +233,7 @@ TEST_F(LiveFixture, AMetrixPortFedAStreamIsReportedAndTheOthersGoOn) {
   addMeter(1, "gdm705:value=7.5");
   addMeter(2, "vc506:value=2.5");
   addMeter(3, "metrix45:value=3.75");
-  applyMeterTypes(tables, queue,
+  applyMeterTypes(tables, views,
                   {meter::Metrix375, meter::Metrix35, meter::Vc506, meter::Metrix45});
   ASSERT_EQ(session.start(), StartResult::Running)
       << (ui.messageBoxes().empty() ? ui.statusText(0) : ui.messageBoxes().back().text);
@@ -276,6 +278,7 @@ TEST_F(LiveFixture, APortOpenedAgainCountsOnlyOnceItPassesTheCheckOfAStart) {
 // msg::Evaluate and passes it back, and the samples come all the same.
 TEST(SessionExecutor, TheSessionEvaluatesItsOwnCyclesWithNoMainFrame) {
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   platform::HeadlessLoop loop{queue};
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   Tables tables;
@@ -290,11 +293,11 @@ TEST(SessionExecutor, TheSessionEvaluatesItsOwnCyclesWithNoMainFrame) {
   std::string error;
   ASSERT_TRUE(meter.start(error)) << error;
   paths.setPath(0, meter.path());
-  applyMeterTypes(tables, queue, {meter::Metrix375, meter::None, meter::None, meter::None});
+  applyMeterTypes(tables, views, {meter::Metrix375, meter::None, meter::None, meter::None});
   tables.ring.reset(rate, platform::systemClock().now());
   MeasurementSession session({.tables = tables,
                               .catalogue = catalogue,
-                              .bus = queue,
+                              .events = views,
                               .clock = platform::systemClock(),
                               .ui = ui,
                               .pollTimer = *pollTimer,
@@ -305,7 +308,7 @@ TEST(SessionExecutor, TheSessionEvaluatesItsOwnCyclesWithNoMainFrame) {
                               .timing = WorkerTiming::scaledDown(acqtest::kTimeDivisor),
                               .releaseSenders = [&queue] { queue.shutdown(); },
                               .executor = &queue});
-  ASSERT_FALSE(queue.isRegistered(platform::WindowId::MainFrame));
+  ASSERT_FALSE(queue.isRegistered(WindowId::MainFrame));
   session.startThreads();
   ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
   ASSERT_TRUE(loop.runUntil([&] { return session.evaluations() >= 5; }, std::chrono::seconds(20)));

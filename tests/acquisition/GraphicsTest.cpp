@@ -23,6 +23,8 @@
 #include "core/Catalogue.h"
 #include "core/RecordingWriter.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
@@ -38,7 +40,6 @@ using detecttest::eventually;
 using detecttest::LineBehaviour;
 using detecttest::streamingGdm705;
 using platform::Answer;
-using platform::WindowId;
 
 ScreenImage pseudoRandomImage() {
   ScreenImage image{};
@@ -230,6 +231,7 @@ class GraphicsTest : public ::testing::Test {
   Catalogue catalogue;
   platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   platform::testing::ManualClock clock;
   platform::MemoryFileSystem files;
   int32_t updateRateMs = 1000;
@@ -238,8 +240,8 @@ class GraphicsTest : public ::testing::Test {
   GraphicsScreen screen{};
   Bench bench;
   int playbacksEnded = 0;
-  Acquisition acquisition{tables, state, bus, catalogue};
-  GraphicsReceiver receiver{tables, state, screen, recorder, bus, acquisition};
+  Acquisition acquisition{tables, state, views, catalogue};
+  GraphicsReceiver receiver{tables, state, screen, recorder, views, acquisition};
   CountingTransfer transfers{receiver};
 };
 

@@ -24,6 +24,8 @@
 #include "acquisition/MeasurementSession.h"
 #include "acquisition/MeterAssignment.h"
 #include "core/Evaluation.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/MessageQueue.h"
 #include "sim/FrameSource.h"
@@ -147,8 +149,8 @@ struct LiveFixture : ::testing::Test {
     windows.session = &session;
     windows.main.owner = &windows;
     windows.chartView.owner = &windows;
-    queue.registerWindow(platform::WindowId::MainFrame, &windows.main);
-    queue.registerWindow(platform::WindowId::ChartView, &windows.chartView);
+    queue.registerWindow(WindowId::MainFrame, &windows.main);
+    queue.registerWindow(WindowId::ChartView, &windows.chartView);
     tables.chartViewExists = true;
     tables.ring.reset(rate, platform::systemClock().now());
     session.startThreads();
@@ -171,7 +173,7 @@ struct LiveFixture : ::testing::Test {
     std::array<int, kPortCount> types{};
     for (int p = 0; p < kPortCount; ++p)
       types[p] = sims[p] ? sims[p]->options().meterType : meter::None;
-    applyMeterTypes(tables, queue, types);
+    applyMeterTypes(tables, views, types);
     return *sims[port];
   }
 
@@ -196,6 +198,7 @@ struct LiveFixture : ::testing::Test {
 
   WorkerTiming timing;
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   platform::HeadlessLoop loop{queue};
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   Tables tables;
@@ -214,7 +217,7 @@ struct LiveFixture : ::testing::Test {
   LiveWindows windows;
   MeasurementSession session{{.tables = tables,
                               .catalogue = catalogue,
-                              .bus = queue,
+                              .events = views,
                               .clock = platform::systemClock(),
                               .ui = ui,
                               .pollTimer = *pollTimer,

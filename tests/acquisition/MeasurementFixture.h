@@ -21,6 +21,8 @@
 #include "core/GraphChooserModel.h"
 #include "core/GraphDialogModel.h"
 #include "core/RecordingWriter.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/ManualUiTimer.h"
 #include "platform/testing/MemoryFileSystem.h"
@@ -72,7 +74,7 @@ struct MeasurementFixture : ::testing::Test {
   int chartRedraws() const {
     int n = 0;
     for (const auto& r : bus.records())
-      if (r.target == platform::WindowId::ChartView &&
+      if (r.target == WindowId::ChartView &&
           std::holds_alternative<platform::msg::Redraw>(r.message))
         ++n;
     return n;
@@ -81,6 +83,7 @@ struct MeasurementFixture : ::testing::Test {
   Tables tables;
   AcquisitionState state;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   Catalogue catalogue;
   platform::testing::ScriptedUi ui;
   platform::testing::ManualClock clock{936000000, 250};
@@ -101,7 +104,7 @@ struct MeasurementFixture : ::testing::Test {
   MeasurementSession session{
       {.tables = tables,
        .catalogue = catalogue,
-       .bus = bus,
+       .events = views,
        .clock = clock,
        .ui = ui,
        .pollTimer = timer,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "displays/WindowId.h"
 #include "tests/acquisition/MeasurementFixture.h"
 
 namespace vq {
@@ -10,7 +11,6 @@ namespace {
 
 using acqtest::choose;
 using acqtest::MeasurementFixture;
-using platform::WindowId;
 
 using StartTest = MeasurementFixture;
 

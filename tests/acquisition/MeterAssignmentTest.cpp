@@ -14,7 +14,7 @@ struct ComMeterTest : acqtest::MeasurementFixture {
       for (auto [port, type] : choices) m.choose(port, type);
       return true;
     };
-    return comMeter({tables, catalogue, dialogs, bus, nullptr});
+    return comMeter({tables, catalogue, dialogs, views, nullptr});
   }
 };
 
@@ -87,7 +87,7 @@ TEST_F(ComMeterTest, CancelChangesNothingAndRedraws) {
     m.choose(0, meter::Gdm705);
     return false;
   };
-  EXPECT_FALSE(comMeter({tables, catalogue, dialogs, bus, nullptr}));
+  EXPECT_FALSE(comMeter({tables, catalogue, dialogs, views, nullptr}));
   EXPECT_EQ(tables.ports[0].meterType, meter::None);
   EXPECT_TRUE(tables.graphs[0].slotFree);
   EXPECT_EQ(chartRedraws(), 1);
@@ -101,7 +101,7 @@ TEST_F(ComMeterTest, DevicePathsAreShownAndTakenBack) {
     m.setDevicePath(0, "/dev/serial/by-id/meter");
     return true;
   };
-  ASSERT_TRUE(comMeter({tables, catalogue, dialogs, bus, &paths}));
+  ASSERT_TRUE(comMeter({tables, catalogue, dialogs, views, &paths}));
   EXPECT_EQ(paths.path(0), "/dev/serial/by-id/meter");
 }
 

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "core/Evaluation.h"
+#include "displays/WindowId.h"
 #include "tests/acquisition/MeasurementFixture.h"
 
 namespace vq {
 namespace {
 
 using acqtest::FakeSerialPort;
-using platform::WindowId;
 
 struct PollTimerTest : acqtest::MeasurementFixture {
   static bool waitUntil(const std::function<bool()>& done) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "displays/WindowId.h"
 #include "tests/acquisition/MeasurementFixture.h"
 
 namespace vq {
@@ -9,7 +10,6 @@ namespace {
 
 using acqtest::MeasurementFixture;
 using platform::Answer;
-using platform::WindowId;
 
 struct UpdateRateTest : MeasurementFixture {
   // A running measurement on COM1 (Metrix) and COM2 (GDM 705), as Start leaves it.

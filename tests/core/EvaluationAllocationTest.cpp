@@ -10,6 +10,8 @@
 
 #include "EvaluationFakes.h"
 #include "core/Evaluation.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/MessageQueue.h"
 #include "tests/PrintLanguage.h"
 
@@ -56,17 +58,16 @@ using evaltest::graphOf;
 // Counts posts without storing them, so the bus itself allocates nothing.
 class CountingBus : public platform::MessageBus {
  public:
-  bool post(platform::WindowId target, platform::Message m) override {
+  bool post(platform::ReceiverId target, platform::Message m) override {
     ++posts[static_cast<int>(target)][m.index()];
     return true;
   }
-  intptr_t send(platform::WindowId, platform::Message) override { return 0; }
+  intptr_t send(platform::ReceiverId, platform::Message) override { return 0; }
   template <class T>
-  long of(platform::WindowId target) const {
+  long of(WindowId target) const {
     return posts[static_cast<int>(target)][platform::Message(T{}).index()];
   }
-  long posts[static_cast<int>(platform::WindowId::Count)][std::variant_size_v<platform::Message>] =
-      {};
+  long posts[static_cast<int>(WindowId::Count)][std::variant_size_v<platform::Message>] = {};
 };
 
 // Formats each run into a fixed buffer, as a line writer would, and fails every other write.
@@ -97,11 +98,12 @@ TEST_P(EvaluationAllocation, SteadyRunsAllocateNothing) {
   Tables tables;
   ASSERT_TRUE(tables.ring.allocate(2000));
   CountingBus bus;
+  ViewRouter views{bus};
   evaltest::FixedClock clock;
   Catalogue catalogue;
   catalogue.applyLanguage(GetParam());
   int32_t updateRateMs = 500;
-  Evaluator evaluator(tables, bus, clock, catalogue, updateRateMs);
+  Evaluator evaluator(tables, views, clock, catalogue, updateRateMs);
   BufferSink sink;
   evaluator.setRecordingSink(&sink);
   tables.chartViewExists = true;
@@ -144,7 +146,6 @@ TEST_P(EvaluationAllocation, SteadyRunsAllocateNothing) {
 
   EXPECT_EQ(gAllocations.load(), 0);
   // The runs did what the test claims: redraws, write errors, a status text, full ring.
-  using platform::WindowId;
   namespace msg = platform::msg;
   EXPECT_GE(bus.of<msg::Redraw>(WindowId::ChartView), 199);
   EXPECT_GE(bus.of<msg::WriteError>(WindowId::ChartView), 99);
@@ -164,17 +165,18 @@ TEST(EvaluationAllocation, RunsThroughTheMessageQueueAllocateNothingOnceWarm) {
     long handled = 0;
   } handler;
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   int wakes = 0;
   queue.setWakeUp([&wakes] { ++wakes; });
-  for (int w = 0; w < static_cast<int>(platform::WindowId::Count); ++w)
-    queue.registerWindow(static_cast<platform::WindowId>(w), &handler);
+  for (int w = 0; w < static_cast<int>(WindowId::Count); ++w)
+    queue.registerWindow(static_cast<WindowId>(w), &handler);
   Tables tables;
   ASSERT_TRUE(tables.ring.allocate(2000));
   evaltest::FixedClock clock;
   Catalogue catalogue;
   catalogue.applyLanguage(Language::German);
   int32_t updateRateMs = 500;
-  Evaluator evaluator(tables, queue, clock, catalogue, updateRateMs);
+  Evaluator evaluator(tables, views, clock, catalogue, updateRateMs);
   tables.chartViewExists = true;
   assign(tables, 0, meter::Metrix35, evaltest::kDcVolts);
   assign(tables, 3, meter::Gdm705, evaltest::kGdmVolts);

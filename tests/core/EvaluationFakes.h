@@ -11,6 +11,7 @@
 
 #include "core/Evaluation.h"
 #include "core/Tables.h"
+#include "displays/WindowId.h"
 #include "platform/Clock.h"
 #include "platform/MessageBus.h"
 #include "platform/testing/MessagePrint.h"
@@ -18,7 +19,7 @@
 namespace vq::evaltest {
 
 struct Posted {
-  platform::WindowId target;
+  WindowId target;
   platform::Message message;
 
   bool operator==(const Posted&) const = default;
@@ -30,11 +31,11 @@ inline void PrintTo(const Posted& p, std::ostream* os) {
 
 class RecordingBus : public platform::MessageBus {
  public:
-  bool post(platform::WindowId target, platform::Message m) override {
-    posts.push_back({target, m});
+  bool post(platform::ReceiverId target, platform::Message m) override {
+    posts.push_back({static_cast<WindowId>(target), m});
     return true;
   }
-  intptr_t send(platform::WindowId, platform::Message) override {
+  intptr_t send(platform::ReceiverId, platform::Message) override {
     ++sends;
     return 0;
   }

@@ -5,6 +5,8 @@
 
 #include "EvaluationFakes.h"
 #include "core/Evaluation.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 
 namespace vq {
 namespace {
@@ -13,7 +15,6 @@ using evaltest::assign;
 using evaltest::graphOf;
 using evaltest::Posted;
 using evaltest::setFrame;
-using platform::WindowId;
 namespace msg = platform::msg;
 
 Posted update(WindowId target, platform::Message message) { return {target, message}; }
@@ -41,10 +42,11 @@ class EvaluationTest : public ::testing::Test {
 
   Tables tables;
   evaltest::RecordingBus bus;
+  ViewRouter views{bus};
   evaltest::FixedClock clock;
   Catalogue catalogue;
   int32_t updateRateMs = 1000;
-  Evaluator evaluator{tables, bus, clock, catalogue, updateRateMs};
+  Evaluator evaluator{tables, views, clock, catalogue, updateRateMs};
 };
 
 TEST_F(EvaluationTest, InvalidPortIsMissingFromTheSample) {

@@ -23,6 +23,7 @@
 #include "core/Evaluation.h"
 #include "core/Playback.h"
 #include "core/RecordingWriter.h"
+#include "displays/ViewRouter.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
@@ -108,6 +109,7 @@ struct Player {
   Catalogue catalogue;
   ScriptedUi ui;
   RecordingBus bus;
+  ViewRouter views{bus};
   ManualClock clock{kJan15th2003};
   std::atomic<bool> graphicsMode{false};
   GraphicsScreen screen{};
@@ -116,7 +118,7 @@ struct Player {
   Playback playback{tables,
                     catalogue,
                     ui,
-                    bus,
+                    views,
                     clock,
                     platform::posixFileSystem(),
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};

@@ -40,6 +40,8 @@
 #include "core/RecordingCommands.h"
 #include "core/RecordingSyncer.h"
 #include "core/RecordingWriter.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
@@ -48,7 +50,6 @@
 namespace vq {
 namespace {
 
-using platform::WindowId;
 using platform::testing::ManualClock;
 using platform::testing::RecordingBus;
 using platform::testing::ScriptedUi;
@@ -171,6 +172,7 @@ struct Measurement {
   Catalogue catalogue;
   ManualClock clock{kMarch5th1999};
   RecordingBus bus;
+  ViewRouter views{bus};
   ScriptedUi ui;
   int32_t updateRateMs = 1000;
   platform::FileSystem& files;
@@ -178,7 +180,7 @@ struct Measurement {
   platform::MemoryFileSystem twinFiles;
   RecordingWriter twin{tables, catalogue, clock, twinFiles, updateRateMs};
   TeeSink tee{writer, twin};
-  Evaluator evaluator{tables, bus, clock, catalogue, updateRateMs};
+  Evaluator evaluator{tables, views, clock, catalogue, updateRateMs};
   int runs = 0;
 };
 
@@ -318,7 +320,7 @@ TEST_P(RecordingOntoAFullDisk, ShowsWriteErrorKeepsMeasuringAndKeepsTheLinesWrit
   TimeAxis axis;
   Tables shown;
   shown.ring.allocate(2000);
-  Playback playback(shown, m.catalogue, m.ui, m.bus, m.clock, platform::posixFileSystem(),
+  Playback playback(shown, m.catalogue, m.ui, m.views, m.clock, platform::posixFileSystem(),
                     PlaybackLinks{graphicsMode, screen, held, axis});
   ASSERT_TRUE(playback.readStart(path));
   EXPECT_EQ(m.ui.statusText(0), "End of File reached");
@@ -411,7 +413,7 @@ TEST_P(RecordingOntoADiskThatFillsAndFreesAgain, TheFileHoldsWholeLinesOnlyAndPl
   TimeAxis axis;
   Tables shown;
   shown.ring.allocate(2000);
-  Playback playback(shown, m.catalogue, m.ui, m.bus, m.clock, files,
+  Playback playback(shown, m.catalogue, m.ui, m.views, m.clock, files,
                     PlaybackLinks{graphicsMode, screen, held, axis});
   ASSERT_TRUE(playback.readStart(path));
   EXPECT_EQ(m.ui.statusText(0), "End of File reached");

@@ -13,6 +13,8 @@
 #include "core/GraphDialogModel.h"
 #include "core/GraphDialogs.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/MessageBus.h"
 #include "platform/Ui.h"
 
@@ -39,10 +41,9 @@ class RecordingUi : public platform::Ui {
 
 class RedrawCountingBus : public platform::MessageBus {
  public:
-  bool post(platform::WindowId, platform::Message) override { return true; }
-  intptr_t send(platform::WindowId target, platform::Message m) override {
-    if (target == platform::WindowId::ChartView &&
-        std::holds_alternative<platform::msg::Redraw>(m)) {
+  bool post(platform::ReceiverId, platform::Message) override { return true; }
+  intptr_t send(platform::ReceiverId target, platform::Message m) override {
+    if (target == WindowId::ChartView && std::holds_alternative<platform::msg::Redraw>(m)) {
       ++redraws;
     }
     return 0;
@@ -74,7 +75,7 @@ struct GraphFixture {
   GraphFixture() { catalogue.applyLanguage(Language::English); }
 
   GraphCommandContext context() {
-    return {tables, catalogue, ui, bus, dialogs, measurementRunning};
+    return {tables, catalogue, ui, views, dialogs, measurementRunning};
   }
 
   GraphRecord& activate(int slot, int32_t source, int32_t colour) {
@@ -89,6 +90,7 @@ struct GraphFixture {
   Catalogue catalogue;
   RecordingUi ui;
   RedrawCountingBus bus;
+  ViewRouter views{bus};
   ScriptedDialogs dialogs;
   bool measurementRunning = false;
 };

@@ -18,6 +18,7 @@
 #include "core/Catalogue.h"
 #include "core/Playback.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
@@ -41,6 +42,7 @@ struct Side {
   Catalogue catalogue;
   platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   std::atomic<bool> graphicsMode{false};
   GraphicsScreen screen{};
   bool chartHeld = false;
@@ -48,7 +50,7 @@ struct Side {
   Playback playback{tables,
                     catalogue,
                     ui,
-                    bus,
+                    views,
                     clock,
                     platform::posixFileSystem(),
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};

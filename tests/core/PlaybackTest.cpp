@@ -11,6 +11,8 @@
 #include "core/Evaluation.h"
 #include "core/Playback.h"
 #include "core/RecordingWriter.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/NumberFormat.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
@@ -22,7 +24,6 @@ namespace vq {
 namespace {
 
 using platform::MemoryFileSystem;
-using platform::WindowId;
 using platform::testing::ManualClock;
 using platform::testing::RecordingBus;
 using platform::testing::ScriptedUi;
@@ -57,6 +58,7 @@ struct Player {
   Catalogue catalogue;
   ScriptedUi ui;
   RecordingBus bus;
+  ViewRouter views{bus};
   ManualClock clock{kJan15th2003};
   MemoryFileSystem files;
   std::atomic<bool> graphicsMode{false};
@@ -66,7 +68,7 @@ struct Player {
   Playback playback{tables,
                     catalogue,
                     ui,
-                    bus,
+                    views,
                     clock,
                     files,
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};
@@ -115,10 +117,11 @@ TEST_P(RoundTrip, RecordedRunPlaysBackAsTheSameRing) {
   ManualClock clock(kJan15th2003, 120);
   clock.setZone(-60);
   RecordingBus bus;
+  ViewRouter views{bus};
   MemoryFileSystem files;
   int32_t rate = 500;
   RecordingWriter writer(live, catalogue, clock, files, rate);
-  Evaluator evaluator(live, bus, clock, catalogue, rate);
+  Evaluator evaluator(live, views, clock, catalogue, rate);
   evaluator.setRecordingSink(&writer);
 
   live.ports[0].meterType = meter::Metrix35;
@@ -695,11 +698,12 @@ TEST(Playback, RecordedLocalTimesComeBackInSummerAndWinterTime) {
     Tables played;
     ScriptedUi ui;
     RecordingBus bus;
+    ViewRouter views{bus};
     std::atomic<bool> graphicsMode{false};
     GraphicsScreen screen{};
     bool held = false;
     TimeAxis axis;
-    Playback playback(played, catalogue, ui, bus, clock, files,
+    Playback playback(played, catalogue, ui, views, clock, files,
                       PlaybackLinks{graphicsMode, screen, held, axis});
     ASSERT_TRUE(playback.readStart(std::string(kFile)));
     ASSERT_EQ(played.ring.count(), 5);

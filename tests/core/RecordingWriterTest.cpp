@@ -8,6 +8,8 @@
 #include "core/Evaluation.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingWriter.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/MessageBus.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
@@ -258,7 +260,8 @@ TEST_P(RecordingWriteFault,
   const WriteFaultCase& c = GetParam();
   Recorder r;
   RecordingBus bus;
-  Evaluator evaluator(r.tables, bus, r.clock, r.catalogue, r.updateRateMs);
+  ViewRouter views{bus};
+  Evaluator evaluator(r.tables, views, r.clock, r.catalogue, r.updateRateMs);
   evaluator.setRecordingSink(&r.writer);
   r.tables.chartViewExists = true;
   PortRecord& port = r.tables.ports[0];
@@ -272,7 +275,7 @@ TEST_P(RecordingWriteFault,
   r.files.failedWrites = c.failedWrites;
 
   const auto writeErrors = [&bus] {
-    const auto chart = bus.posted(platform::WindowId::ChartView);
+    const auto chart = bus.posted(WindowId::ChartView);
     return std::count_if(chart.begin(), chart.end(), [](const platform::Message& m) {
       return std::holds_alternative<platform::msg::WriteError>(m);
     });

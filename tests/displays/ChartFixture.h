@@ -19,6 +19,7 @@
 #include "core/TimeAxis.h"
 #include "displays/CanvasColour.h"
 #include "displays/ChartView.h"
+#include "displays/ViewRouter.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
 #include "platform/testing/RecordingBus.h"
@@ -172,6 +173,7 @@ struct ChartFixture {
   TimeAxis axis;
   platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   platform::testing::ManualClock clock{kTenOClock};
   platform::MemoryFileSystem files;
   std::atomic<bool> graphicsMode{false};
@@ -181,7 +183,7 @@ struct ChartFixture {
   Playback playback{tables,
                     catalogue,
                     ui,
-                    bus,
+                    views,
                     clock,
                     files,
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis}};

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "displays/ScaleMenu.h"
+#include "displays/WindowId.h"
 #include "tests/displays/ChartFixture.h"
 #include "tests/displays/PlaybackFile.h"
 
@@ -74,7 +75,7 @@ TEST(ChartMenu, PagingItemsDuringAPlayback) {
 
   // Read next posts the load to the main frame, which loads the last screen.
   EXPECT_EQ(f.view.command(kReadNextCommand), (ViewAction{1, false}));
-  EXPECT_EQ(f.bus.count<platform::msg::Playback>(platform::WindowId::MainFrame), 1);
+  EXPECT_EQ(f.bus.count<platform::msg::Playback>(WindowId::MainFrame), 1);
   f.playback.loadScreen();
   ASSERT_FALSE(f.playback.moreToRead());
   menu = f.view.contextMenu();
@@ -83,7 +84,7 @@ TEST(ChartMenu, PagingItemsDuringAPlayback) {
   EXPECT_EQ(menu->items[0], (MenuItem{"Teilstück -", kReadBeforeCommand, false, {}}));
 
   EXPECT_EQ(f.view.command(kReadBeforeCommand), (ViewAction{1, false}));
-  EXPECT_EQ(f.bus.count<platform::msg::Playback>(platform::WindowId::MainFrame), 2);
+  EXPECT_EQ(f.bus.count<platform::msg::Playback>(WindowId::MainFrame), 2);
 }
 
 TEST(ChartMenu, GraphicsPlaybackOffersOnlyGraphPlusAndMinus) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/TextSizeTable.h"
+#include "displays/WindowId.h"
 #include "displays/XYDisplay.h"
 #include "displays/XYDisplayFrame.h"
 #include "platform/testing/RecordingBus.h"
@@ -15,7 +16,6 @@ namespace vq {
 namespace {
 
 using platform::Point;
-using platform::WindowId;
 using platform::testing::LineCall;
 using platform::testing::RecordingBus;
 using platform::testing::RecordingCanvas;
@@ -26,8 +26,8 @@ using namespace vq::testing;
 // autoScale() would.
 class AutoScaleBus : public platform::MessageBus {
  public:
-  bool post(WindowId, platform::Message) override { return true; }
-  intptr_t send(WindowId target, platform::Message message) override {
+  bool post(platform::ReceiverId, platform::Message) override { return true; }
+  intptr_t send(platform::ReceiverId target, platform::Message message) override {
     if (target == WindowId::ChartView &&
         std::holds_alternative<platform::msg::Autoscale>(message)) {
       ++autoScales;

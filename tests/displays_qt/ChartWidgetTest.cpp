@@ -5,6 +5,7 @@
 #include <set>
 
 #include "WidgetTestSupport.h"
+#include "displays/WindowId.h"
 #include "displays/qt/ChartWidget.h"
 #include "platform/MessageQueue.h"
 #include "tests/displays/ChartFixture.h"
@@ -102,7 +103,7 @@ TEST_F(ChartWidgetTest, ShowsTheFullRedrawWhereTheRecordedCallsPutIt) {
 
 TEST_F(ChartWidgetTest, ANewSampleFromTheBusDrawsOneColumnAndItsLegendOnly) {
   platform::MessageQueue queue;
-  queue.registerWindow(platform::WindowId::ChartView, &widget);
+  queue.registerWindow(WindowId::ChartView, &widget);
   fill(40, 500, -700);
   widget.invalidate();
   const QImage before = widget.surface().image().copy();
@@ -110,7 +111,7 @@ TEST_F(ChartWidgetTest, ANewSampleFromTheBusDrawsOneColumnAndItsLegendOnly) {
   const int32_t x = widget.view().nextX();
 
   fill(1, 1000, -700);
-  queue.post(platform::WindowId::ChartView, platform::msg::NewSample{});
+  queue.post(WindowId::ChartView, platform::msg::NewSample{});
   EXPECT_EQ(queue.dispatchPending(), 1);
   const QImage after = widget.surface().image();
 
@@ -134,7 +135,7 @@ TEST_F(ChartWidgetTest, ANewSampleFromTheBusDrawsOneColumnAndItsLegendOnly) {
   EXPECT_GT(countColour(after, legend, kRed), 10);
   EXPECT_GT(countColour(after, legend, kBlue), 10);
   EXPECT_EQ(f.ui.statusText(3).empty(), false);
-  queue.unregisterWindow(platform::WindowId::ChartView);
+  queue.unregisterWindow(WindowId::ChartView);
 }
 
 TEST_F(ChartWidgetTest, AClickReadsOutItsColumnAndADoubleClickEndsIt) {

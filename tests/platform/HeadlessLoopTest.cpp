@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "displays/WindowId.h"
 #include "platform/HeadlessLoop.h"
 #include "platform/MessageQueue.h"
 

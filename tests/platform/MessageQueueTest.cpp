@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "displays/WindowId.h"
 #include "platform/MessageQueue.h"
 #include "platform/testing/MessagePrint.h"
 
 using namespace std::chrono_literals;
 using namespace vq::platform;
+using vq::WindowId;
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "displays/WindowId.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryProfileStore.h"
 #include "platform/testing/RecordingBus.h"
@@ -11,6 +12,7 @@
 
 using namespace std::chrono_literals;
 using namespace vq::platform;
+using vq::WindowId;
 using namespace vq::platform::testing;
 
 namespace {

@@ -17,6 +17,7 @@
 
 #include "core/Playback.h"
 #include "displays/ChartView.h"
+#include "displays/ViewRouter.h"
 #include "platform/PortPaths.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
@@ -143,13 +144,14 @@ void expectUsable(const Started& s) {
 void expectTheChartDraws(Started& s) {
   platform::testing::ScriptedUi ui;
   platform::testing::RecordingBus bus;
+  ViewRouter views{bus};
   platform::testing::ManualClock clock(1042624800);
   platform::MemoryFileSystem files;
   std::atomic<bool> graphicsMode{false};
   GraphicsScreen screen{};
   bool held = false;
   TimeAxis axis;
-  Playback playback(s.tables, s.catalogue, ui, bus, clock, files,
+  Playback playback(s.tables, s.catalogue, ui, views, clock, files,
                     PlaybackLinks{graphicsMode, screen, held, axis});
   ChartView view(ChartViewLinks{s.tables, s.settings, s.catalogue, axis, playback, held,
                                 graphicsMode, screen, ui, clock});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "displays/WindowId.h"
 #include "platform/testing/RecordingBus.h"
 #include "shell/OptionsModel.h"
 
@@ -79,7 +80,7 @@ TEST_F(ApplyOptions, OkTakesTheShownEntriesAndRedrawsTheBigTextPane) {
   // The same storage size keeps the ring's contents.
   EXPECT_EQ(ring.count(), 2);
   EXPECT_EQ(settings.capacity, 5000);
-  const auto posted = bus.posted(platform::WindowId::BigTextPane);
+  const auto posted = bus.posted(WindowId::BigTextPane);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<platform::msg::Redraw>(posted[0]));
   EXPECT_EQ(bus.records().size(), 1u);
@@ -106,7 +107,7 @@ TEST_F(ApplyOptions, AFailedAllocationFallsBackAndAFailedFallbackEndsTheProgram)
 
   ring.setAllocator([](int32_t) -> SampleRecord* { return nullptr; });
   EXPECT_EQ(applyOptions(m, settings, ring, bus), OptionsResult::RingFailed);
-  EXPECT_TRUE(bus.posted(platform::WindowId::BigTextPane).size() == 1u);
+  EXPECT_TRUE(bus.posted(WindowId::BigTextPane).size() == 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DialogTestSupport.h"
+#include "displays/WindowId.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/testing/RecordingCanvas.h"
 #include "shell/qt/BigTextPane.h"
@@ -12,8 +13,6 @@
 
 namespace vq {
 namespace {
-
-using platform::WindowId;
 
 int countColour(const QImage& image, QRgb colour) {
   int n = 0;

@@ -19,6 +19,7 @@
 #include "acquisition/AcquisitionState.h"
 #include "core/Playback.h"
 #include "core/RecordingWriter.h"
+#include "displays/ViewRouter.h"
 #include "platform/MessageQueue.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemoryFileSystem.h"
@@ -75,6 +76,7 @@ struct TestContext {
   Catalogue catalogue;
   AcquisitionState state;
   platform::MessageQueue queue;
+  ViewRouter views{queue};
   platform::testing::ScriptedUi ui;
   platform::testing::ManualClock clock;
   platform::testing::MemoryProfileStore profile;
@@ -87,12 +89,13 @@ struct TestContext {
   Playback playback{tables,
                     catalogue,
                     ui,
-                    queue,
+                    views,
                     clock,
                     files,
                     PlaybackLinks{state.graphicsMode, graphicsScreen, chartHeld, timeAxis}};
-  AppContext app{tables,  settings,  catalogue, state,    queue,    ui,        clock,
-                 profile, portPaths, recorder,  playback, timeAxis, chartHeld, graphicsScreen};
+  AppContext app{tables,   settings, catalogue, state,     queue,
+                 views,    ui,       clock,     profile,   portPaths,
+                 recorder, playback, timeAxis,  chartHeld, graphicsScreen};
 };
 
 inline void saveShot(QWidget& widget, const QString& name) {

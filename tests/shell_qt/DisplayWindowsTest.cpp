@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DialogTestSupport.h"
+#include "displays/WindowId.h"
 #include "shell/CommandIds.h"
 #include "shell/qt/BigTextWindow.h"
 #include "shell/qt/DialogHost.h"
@@ -15,8 +16,6 @@
 
 namespace vq {
 namespace {
-
-using platform::WindowId;
 
 // A window client that records what it is sent.
 class FakeView : public QWidget, public platform::MessageHandler {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "DialogTestSupport.h"
+#include "displays/WindowId.h"
 #include "platform/testing/RecordingBus.h"
 #include "shell/qt/AboutDialog.h"
 #include "shell/qt/DialogHost.h"
@@ -102,7 +103,7 @@ TEST_F(OptionsDialogTest, CancelLeavesEverythingAndOkAppliesWhatTheFieldsShow) {
   EXPECT_EQ(settings.traceBackPercent, 15);
   EXPECT_EQ(tables.ring.capacity(), 10000);
   EXPECT_EQ(tables.ring.count(), 0);
-  EXPECT_EQ(bus.countViewUpdates(platform::WindowId::BigTextPane), 1);
+  EXPECT_EQ(bus.countViewUpdates(WindowId::BigTextPane), 1);
 }
 
 TEST_F(OptionsDialogTest, AboutShowsTheProductTextOfTheLanguage) {

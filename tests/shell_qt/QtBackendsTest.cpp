@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ShellQtSupport.h"
+#include "displays/WindowId.h"
 #include "platform/MessageQueue.h"
 #include "platform/qt/QtMessageBus.h"
 #include "platform/qt/QtUiText.h"
@@ -20,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::Message;
-using platform::WindowId;
 
 bool onUiThread() { return QThread::currentThread() == qtApp().thread(); }
 

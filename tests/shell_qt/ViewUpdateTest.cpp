@@ -9,6 +9,7 @@
 
 #include "ShellQtSupport.h"
 #include "core/Evaluation.h"
+#include "displays/WindowId.h"
 #include "platform/testing/MessagePrint.h"
 #include "shell/StatusTexts.h"
 #include "shell/qt/OrbanelView.h"
@@ -16,7 +17,6 @@
 namespace vq::testing {
 namespace {
 
-using platform::WindowId;
 namespace msg = platform::msg;
 
 std::string seeded(int32_t rateMs, char lang) {

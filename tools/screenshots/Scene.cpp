@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "acquisition/MeterAssignment.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "displays/qt/BarWidget.h"
 #include "displays/qt/ChartWidget.h"
 #include "displays/qt/PointerWidget.h"
@@ -20,8 +22,6 @@
 
 namespace vq::screenshots {
 namespace {
-
-using platform::WindowId;
 
 // 2026-03-02 09:58:00 UTC: the first clock label comes a few columns into the chart.
 constexpr int32_t kStart = 1772445480;
@@ -102,13 +102,13 @@ Scene::Scene(Language lang)
   recorder_ = std::make_unique<RecordingWriter>(tables_, catalogue_, *clock_, files,
                                                 settings_.updateRateMs);
   playback_ =
-      std::make_unique<Playback>(tables_, catalogue_, *ui_, queue_, *clock_, files,
+      std::make_unique<Playback>(tables_, catalogue_, *ui_, views_, *clock_, files,
                                  PlaybackLinks{state_.graphicsMode, screen_, chartHeld_, axis_});
-  app_ = std::make_unique<AppContext>(AppContext{tables_, settings_, catalogue_, state_, queue_,
-                                                 *ui_, *clock_, *profile_, paths_, *recorder_,
-                                                 *playback_, axis_, chartHeld_, screen_});
+  app_ = std::make_unique<AppContext>(
+      AppContext{tables_, settings_, catalogue_, state_, queue_, views_, *ui_, *clock_, *profile_,
+                 paths_, *recorder_, *playback_, axis_, chartHeld_, screen_});
   evaluator_ =
-      std::make_unique<Evaluator>(tables_, queue_, *clock_, catalogue_, settings_.updateRateMs);
+      std::make_unique<Evaluator>(tables_, views_, *clock_, catalogue_, settings_.updateRateMs);
 
   // The demo's meters, assigned as its first start does: one graph each.
   for (int p = 0; p < kPortCount; ++p) {
@@ -118,7 +118,7 @@ Scene::Scene(Language lang)
       std::fprintf(stderr, "velquor-screenshots: COM%d: %s\n", p + 1, error.c_str());
     meters_.emplace_back(options);
   }
-  applyMeterTypes(tables_, queue_, DemoMeters::meterTypes());
+  applyMeterTypes(tables_, views_, DemoMeters::meterTypes());
   // Colours that read well on white, as a user would choose them in the graph dialog: red, blue,
   // pink and black (the light yellow and green of the first graphs' defaults are faint in text).
   constexpr int32_t kColours[] = {0, 2, 4, 5};

@@ -18,6 +18,7 @@
 #include "core/RecordingWriter.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
+#include "displays/ViewRouter.h"
 #include "platform/MessageQueue.h"
 #include "platform/PortPaths.h"
 #include "shell/AppContext.h"
@@ -63,6 +64,7 @@ class Scene {
   TimeAxis axis_;
   bool chartHeld_ = false;
   platform::MessageQueue queue_;
+  ViewRouter views_{queue_};
   platform::PortPaths paths_;
   std::unique_ptr<RecordingWriter> recorder_;
   std::unique_ptr<Playback> playback_;

@@ -38,6 +38,7 @@
 #include "core/Catalogue.h"
 #include "core/Evaluation.h"
 #include "core/GraphDialogs.h"
+#include "core/QueuedEvents.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingReader.h"
 #include "core/RecordingWriter.h"
@@ -56,7 +57,6 @@ namespace {
 
 using platform::Answer;
 using platform::Buttons;
-using platform::WindowId;
 
 constexpr int32_t kSoakRateMs = 1000;
 
@@ -71,47 +71,39 @@ class SoakUi : public platform::WindowlessUi {
   int reports = 0;
 };
 
-// The chart view's notifications: every error and report is printed and counted.
-class SoakChart : public platform::MessageHandler {
+// The session's events: every error and report is printed and counted; a complete cycle is
+// evaluated and the next one started at once.
+class SoakEvents {
  public:
-  intptr_t handleMessage(const platform::Message& m) override {
-    using namespace platform::msg;
-    if (!platform::isViewUpdate(m)) return 0;
+  explicit SoakEvents(MeasurementSession& session) : session_(session) {}
+  void handle(const SessionEvent& e) {
     auto print = [this](const char* what, const char* text) {
       std::printf("view update %s: %s\n", what, text);
       ++reports;
     };
     std::visit(platform::Overloaded{
-                   [&](const OutputError& e) { print("output error", e.text.c_str()); },
-                   [&](const InputError&) { print("input error", ""); },
-                   [&](const WriteError&) { print("write error", ""); },
-                   [&](const StatusText& s) { print("status", s.text.c_str()); },
-                   [&](const StatusBox& s) { print("message", s.text.c_str()); },
+                   [&](const event::CycleComplete&) { evaluate(); },
+                   [&](const event::PollWriteFailed& f) { print("output error", f.text.c_str()); },
+                   [&](const event::RecordingFailed&) { print("write error", ""); },
+                   [&](const event::Status& s) { print("status", s.text.c_str()); },
+                   [&](const event::PortSilent& s) { print("message", s.text.c_str()); },
                    [](const auto&) {},  // new samples, markers and redraws
                },
-               m);
-    return 1;
+               e);
   }
+  long evaluations = 0;
+  long samples = 0;
   int reports = 0;
-};
+  std::function<void()> onSample;
 
-// The evaluation message: evaluates a complete cycle, then starts the next one at once.
-class SoakFrame : public platform::MessageHandler {
- public:
-  explicit SoakFrame(MeasurementSession& session) : session_(session) {}
-  intptr_t handleMessage(const platform::Message& m) override {
-    if (!std::holds_alternative<platform::msg::Evaluate>(m) || !session_.evaluate()) return 0;
+ private:
+  void evaluate() {
+    if (!session_.evaluate()) return;
     ++evaluations;
     if (!session_.evaluator().noValuesShown()) ++samples;
     if (onSample) onSample();
     session_.acquisition().timerTick();
-    return 0;
   }
-  long evaluations = 0;
-  long samples = 0;
-  std::function<void()> onSample;
-
- private:
   MeasurementSession& session_;
 };
 
@@ -201,6 +193,10 @@ int run(const std::vector<std::string>& rawArgs) {
   Catalogue catalogue;
   catalogue.applyLanguage(Language::English);
   platform::MessageQueue queue;
+  SoakEvents* soak = nullptr;  // set once the session is made
+  QueuedEvents events(queue, [&soak](const SessionEvent& e) {
+    if (soak != nullptr) soak->handle(e);
+  });
   platform::HeadlessLoop loop(queue);
   std::unique_ptr<platform::UiTimer> pollTimer = loop.makeTimer();
   SoakUi ui;
@@ -212,7 +208,7 @@ int run(const std::vector<std::string>& rawArgs) {
   timing.lineCheckPause = std::chrono::milliseconds(20);
   MeasurementSession session({.tables = tables,
                               .catalogue = catalogue,
-                              .bus = queue,
+                              .events = events,
                               .clock = clock,
                               .ui = ui,
                               .pollTimer = *pollTimer,
@@ -223,11 +219,9 @@ int run(const std::vector<std::string>& rawArgs) {
                               .timing = timing,
                               .recorder = &recorder,
                               .releaseSenders = [&queue] { queue.shutdown(); }});
-  SoakFrame frame(session);
-  SoakChart chart;
-  queue.registerWindow(WindowId::MainFrame, &frame);
-  queue.registerWindow(WindowId::ChartView, &chart);
-  applyMeterTypes(tables, queue, types);
+  SoakEvents frame(session);
+  soak = &frame;
+  applyMeterTypes(tables, events, types);
   if (!saveOnFile(recorder, ui, record, platform::CreateMode::Replace)) {
     std::fprintf(stderr, "velquor-soak: %s\n", ui.statusText(0).c_str());
     return 1;
@@ -266,7 +260,7 @@ int run(const std::vector<std::string>& rawArgs) {
   session.shutdown();
   queue.dispatchPending();
   std::fclose(csv);
-  const int reports = ui.reports + chart.reports + (acknowledged ? 0 : 1);
+  const int reports = ui.reports + frame.reports + (acknowledged ? 0 : 1);
   std::printf("samples %ld evaluations %ld seconds %.1f ring %d reports %d\n", frame.samples,
               frame.evaluations, seconds, tables.ring.count(), reports);
   return reports == 0 ? 0 : 1;

@@ -41,6 +41,7 @@
 #include "core/FormatValue.h"
 #include "core/GraphDialogs.h"
 #include "core/Limits.h"
+#include "core/QueuedEvents.h"
 #include "core/RecordingCommands.h"
 #include "core/RecordingWriter.h"
 #include "core/RunningStats.h"
@@ -70,7 +71,6 @@ namespace {
 
 using platform::Answer;
 using platform::Buttons;
-using platform::WindowId;
 
 constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
@@ -192,27 +192,29 @@ class ConsoleDialogs : public AcquisitionDialogs, public GraphDialogs {
   std::array<int, kPortCount> types_;
 };
 
-// What the chart view does with its notifications, as console lines.
-class ConsoleChart : public platform::MessageHandler {
+// The session's events as console lines, on the loop's thread; the samples appended are counted.
+class ConsoleEvents {
  public:
-  ConsoleChart(ConsoleUi& ui, const Catalogue& catalogue) : ui_(ui), catalogue_(catalogue) {}
-  intptr_t handleMessage(const platform::Message& m) override {
-    using namespace platform::msg;
-    if (!platform::isViewUpdate(m)) return 0;
+  ConsoleEvents(ConsoleUi& ui, const Catalogue& catalogue) : ui_(ui), catalogue_(catalogue) {}
+  void handle(const SessionEvent& e) {
     std::visit(
         platform::Overloaded{
-            [&](const OutputError& e) {
-              report(e.text.empty() ? catalogue_.text(Row::OutputError) : std::string(e.text));
+            [&](const event::SampleAppended&) {
+              ++samples;
+              if (onSample) onSample();
             },
-            [&](const InputError&) { report(catalogue_.text(Row::InputError)); },
-            [&](const WriteError&) { report(catalogue_.text(Row::WriteError)); },
-            [&](const StatusText& s) { ui_.setStatusText(0, s.text); },
-            [&](const StatusBox& s) { report(s.text); },
-            [](const auto&) {},  // new samples, markers and redraws draw nothing here
+            [&](const event::PollWriteFailed& f) {
+              report(f.text.empty() ? catalogue_.text(Row::OutputError) : std::string(f.text));
+            },
+            [&](const event::RecordingFailed&) { report(catalogue_.text(Row::WriteError)); },
+            [&](const event::Status& s) { ui_.setStatusText(0, s.text); },
+            [&](const event::PortSilent& s) { report(s.text); },
+            [](const auto&) {},  // markers and redraws draw nothing here
         },
-        m);
-    return 1;
+        e);
   }
+  long samples = 0;
+  std::function<void()> onSample;
 
  private:
   // A fault that recurs every cycle (an unplugged adapter) is said once, and again only after
@@ -226,24 +228,6 @@ class ConsoleChart : public platform::MessageHandler {
   ConsoleUi& ui_;
   const Catalogue& catalogue_;
   std::string lastReport_;
-};
-
-// The main frame's evaluation message: evaluates complete cycles and counts the samples appended.
-class ConsoleFrame : public platform::MessageHandler {
- public:
-  explicit ConsoleFrame(MeasurementSession& session) : session_(session) {}
-  intptr_t handleMessage(const platform::Message& m) override {
-    if (!std::holds_alternative<platform::msg::Evaluate>(m)) return 0;
-    if (!session_.evaluate()) return 0;
-    if (!session_.evaluator().noValuesShown()) ++samples;
-    if (onSample) onSample();
-    return 0;
-  }
-  long samples = 0;
-  std::function<void()> onSample;
-
- private:
-  MeasurementSession& session_;
 };
 
 // A profile with nothing stored: a first start (velquor-tool built without the Qt profile).
@@ -620,10 +604,12 @@ int runLog(const CommandArgs& given) {
                            settings.updateRateMs);
   tables.chartViewExists = true;
   bool chartHeld = false;
+  ConsoleEvents console(ui, catalogue);
+  QueuedEvents events(queue, [&console](const SessionEvent& e) { console.handle(e); });
 
   MeasurementSession session({.tables = tables,
                               .catalogue = catalogue,
-                              .bus = queue,
+                              .events = events,
                               .clock = clock,
                               .ui = ui,
                               .pollTimer = *pollTimer,
@@ -634,13 +620,10 @@ int runLog(const CommandArgs& given) {
                               .recorder = &recorder,
                               .portPaths = &paths,
                               .chartHeld = &chartHeld,
-                              .releaseSenders = [&queue] { queue.shutdown(); }});
-  ConsoleFrame frame(session);
-  ConsoleChart chart(ui, catalogue);
-  queue.registerWindow(WindowId::MainFrame, &frame);
-  queue.registerWindow(WindowId::ChartView, &chart);
+                              .releaseSenders = [&queue] { queue.shutdown(); },
+                              .executor = &queue});
 
-  if (o.metersGiven) comMeter({tables, catalogue, dialogs, queue, &paths});
+  if (o.metersGiven) comMeter({tables, catalogue, dialogs, events, &paths});
   for (int p = 0; p < kPortCount; ++p) {
     const int type = tables.ports[p].meterType;
     say("COM%d %s: %s\n", p + 1, paths.path(p).c_str(),
@@ -700,8 +683,8 @@ int runLog(const CommandArgs& given) {
   }
 
   const auto begin = std::chrono::steady_clock::now();
-  frame.onSample = [&] {
-    if (o.samples && frame.samples >= *o.samples) loop.quit();
+  console.onSample = [&] {
+    if (o.samples && console.samples >= *o.samples) loop.quit();
   };
   std::unique_ptr<platform::UiTimer> watchdog;
   if (const auto period = watchdogPeriod(); period.count() > 0) {
@@ -719,7 +702,7 @@ int runLog(const CommandArgs& given) {
     secondsShown = static_cast<long>(
         std::chrono::duration_cast<std::chrono::seconds>(elapsed + std::chrono::milliseconds(500))
             .count());
-    printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
+    printProgress(secondsShown, console.samples, tables, settings.currentLanguage);
     if (o.seconds && elapsed >= std::chrono::seconds(*o.seconds)) loop.quit();
   });
 
@@ -728,7 +711,7 @@ int runLog(const CommandArgs& given) {
   notifyStopping();
   const bool acknowledged = session.stop();
   if (mqtt) mqtt->stopped(std::chrono::seconds(2));
-  printProgress(secondsShown, frame.samples, tables, settings.currentLanguage);
+  printProgress(secondsShown, console.samples, tables, settings.currentLanguage);
   say("%s", statisticsTable(watch.stats, tables.graphs, settings.currentLanguage).c_str());
   session.removeObserver(watch);
   bool eventsKept = true;

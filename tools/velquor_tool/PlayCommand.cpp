@@ -21,6 +21,8 @@
 #include "core/Crew.h"
 #include "core/Playback.h"
 #include "core/Tables.h"
+#include "displays/ViewRouter.h"
+#include "displays/WindowId.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
@@ -54,13 +56,12 @@ class PaneUi : public platform::WindowlessUi {
 // Keeps the main frame's playback posts for the tool's own loop; everything else is dropped.
 class PlaybackQueue : public platform::MessageBus {
  public:
-  bool post(platform::WindowId target, platform::Message message) override {
-    if (target == platform::WindowId::MainFrame &&
-        std::holds_alternative<platform::msg::Playback>(message))
+  bool post(platform::ReceiverId target, platform::Message message) override {
+    if (target == WindowId::MainFrame && std::holds_alternative<platform::msg::Playback>(message))
       ++pending_;
     return true;
   }
-  intptr_t send(platform::WindowId, platform::Message) override { return 1; }
+  intptr_t send(platform::ReceiverId, platform::Message) override { return 1; }
   bool take() {
     if (pending_ == 0) return false;
     --pending_;
@@ -295,11 +296,12 @@ int runPlay(const CommandArgs& args) {
   catalogue.applyLanguage(given.value_or(Language::English));
   PaneUi ui;
   PlaybackQueue queue;
+  ViewRouter views{queue};
   std::atomic<bool> graphicsMode{false};
   GraphicsScreen screen{};
   bool chartHeld = false;
   TimeAxis axis;
-  Playback playback(tables, catalogue, ui, queue, platform::systemClock(),
+  Playback playback(tables, catalogue, ui, views, platform::systemClock(),
                     platform::posixFileSystem(),
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis});
   playback.setNumberLanguage(fileNumberLanguage(*path, given));
