@@ -39,4 +39,9 @@ class FileSystem {
 // open(2)/read(2)/write(2) with an exclusive advisory lock standing in for "no sharing".
 FileSystem& posixFileSystem();
 
+// The same, but a file is read without the lock: a reader of a recording that is still being
+// written (velquor-tool csv, play, stats) takes it up to its last whole line, read-only, and
+// never holds up the writer. Files are still created with the lock.
+FileSystem& posixSharedReadingFileSystem();
+
 }  // namespace vq::platform

@@ -81,6 +81,8 @@ bool lockExclusive(int fd, const std::string& path, SystemError& error) {
 
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(bool readersShare) : readersShare_(readersShare) {}
+
   OpenResult createForWriting(const std::string& path, CreateMode mode) override {
     OpenResult result;
     // A symbolic link is never followed: in a folder that others may write to, one planted at the
@@ -117,16 +119,24 @@ class PosixFileSystem : public FileSystem {
       result.error = opened.error;
       return result;
     }
-    if (!lockExclusive(opened.fd, path, result.error)) return result;
+    if (!readersShare_ && !lockExclusive(opened.fd, path, result.error)) return result;
     result.file = std::make_unique<PosixFile>(opened.fd);
     return result;
   }
+
+ private:
+  bool readersShare_;
 };
 
 }  // namespace
 
 FileSystem& posixFileSystem() {
-  static PosixFileSystem fileSystem;
+  static PosixFileSystem fileSystem(false);
+  return fileSystem;
+}
+
+FileSystem& posixSharedReadingFileSystem() {
+  static PosixFileSystem fileSystem(true);
   return fileSystem;
 }
 

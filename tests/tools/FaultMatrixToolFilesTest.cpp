@@ -2,7 +2,10 @@
 // profile (a FIFO made them wait for a writer for ever), and play and csv on a recording of the
 // other language's number locale.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -192,4 +195,31 @@ TEST(LogOnAGarbledProfile, SaysSoInItsLanguageAndLeavesTheFileAsItIs) {
     EXPECT_EQ(run.out.rfind(row.said, 0), 0u) << run.out;
     EXPECT_EQ(contentOf(file), garbage);
   }
+}
+
+// A recording that is still being written: its writer holds the file's lock and has written half
+// a line. csv, play and stats refused it ("Resource temporarily unavailable"); they read it up to
+// its last whole line, and the writer's file is left as it is.
+TEST(ToolsOnALiveRecording, ReadItUpToItsLastWholeLine) {
+  OddFiles odd;
+  const std::string live = std::string(kEnglish) + "M 01/15/03 10:00:02  45 1 1.40";
+  const std::string file = odd.file("live.CMM", live);
+  const int writer = ::open(file.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+  const ToolRun csv = tool({"csv", file});
+  EXPECT_EQ(csv.status, 0) << csv.out;
+  EXPECT_EQ(csv.out, "time,series,p1,g1 (V)\n2003-01-15T10:00:01.045,1,1.405,2.81\n");
+  const ToolRun play = tool({"play", file});
+  EXPECT_EQ(play.status, 0) << play.out;
+  EXPECT_NE(play.out.find("p1=1.405 g1=2.81"), std::string::npos) << play.out;
+  EXPECT_EQ(play.out.find("10:00:02"), std::string::npos) << play.out;
+  const ToolRun stats = tool({"stats", file});
+  EXPECT_EQ(stats.status, 0) << stats.out;
+  // The writer still holds its lock and goes on.
+  EXPECT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::write(writer, "0e+000    V\n", 12), 12);
+  ::close(writer);
+  EXPECT_EQ(contentOf(file), live + "0e+000    V\n");
 }

@@ -25,7 +25,7 @@ std::string mismatchWarning(const std::string& path, Language given, const std::
 Language fileNumberLanguage(const std::string& path, std::optional<Language> given,
                             const char* option) {
   std::optional<Language> shown;
-  platform::OpenResult opened = platform::posixFileSystem().openForReading(path);
+  platform::OpenResult opened = platform::posixSharedReadingFileSystem().openForReading(path);
   if (opened.file) {
     RecordingReader reader;
     reader.attach(opened.file.get());
@@ -38,7 +38,7 @@ Language fileNumberLanguage(const std::string& path, std::optional<Language> giv
 }
 
 std::unique_ptr<platform::File> openRecording(const std::string& path, Language lang) {
-  platform::OpenResult opened = platform::posixFileSystem().openForReading(path);
+  platform::OpenResult opened = platform::posixSharedReadingFileSystem().openForReading(path);
   if (opened.file) return std::move(opened.file);
   const std::string reason = platform::fileErrorText(opened.error, lang);
   if (opened.error.code == platform::ErrorCode::NotRegularFile) {

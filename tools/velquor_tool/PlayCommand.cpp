@@ -302,7 +302,7 @@ int runPlay(const CommandArgs& args) {
   bool chartHeld = false;
   TimeAxis axis;
   Playback playback(tables, catalogue, ui, views, platform::systemClock(),
-                    platform::posixFileSystem(),
+                    platform::posixSharedReadingFileSystem(),
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis});
   playback.setNumberLanguage(fileNumberLanguage(*path, given));
 
