@@ -306,6 +306,12 @@ bool RecordingReader::readFloat(float& value, bool& ok) {
   const char* t = readField();
   if (!t) return false;
   if (fastFloat(t, tokenLength_, lang_ == Language::German ? ',' : '.', value)) return true;
+  // A NUL byte inside the field would end the number early (9 for "9<NUL>5e-001"): the line is
+  // damaged, not a reading of the number before it.
+  if (std::memchr(t, '\0', tokenLength_) != nullptr) {
+    ok = false;
+    return true;
+  }
   const char* end = t;
   const double v = platform::parseDouble(t, lang_, &end);
   if (end == t)

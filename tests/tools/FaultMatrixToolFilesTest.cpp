@@ -223,3 +223,24 @@ TEST(ToolsOnALiveRecording, ReadItUpToItsLastWholeLine) {
   ::close(writer);
   EXPECT_EQ(contentOf(file), live + "0e+000    V\n");
 }
+
+// A NUL byte inside a value was read as the number before it (9 for 9<NUL>5000e-001): the line
+// is damaged, and read as any line whose value is no number (its time without a value), the
+// lines around it as ever.
+TEST(ToolsOnADamagedRecording, ANulInsideAValueSkipsThatLine) {
+  OddFiles odd;
+  const std::string damaged = std::string(kEnglish) +
+                              std::string("M 01/15/03 10:00:02  45 1 9\0" "5000e-001    V\n", 43) +
+                              "M 01/15/03 10:00:03  45 1 1.5000e+000    V\n";
+  const std::string file = odd.file("nul.CMM", damaged);
+  const ToolRun csv = tool({"csv", file}, "2>/dev/null");
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out,
+            "time,series,p1,g1 (V)\n2003-01-15T10:00:01.045,1,1.405,2.81\n"
+            "2003-01-15T10:00:02.045,1,,\n2003-01-15T10:00:03.045,1,1.5,3\n");
+  const ToolRun play = tool({"play", file}, "2>/dev/null");
+  EXPECT_EQ(play.status, 0);
+  EXPECT_NE(play.out.find("p1=1.5 g1=3"), std::string::npos) << play.out;
+  EXPECT_NE(play.out.find("M 1042624802 45\n"), std::string::npos) << play.out;
+  EXPECT_EQ(play.out.find("p1=9"), std::string::npos) << play.out;
+}
