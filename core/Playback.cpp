@@ -273,6 +273,13 @@ Playback::Playback(Tables& tables, const Catalogue& catalogue, platform::Ui& ui,
 
 Playback::~Playback() = default;
 
+int64_t Playback::otherSeparatorNumbers() const {
+  int64_t n = reader_.otherSeparatorNumbers();
+  if (pieces_)
+    for (const auto& p : pieces_->pieces) n += p->reader.otherSeparatorNumbers();
+  return n;
+}
+
 bool Playback::readStart(const std::optional<std::string>& path) {
   if (active_) endPlayback(true);
   ui_.setStatusText(0, "");

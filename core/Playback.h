@@ -111,6 +111,9 @@ class Playback {
   bool active() const { return active_; }
   bool moreToRead() const { return moreToRead_; }
   bool canGoBack() const { return canGoBack_; }
+  // Numbers of the open playback so far that stopped at the other decimal separator: the file
+  // has both, and those were cut at it.
+  int64_t otherSeparatorNumbers() const;
   int32_t screenNo() const { return screenNo_; }
   int64_t startOffset() const { return startOffset_; }
   std::size_t visitedScreens() const { return history_.size(); }

@@ -314,10 +314,13 @@ bool RecordingReader::readFloat(float& value, bool& ok) {
   }
   const char* end = t;
   const double v = platform::parseDouble(t, lang_, &end);
-  if (end == t)
+  if (end == t) {
     ok = false;
-  else
-    value = toFloat(v);
+    return true;
+  }
+  value = toFloat(v);
+  const char other = lang_ == Language::German ? '.' : ',';
+  if (end[0] == other && end[1] >= '0' && end[1] <= '9') ++otherSeparatorNumbers_;
   return true;
 }
 

@@ -72,6 +72,9 @@ class RecordingReader {
 
   void attach(platform::File* file) { file_ = file; }
   void setLanguage(Language lang) { lang_ = lang; }
+  // Numbers read so far that stopped at the other language's decimal separator followed
+  // by a digit ("1,405" read under English is 1): a file with both separators.
+  int64_t otherSeparatorNumbers() const { return otherSeparatorNumbers_; }
   // Off: every M line is read token by token (the tests compare both ways).
   void setInPlaceSamples(bool on) { inPlaceSamples_ = on; }
   // Off: an M line read in place leaves line.value as it was, for a pass that needs only which
@@ -159,6 +162,7 @@ class RecordingReader {
   bool pushedBack_ = false;
   unsigned char lastUpper_ = 0;
   int64_t charCount_ = 0;
+  int64_t otherSeparatorNumbers_ = 0;
   bool endReached_ = false;
   char token_[kTokenLimit + 1] = {};
   std::size_t tokenLength_ = 0;

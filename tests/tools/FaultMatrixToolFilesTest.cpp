@@ -230,7 +230,10 @@ TEST(ToolsOnALiveRecording, ReadItUpToItsLastWholeLine) {
 TEST(ToolsOnADamagedRecording, ANulInsideAValueSkipsThatLine) {
   OddFiles odd;
   const std::string damaged = std::string(kEnglish) +
-                              std::string("M 01/15/03 10:00:02  45 1 9\0" "5000e-001    V\n", 43) +
+                              std::string(
+                                  "M 01/15/03 10:00:02  45 1 9\0"
+                                  "5000e-001    V\n",
+                                  43) +
                               "M 01/15/03 10:00:03  45 1 1.5000e+000    V\n";
   const std::string file = odd.file("nul.CMM", damaged);
   const ToolRun csv = tool({"csv", file}, "2>/dev/null");
@@ -243,4 +246,38 @@ TEST(ToolsOnADamagedRecording, ANulInsideAValueSkipsThatLine) {
   EXPECT_NE(play.out.find("p1=1.5 g1=3"), std::string::npos) << play.out;
   EXPECT_NE(play.out.find("M 1042624802 45\n"), std::string::npos) << play.out;
   EXPECT_EQ(play.out.find("p1=9"), std::string::npos) << play.out;
+}
+
+// A file with both decimal separators was read with the first one without a word: the numbers
+// with the other one are cut there as before, and stderr says so, in the output's language.
+TEST(ToolsOnARecordingWithBothSeparators, SayHowManyNumbersWereCut) {
+  OddFiles odd;
+  const std::string file =
+      odd.file("both.CMM", std::string(kEnglish) + "M 01/15/03 10:00:02  45 1 1,5000e+000    V\n");
+  const std::string errors = odd.path("stderr");
+  const std::string english = "velquor-tool: " + file +
+                              " has numbers with both decimal separators; read with the point, "
+                              "1 numbers with a comma were cut there.\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Row rows[] = {
+      {{"csv", file}, english},
+      {{"csv", file, "--lang", "de"},
+       "velquor-tool: " + file +
+           " hat Zahlen mit beiden Dezimaltrennzeichen; gelesen mit dem Punkt, 1 Zahlen mit Komma "
+           "wurden dort abgeschnitten.\n"},
+      {{"play", file}, english},
+      {{"stats", file}, english},
+      {{"csv", file, "--input-lang", "en"}, ""},  // asked for: the file's separator is not
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + (row.args.size() > 2 ? row.args[2] : ""));
+    const ToolRun run = tool(row.args, "2>" + vq::testing::shellQuote(errors));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(contentOf(errors), row.said);
+  }
+  const ToolRun csv = tool({"csv", file}, "2>/dev/null");
+  EXPECT_NE(csv.out.find("2003-01-15T10:00:02.045,1,1,2\n"), std::string::npos) << csv.out;
 }

@@ -277,6 +277,12 @@ class CsvPieces {
     }
   }
 
+  int64_t otherSeparatorNumbers() const {
+    int64_t n = 0;
+    for (const auto& w : workers_) n += w->reader.otherSeparatorNumbers();
+    return n;
+  }
+
   // Pass one; false when the file must be read the plain way.
   bool firstPass(std::array<bool, kPortCount>& portUsed,
                  std::array<GraphRecord, kGraphCount>& graphs) {
@@ -506,17 +512,25 @@ int runCsv(const CommandArgs& args) {
   rows.defined = defined;
   rows.sep = sep;
   rows.lang = lang;
+  // Pass 1 met the numbers too: the rows' pass alone is counted.
+  const auto cut = [&] {
+    return reader.otherSeparatorNumbers() + (pieces ? pieces->otherSeparatorNumbers() : 0);
+  };
+  const int64_t cutBefore = cut();
   if (pieces) {
     std::fflush(stdout);
     pieces->secondPass(rows);
-    return 0;
+  } else {
+    graphs = std::array<GraphRecord, kGraphCount>{};
+    series = 0;
+    OutputBlock out;
+    readRecording(reader, graphs, series, [&](const SampleLine& line) {
+      if (char* end = rows.put(out.room(RowWriter::kRoom), line, graphs, series)) out.commit(end);
+    });
   }
-  graphs = std::array<GraphRecord, kGraphCount>{};
-  series = 0;
-  OutputBlock out;
-  readRecording(reader, graphs, series, [&](const SampleLine& line) {
-    if (char* end = rows.put(out.room(RowWriter::kRoom), line, graphs, series)) out.commit(end);
-  });
+  std::fflush(stdout);
+  // With a language given, the file's separator was not asked for (a mismatch is warned of).
+  if (!inputLang) reportMixedSeparators(*path, numbers, cut() - cutBefore, lang);
   return 0;
 }
 

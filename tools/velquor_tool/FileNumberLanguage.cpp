@@ -37,6 +37,23 @@ Language fileNumberLanguage(const std::string& path, std::optional<Language> giv
   return *given;
 }
 
+void reportMixedSeparators(const std::string& path, Language numbers, int64_t cut, Language lang) {
+  if (cut <= 0) return;
+  const bool comma = numbers == Language::German;
+  const std::string n = std::to_string(cut);
+  if (lang == Language::German) {
+    std::fprintf(stderr,
+                 "velquor-tool: %s hat Zahlen mit beiden Dezimaltrennzeichen; gelesen mit dem %s, "
+                 "%s Zahlen mit %s wurden dort abgeschnitten.\n",
+                 path.c_str(), comma ? "Komma" : "Punkt", n.c_str(), comma ? "Punkt" : "Komma");
+  } else {
+    std::fprintf(stderr,
+                 "velquor-tool: %s has numbers with both decimal separators; read with the %s, "
+                 "%s numbers with a %s were cut there.\n",
+                 path.c_str(), comma ? "comma" : "point", n.c_str(), comma ? "point" : "comma");
+  }
+}
+
 std::unique_ptr<platform::File> openRecording(const std::string& path, Language lang) {
   platform::OpenResult opened = platform::posixSharedReadingFileSystem().openForReading(path);
   if (opened.file) return std::move(opened.file);

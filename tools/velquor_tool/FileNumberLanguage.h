@@ -4,6 +4,7 @@
 // one, a warning on stderr says that the values will be cut at the separator, in the language
 // given.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ namespace vq::tool {
 // that).
 Language fileNumberLanguage(const std::string& path, std::optional<Language> given,
                             const char* option = "--lang");
+
+// After reading with the file's own separator (`numbers`): when `cut` numbers stopped at the other
+// one, says on stderr, in `lang`, that the file has both and how many were cut.
+void reportMixedSeparators(const std::string& path, Language numbers, int64_t cut, Language lang);
 
 // The recording at `path` opened for reading; null after saying on stderr why it cannot be, in
 // `lang`: "No file or file in use: REASON", or "PATH: REASON" for what is no regular file.

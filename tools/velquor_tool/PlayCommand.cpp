@@ -304,7 +304,8 @@ int runPlay(const CommandArgs& args) {
   Playback playback(tables, catalogue, ui, views, platform::systemClock(),
                     platform::posixSharedReadingFileSystem(),
                     PlaybackLinks{graphicsMode, screen, chartHeld, axis});
-  playback.setNumberLanguage(fileNumberLanguage(*path, given));
+  const Language fileNumber = fileNumberLanguage(*path, given);
+  playback.setNumberLanguage(fileNumber);
 
   RowPrinter rows(threads, timeForm);
   playback.setPieces(threads, 1 << 20, 4 << 20, 16384);
@@ -322,7 +323,11 @@ int runPlay(const CommandArgs& args) {
   };
   for (int32_t i = 1; i < screens; ++i) command(&Playback::readNext);
   for (int32_t i = 0; i < back; ++i) command(&Playback::readBefore);
+  const int64_t cut = playback.otherSeparatorNumbers();
   playback.readStop();
+  std::fflush(stdout);
+  // With a language given, the file's separator was not asked for (a mismatch is warned of).
+  if (!given) reportMixedSeparators(*path, fileNumber, cut, Language::English);
   return 0;
 }
 

@@ -90,6 +90,9 @@ int runStats(const CommandArgs& args) {
   GraphStats stats{};
   readAll(reader, graphs, stats);
   std::fputs(statisticsTable(stats, graphs, lang).c_str(), stdout);
+  std::fflush(stdout);
+  // With a language given, the file's separator was not asked for (a mismatch is warned of).
+  if (!inputLang) reportMixedSeparators(path, numbers, reader.otherSeparatorNumbers(), lang);
   return 0;
 }
 
