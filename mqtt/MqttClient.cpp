@@ -151,10 +151,10 @@ void MqttClient::senderLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (connectFirst(lock)) {
     runNetwork(lock);
-    summary_ = {queue_.dropped(), queue_.size() + inFlight_};
+    summary_ = {queue_.dropped(), queue_.size() + inFlight_, unconfirmedLost_};
     sayOffline(lock);
   } else {
-    summary_ = {queue_.dropped(), queue_.size() + inFlight_};
+    summary_ = {queue_.dropped(), queue_.size() + inFlight_, unconfirmedLost_};
   }
 }
 
@@ -173,6 +173,7 @@ void MqttClient::handOver(std::unique_lock<std::mutex>& lock) {
   inFlight_ += batch.size();
   lock.unlock();
   std::size_t failed = 0;
+  uint64_t unconfirmed = 0;
   for (const MqttMessage& m : batch) {
     const int qos = m.retain ? kStatusQos : config_.qos;
     const int rc =
@@ -181,14 +182,16 @@ void MqttClient::handOver(std::unique_lock<std::mutex>& lock) {
     // Without a connection libmosquitto keeps a QoS 1 message and sends it on reconnection
     // (it says MOSQ_ERR_NO_CONN all the same); anything else is gone and acknowledged never.
     if (rc != MOSQ_ERR_SUCCESS && !(rc == MOSQ_ERR_NO_CONN && qos > 0)) ++failed;
+    if (rc == MOSQ_ERR_SUCCESS && qos == 0) ++unconfirmed;
   }
   lock.lock();
   inFlight_ -= failed < inFlight_ ? failed : inFlight_;
+  unconfirmed_ += unconfirmed;
 }
 
 // One round of network work: waits for the socket or a wake-up, reads, writes and looks after
 // keep-alive. Returns libmosquitto's result.
-int MqttClient::serviceSocket(int timeoutMs) {
+int MqttClient::serviceSocket(int timeoutMs, bool* heard) {
   pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {mosquitto_socket(mosq_), POLLIN, 0}};
   if (fds[1].fd < 0) return MOSQ_ERR_NO_CONN;
   if (mosquitto_want_write(mosq_)) fds[1].events |= POLLOUT;
@@ -200,7 +203,10 @@ int MqttClient::serviceSocket(int timeoutMs) {
     }
   }
   int rc = MOSQ_ERR_SUCCESS;
-  if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
+  if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) {
+    rc = mosquitto_loop_read(mosq_, 1);
+    if (heard != nullptr && rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLIN)) *heard = true;
+  }
   if (rc == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT)) rc = mosquitto_loop_write(mosq_, 1);
   if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq_);
   return rc;
@@ -216,9 +222,12 @@ void MqttClient::runNetwork(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     // Until the broker accepts, libmosquitto's loop carries the connection's steps (the TCP
     // connection, TLS, CONNACK); afterwards our own poll also wakes for queued messages.
-    const int rc =
-        connected ? serviceSocket(kConnectedPollMs) : mosquitto_loop(mosq_, kConnectingPollMs, 1);
+    bool heard = false;
+    const int rc = connected ? serviceSocket(kConnectedPollMs, &heard)
+                             : mosquitto_loop(mosq_, kConnectingPollMs, 1);
     lock.lock();
+    // The broker answered: what was written before has reached it.
+    if (heard) unconfirmed_ = 0;
     if (rc != MOSQ_ERR_SUCCESS && !stopping_) backOffAndReconnect(lock, rc);
   }
 }
@@ -228,8 +237,10 @@ void MqttClient::backOffAndReconnect(std::unique_lock<std::mutex>& lock, int rc)
   if (connected_.exchange(false) && !lossReported_) {
     // libmosquitto reports most losses through the disconnect callback; this one it did not.
     lossReported_ = true;
+    MqttEvent event{MqttEvent::Lost, reasonOf(rc, savedErrno)};
+    countUnconfirmedLost(event);
     lock.unlock();
-    notify({MqttEvent::Lost, reasonOf(rc, savedErrno)});
+    notify(event);
     lock.lock();
   }
   wake_.wait_for(lock, std::chrono::seconds(reconnectDelay_), [this] { return stopping_; });
@@ -247,6 +258,13 @@ void MqttClient::backOffAndReconnect(std::unique_lock<std::mutex>& lock, int rc)
     notify({MqttEvent::Unreachable, reasonOf(again, againErrno)});
     lock.lock();
   }
+}
+
+// Under the lock, as the connection is found lost.
+void MqttClient::countUnconfirmedLost(MqttEvent& event) {
+  event.unconfirmed = unconfirmed_;
+  unconfirmedLost_ += unconfirmed_;
+  unconfirmed_ = 0;
 }
 
 // The offline status is worth a short wait; a broker that takes longer gets the last will.
@@ -293,6 +311,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc) {
       c->connected_.store(true);
       // QoS 0 messages that were waiting in libmosquitto when the line broke are gone.
       if (c->config_.qos == 0) c->inFlight_ = 0;
+      c->unconfirmed_ = 0;
       c->retainedDue_ = !c->retained_.empty();
       event.kind = c->everConnected_ ? MqttEvent::Reconnected : MqttEvent::Connected;
       event.queued = c->queue_.size() + c->inFlight_;
@@ -314,16 +333,19 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc) {
 void MqttClient::onDisconnect(mosquitto*, void* self, int rc) {
   auto* c = static_cast<MqttClient*>(self);
   bool report = false;
-  bool was = false;
+  MqttEvent event{MqttEvent::Unreachable, mosquitto_strerror(rc)};
   {
     std::lock_guard<std::mutex> lock(c->mutex_);
-    was = c->connected_.exchange(false);
+    if (c->connected_.exchange(false)) {
+      event.kind = MqttEvent::Lost;
+      if (rc != 0) c->countUnconfirmedLost(event);
+    }
     // A connection that never stood (a TLS handshake that failed) says so once, as a lost one.
     report = rc != 0 && !c->lossReported_ && !c->stopping_;
     if (report) c->lossReported_ = true;
   }
   c->wake_.notify_all();
-  if (report) c->notify({was ? MqttEvent::Lost : MqttEvent::Unreachable, mosquitto_strerror(rc)});
+  if (report) c->notify(event);
 }
 
 // Some failures (a TLS certificate that does not verify) reach no callback but the log.

@@ -58,6 +58,10 @@ struct MqttEvent {
   std::string detail;
   int code = 0;
   std::size_t queued = 0;
+  // Lost at QoS 0: messages written since the broker last answered (a keep-alive reply), which
+  // the connection took with it unconfirmed. A broker that froze keeps the socket open until
+  // the keep-alive gives up, so these are the messages of that time.
+  uint64_t unconfirmed = 0;
 };
 
 class MqttClient final : public MqttSink {
@@ -86,6 +90,7 @@ class MqttClient final : public MqttSink {
   struct Summary {
     uint64_t dropped = 0;         // dropped for the bound during the run
     std::size_t undelivered = 0;  // still queued or unacknowledged at the end
+    uint64_t unconfirmed = 0;     // QoS 0: lost unconfirmed with a connection (MqttEvent)
   };
   // Delivers what is queued for at most `drainFor` while connected, says "offline", disconnects
   // and ends the threads. Without a connection it does not wait.
@@ -106,7 +111,9 @@ class MqttClient final : public MqttSink {
   bool connectFirst(std::unique_lock<std::mutex>& lock);
   void handOver(std::unique_lock<std::mutex>& lock);
   void runNetwork(std::unique_lock<std::mutex>& lock);
-  int serviceSocket(int timeoutMs);
+  // `heard`: something came from the broker.
+  int serviceSocket(int timeoutMs, bool* heard = nullptr);
+  void countUnconfirmedLost(MqttEvent& event);
   void backOffAndReconnect(std::unique_lock<std::mutex>& lock, int rc);
   void sayOffline(std::unique_lock<std::mutex>& lock);
   void wakeSender();
@@ -124,6 +131,8 @@ class MqttClient final : public MqttSink {
   std::map<std::string, MqttMessage> retained_;  // topic -> newest
   bool retainedDue_ = false;
   std::size_t inFlight_ = 0;
+  uint64_t unconfirmed_ = 0;  // QoS 0: written since the broker last answered
+  uint64_t unconfirmedLost_ = 0;
   bool stopping_ = false;
   bool draining_ = false;  // stop() waits for the acknowledgements
   bool everConnected_ = false;

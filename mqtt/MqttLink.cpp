@@ -65,6 +65,7 @@ void MqttLink::onEvent(const MqttEvent& e) {
       break;
     case MqttEvent::Lost:
       say_(lostText(lang_, endpoint_, e.detail, bound_), true);
+      if (e.unconfirmed > 0) say_(unconfirmedText(lang_, e.unconfirmed), true);
       break;
   }
 }
@@ -82,7 +83,7 @@ void MqttLink::stopped(std::chrono::milliseconds drainFor) {
   stopped_ = true;
   if (removeDiscovery_) publisher_.removeDiscovery();
   const MqttClient::Summary summary = client_.stop(drainFor);
-  lost_ = summary.dropped + summary.undelivered;
+  lost_ = summary.dropped + summary.undelivered + summary.unconfirmed;
   if (summary.dropped > 0) say_(droppedText(lang_, summary.dropped, bound_), true);
   if (summary.undelivered > 0) say_(undeliveredText(lang_, summary.undelivered), true);
 }

@@ -37,6 +37,16 @@ std::string lostText(Language lang, const std::string& endpoint, const std::stri
                    "); messages are kept (at most " + n + "), retrying";
 }
 
+std::string unconfirmedText(Language lang, uint64_t n) {
+  const std::string count = std::to_string(n);
+  return german(lang) ? "MQTT: " + count +
+                            " mit QoS 0 gesendete Nachrichten seit der letzten Antwort des Brokers "
+                            "sind mit der Verbindung verloren"
+                      : "MQTT: " + count +
+                            " messages sent at QoS 0 since the broker last answered are lost with "
+                            "the connection";
+}
+
 std::string refusedText(Language lang, const std::string& endpoint, int code) {
   if (code == 4 || code == 5) {
     return german(lang) ? "MQTT: Broker " + endpoint +

@@ -17,6 +17,8 @@ std::string reconnectedText(Language lang, const std::string& endpoint, std::siz
 // "MQTT: broker host:port not reachable (why); the measurement goes on, retrying"
 std::string unreachableText(Language lang, const std::string& endpoint, const std::string& why);
 // "MQTT: connection to host:port lost (why); messages are kept (at most N), retrying"
+// QoS 0: `n` messages written since the broker last answered went with the lost connection.
+std::string unconfirmedText(Language lang, uint64_t n);
 std::string lostText(Language lang, const std::string& endpoint, const std::string& why,
                      std::size_t bound);
 // "MQTT: broker host:port refused user or password; the measurement goes on, retrying"

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -139,6 +141,50 @@ TEST(MqttClient, DeliversEveryMessageInOrderBetweenOnlineAndOffline) {
   ASSERT_TRUE(late.waitUntil([](const auto& all) { return !all.empty(); }));
   EXPECT_TRUE(late.messages()[0].retained);
   EXPECT_EQ(late.messages()[0].payload, "offline");
+}
+
+// At QoS 0 a broker that froze (SIGSTOP) keeps the connection open until the keep-alive gives
+// up, and what was written meanwhile went unseen while "messages are kept" was said. The loss
+// names those messages, and the run's summary counts them.
+TEST(MqttClient, AtQos0AFrozenBrokerCountsWhatItNeverConfirmed) {
+  MqttBroker broker;
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  Subscriber sub(broker.port(), "t/frozen/v");
+  ASSERT_TRUE(sub.waitSubscribed());
+  MqttClientConfig config = configFor(broker, "frozen");
+  config.qos = 0;
+  config.keepAliveSeconds = 5;  // libmosquitto's least
+  MqttClient client(config);
+  Events events;
+  events.attach(client);
+  std::string error;
+  ASSERT_TRUE(client.start(error)) << error;
+  for (int n = 1; n <= 5; ++n) client.publish({"t/frozen/v", std::to_string(n)});
+  ASSERT_TRUE(sub.waitUntil([](const auto& all) { return all.size() >= 5; }));
+
+  ASSERT_EQ(::kill(broker.pid(), SIGSTOP), 0);
+  for (int n = 6; n <= 25; ++n) client.publish({"t/frozen/v", std::to_string(n)});
+  const auto lost = [&] {
+    const std::vector<MqttEvent::Kind> k = events.kinds();
+    return std::find(k.begin(), k.end(), MqttEvent::Lost) != k.end();
+  };
+  // Two keep-alive periods: one to ask, one to give up.
+  for (const auto end = Clock::now() + std::chrono::seconds(20); !lost() && Clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::kill(broker.pid(), SIGCONT);
+  ASSERT_TRUE(lost()) << "the keep-alive found no loss";
+  uint64_t unconfirmed = 0;
+  {
+    std::lock_guard<std::mutex> lock(events.mutex);
+    for (const MqttEvent& e : events.seen)
+      if (e.kind == MqttEvent::Lost) unconfirmed = e.unconfirmed;
+  }
+  // The 20 written while it was frozen at least; none of those before its last answer is
+  // counted beyond the first five.
+  EXPECT_GE(unconfirmed, 20u);
+  EXPECT_LE(unconfirmed, 25u);
+  const MqttClient::Summary summary = client.stop(std::chrono::milliseconds(0));
+  EXPECT_EQ(summary.unconfirmed, unconfirmed);
 }
 
 // The broker is down when the client starts; what was published meanwhile arrives once it is
