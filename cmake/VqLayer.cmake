@@ -32,6 +32,13 @@ function(vq_layer target)
   endif()
 endfunction()
 
+# The test programs' own code is compiled for debugging (-Og keeps -g's information usable), not
+# for speed: it runs little, and -O2 -g made its compilation two thirds of a build. The code under
+# test keeps the build type's flags.
+function(vq_test_flags target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()
+
 # vq_test(<name> DIR <folder> DEPS <targets...>): one GoogleTest program per test folder.
 function(vq_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;ENV" ${ARGN})
@@ -40,6 +47,7 @@ function(vq_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  vq_test_flags(${name})
   target_link_libraries(${name} PRIVATE vq_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # The ctest names are the test names: every parameter has a name of its own (a name generator),
