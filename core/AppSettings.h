@@ -28,6 +28,7 @@ struct AppSettings {
   int32_t chartPaneWidth = 0;
   int32_t plotHeight = 0;
   bool showTime = true;
+  bool axesInUnits = false;  // the chart's scales in each graph's unit, clock times below
   int32_t xyGraphX = 0;
   int32_t xyGraphY = 1;
   WindowBox mainFrameRect;

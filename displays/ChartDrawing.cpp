@@ -39,12 +39,23 @@ void ChartView::drawChart(Canvas& canvas, bool printing) {
     mapping.mode = platform::MapMode::Anisotropic;
     canvas.setMapping(mapping);
   }
+  const bool axes = axesShown();
+  // The scales beside the plot show the graphs' scales of this redraw.
+  if (axes) autoScale();
   relayout(clientWidth_, clientHeight_, canvas, false);
   canvas.selectPen(kGrid);
-  drawValueGrid(canvas);
-  autoScale();
+  if (axes) {
+    drawAxes(canvas);
+  } else {
+    drawValueGrid(canvas);
+    autoScale();
+  }
   const int32_t start = visibleRange();
   applyMarkersBefore(start);
+  if (axes) {
+    chooseTimeStep(canvas, start);
+    drawTimeGrid(canvas, start);
+  }
   drawGraphs(canvas, start);
 
   firstIndex_ = start;
@@ -187,6 +198,7 @@ void ChartView::drawGraphs(Canvas& canvas, int32_t start) {
   const int32_t end = left + shownCount_;
   // Every graph's pass starts with the spacing in force before the range.
   const TimeAxis axisBefore = timeAxis_;
+  const bool axes = axesShown();  // the time grid is drawn of its own then
   bool firstGraph = true;
   for (int g = 0; g < kGraphCount; ++g) {
     if (tables_.graphs[g].slotFree) continue;
@@ -221,7 +233,7 @@ void ChartView::drawGraphs(Canvas& canvas, int32_t start) {
       } else if (record.kind != entry::Empty && record.graphValid[g]) {
         at = {x, valueToY(record.graphValue[g], g)};
         canvas.lineTo(at.x, at.y);
-        if (drawTimeMark(canvas, x, slot)) canvas.moveTo(at.x, at.y);
+        if (!axes && drawTimeMark(canvas, x, slot)) canvas.moveTo(at.x, at.y);
       }
       if (++slot >= capacity) slot = 0;
     }

@@ -23,6 +23,11 @@ std::optional<ContextMenu> ChartView::contextMenu() const {
   const std::optional<ContextMenu> scales = kChartScale.activeGraphMenus(tables_, catalogue_);
   if (!scales) return std::nullopt;
   menu.items.insert(menu.items.end(), scales->items.begin(), scales->items.end());
+  const bool german = catalogue_.language() == Language::German;
+  menu.items.push_back({german ? "Achsen in Einheiten" : "Axes in units",
+                        kAxesInUnitsCommand,
+                        settings_.axesInUnits,
+                        {}});
   return menu;
 }
 
@@ -34,6 +39,10 @@ ViewAction ChartView::command(int id) {
   if (id == kReadBeforeCommand) {
     playback_.readBefore();
     return {1, false};
+  }
+  if (id == kAxesInUnitsCommand) {
+    settings_.axesInUnits = !settings_.axesInUnits;
+    return {1, true};
   }
   const ScaleCommandResult scale = kChartScale.command(id, tables_);
   // The redraw takes the automatic scale even if no sample came since the last one.

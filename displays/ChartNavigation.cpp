@@ -38,15 +38,24 @@ ViewAction ChartView::horizontalScroll(ScrollCode code, int32_t thumb) {
   return {1, true};
 }
 
-void ChartView::click(platform::Point at, platform::Canvas& canvas) {
-  if (at.x < layout_.leftMargin || at.x > layout_.plotRight) return;
+ViewAction ChartView::click(platform::Point at, platform::Canvas& canvas) {
+  if (at.x > layout_.plotRight && axesShown()) {
+    for (std::size_t i = 1; i < scales_.size(); ++i) {
+      if (at.x >= scales_[i].x && at.x < scales_[i].x + scales_[i].width) {
+        selectedGraph_ = scales_[i].graph;
+        return {0, true};
+      }
+    }
+  }
+  if (at.x < layout_.leftMargin || at.x > layout_.plotRight) return {};
   int32_t slot = at.x + firstIndex_ - layout_.leftMargin;
   if (slot >= ring_.capacity()) slot -= ring_.capacity();
-  if (slot >= ring_.count()) return;
+  if (slot >= ring_.count()) return {};
   if (legendFont_) canvas.selectFont(*legendFont_);
   cursorActive_ = true;
   cursorIndex_ = slot;
   drawLegend(canvas, slot);
+  return {};
 }
 
 }  // namespace vq

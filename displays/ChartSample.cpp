@@ -57,6 +57,7 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
   // A slot outside the ring's entries (before the first one) holds no predecessor.
   const SampleRecord* previous = isEntry(before) ? &ring_.slot(before) : nullptr;
 
+  if (axesShown()) axisTimeMark(canvas, x, nextIndex_);
   const Language lang = catalogue_.language();
   int32_t legendX = 0;
   bool drawn = false;
@@ -83,7 +84,7 @@ ViewAction ChartView::drawSample(Canvas& canvas) {
     }
   }
   // One mark per column, over the graphs' lines as before (it keeps pen and position).
-  if (drawn) drawTimeMark(canvas, x, nextIndex_);
+  if (drawn && !axesShown()) drawTimeMark(canvas, x, nextIndex_);
   if (!cursorActive_) blankLegend(canvas, legendX);
   return {};
 }

@@ -49,6 +49,11 @@ void ChartView::relayout(int32_t cx, int32_t cy, platform::Canvas& canvas, bool 
                         settings_.traceBackPercent);
   settings_.chartPaneWidth = cx;
   settings_.plotHeight = layout_.plotHeight;
+  if (axesShown()) {
+    layOutAxes(canvas);
+  } else {
+    scales_.clear();
+  }
   hBar_.setRange(ring_.capacity(), cx);
   // The size change leaves the last pixel row out of the range; the redraw does not.
   vBar_.setRange(sizeChange ? layout_.zoomedHeight - 1 : layout_.zoomedHeight, cy);

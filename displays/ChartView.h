@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
@@ -34,6 +35,7 @@
 #include "core/Playback.h"
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
+#include "displays/ChartAxes.h"
 #include "displays/ChartLayout.h"
 #include "displays/ContextMenu.h"
 #include "displays/ScrollBarModel.h"
@@ -92,8 +94,10 @@ class ChartView {
   // --- navigation ---
   ViewAction verticalScroll(ScrollCode code, int32_t thumb);
   ViewAction horizontalScroll(ScrollCode code, int32_t thumb);
-  // Value read-out of the clicked column (client coordinates); draws the legend line.
-  void click(platform::Point at, platform::Canvas& canvas);
+  // Value read-out of the clicked column (client coordinates); draws the legend line. With the
+  // axes in units, a click on a scale right of the plot puts that graph's scale on the left
+  // (the result then asks for a redraw).
+  ViewAction click(platform::Point at, platform::Canvas& canvas);
   void doubleClick() { cursorActive_ = false; }
 
   // --- context menu ---
@@ -101,6 +105,23 @@ class ChartView {
   std::optional<ContextMenu> contextMenu() const;
   // A command of the menu; result 1 when the view handled it, 0 when the main frame is to.
   ViewAction command(int id);
+
+  // --- axes in units ---
+  // One graph's scale beside the plot: the first one is on the left, the others on the right.
+  struct GraphScale {
+    int graph = 0;
+    ValueAxis axis;
+    int32_t x = 0;  // left edge of its column
+    int32_t width = 0;
+  };
+  // The scales of the last layout; empty with the option off.
+  const std::vector<GraphScale>& scales() const { return scales_; }
+  // The graph whose scale is on the left: the one chosen while it is active, else the first
+  // active graph; -1 without any.
+  int selectedGraph() const;
+  void selectGraph(int graph) { selectedGraph_ = graph; }
+  // Seconds between two lines of the time grid, chosen at the last full redraw.
+  int32_t timeGridStep() const { return timeStep_; }
 
   // --- state ---
   const ChartLayout& layout() const { return layout_; }
@@ -126,6 +147,15 @@ class ChartView {
   void relayout(int32_t cx, int32_t cy, platform::Canvas& canvas, bool sizeChange);
   void showDateTime();
   void errorBox(Row row);
+  // ChartAxesDrawing.cpp
+  void layOutAxes(platform::Canvas& canvas);
+  void drawAxes(platform::Canvas& canvas);
+  void chooseTimeStep(platform::Canvas& canvas, int32_t start);
+  void drawTimeGrid(platform::Canvas& canvas, int32_t start);
+  // The grid line and label of the column at x, when a round time lies between the entry at
+  // `slot` and the one before it.
+  void axisTimeMark(platform::Canvas& canvas, int32_t x, int32_t slot);
+  bool axesShown() const { return settings_.axesInUnits && !graphicsMode_.load(); }
   // ChartDrawing.cpp
   void drawChart(platform::Canvas& canvas, bool printing);
   void drawScreenImage(platform::Canvas& canvas, bool printing);
@@ -185,6 +215,10 @@ class ChartView {
   bool cursorActive_ = false;
   int32_t cursorIndex_ = 0;
   int32_t lastScaledPosition_ = 0;
+  std::vector<GraphScale> scales_;
+  int selectedGraph_ = -1;
+  int32_t timeStep_ = 60;
+  std::optional<LocalTime> lastLabel_;  // the time of the last clock label drawn
   platform::Rect printRect_{0, 0, 1000, 1000};
 };
 

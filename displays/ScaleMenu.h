@@ -28,6 +28,8 @@ constexpr ScaleCommandIds scaleCommandIds(int graph) {
 // Paging commands of the chart view's menu during a playback.
 inline constexpr int kReadNextCommand = 162;
 inline constexpr int kReadBeforeCommand = 163;
+// The chart's "Axes in units" switch.
+inline constexpr int kAxesInUnitsCommand = 170;
 
 struct ScaleCommandHit {
   int graph;

@@ -94,6 +94,7 @@ void applyFirstStartValues(AppSettings& s, ScreenSize screen) {
   s.chartPaneWidth = quot(4 * w, 10);
   s.plotHeight = 0;
   s.showTime = true;
+  s.axesInUnits = false;
   s.xyGraphX = 0;
   s.xyGraphY = 1;
   const auto boxes = firstStartBoxes(screen);
@@ -256,6 +257,7 @@ LoadResult loadSettings(platform::ProfileStore& store, ScreenSize screen, Tables
     }
     decodeFenster(store.read(kProfileSection, kFensterName), screen, settings);
     settings.mainFrameMaximised = store.read(kProfileSection, kMaximisedName) == "1";
+    settings.axesInUnits = store.read(kProfileSection, kAxesName) == "1";
     for (int s = 0; s < kGraphCount; ++s) {
       GraphRecord& g = tables.graphs[s];
       if (!decodeGraph(store.read(kProfileSection, graphValueName(s)), settings.currentLanguage,
@@ -295,6 +297,7 @@ bool saveSettings(platform::ProfileStore& store, const Tables& tables, const App
       windows.xy.value_or(settings.xyRect)};
   ok = store.write(kProfileSection, kFensterName, encodeFenster(boxes)) && ok;
   ok = store.write(kProfileSection, kMaximisedName, windows.mainFrameMaximised ? "1" : "0") && ok;
+  ok = store.write(kProfileSection, kAxesName, settings.axesInUnits ? "1" : "0") && ok;
   for (int s = 0; s < kGraphCount; ++s) {
     ok = store.write(kProfileSection, graphValueName(s),
                      encodeGraph(tables.graphs[s], settings.currentLanguage)) &&

@@ -35,6 +35,8 @@ inline constexpr const char* kDatenName = "Daten";
 inline constexpr const char* kFensterName = "Fenster";
 // "1" when the main frame was closed maximised, "0" otherwise; missing reads as "0".
 inline constexpr const char* kMaximisedName = "Maximiert";
+// "1" when the chart shows its axes in units, "0" otherwise; missing reads as "0".
+inline constexpr const char* kAxesName = "Achsen";
 inline constexpr std::size_t kDatenLength = 89;
 inline constexpr std::size_t kFensterLength = 100;
 inline constexpr std::size_t kGraphValueLength = 48;
@@ -111,8 +113,8 @@ struct LiveWindows {
   std::optional<WindowBox> bigText, barGraph, pointerMeter, xy;
 };
 
-// Writes "Daten", "Fenster", "Maximiert" and the eight graph values. Returns false when a value
-// could not be written (the others are still written).
+// Writes "Daten", "Fenster", "Maximiert", "Achsen" and the eight graph values. Returns false when a
+// value could not be written (the others are still written).
 bool saveSettings(platform::ProfileStore& store, const Tables& tables, const AppSettings& settings,
                   const LiveWindows& windows);
 

@@ -22,7 +22,11 @@ class ChartWidget::Surface final : public ViewSurface {
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return ViewSurface::mousePressEvent(event);
     const QPoint at = event->position().toPoint();
-    drawOver([&](platform::Canvas& canvas) { owner_.view_.click({at.x(), at.y()}, canvas); });
+    ViewAction action;
+    drawOver([&](platform::Canvas& canvas) {
+      action = owner_.view_.click({at.x(), at.y()}, canvas);
+    });
+    apply(action);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return ViewSurface::mouseDoubleClickEvent(event);

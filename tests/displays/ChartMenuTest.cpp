@@ -69,9 +69,10 @@ TEST(ChartMenu, PagingItemsDuringAPlayback) {
   ASSERT_TRUE(startPlayback(f, 2100));
   auto menu = f.view.contextMenu();
   ASSERT_TRUE(menu);
-  ASSERT_EQ(menu->items.size(), 2u);
+  ASSERT_EQ(menu->items.size(), 3u);
   EXPECT_EQ(menu->items[0], (MenuItem{"Teilstück +", kReadNextCommand, false, {}}));
   EXPECT_EQ(menu->items[1].text, "Skalierung Kurve 1 (Rot)");
+  EXPECT_EQ(menu->items[2], (MenuItem{"Achsen in Einheiten", kAxesInUnitsCommand, false, {}}));
 
   // Read next posts the load to the main frame, which loads the last screen.
   EXPECT_EQ(f.view.command(kReadNextCommand), (ViewAction{1, false}));
@@ -80,7 +81,7 @@ TEST(ChartMenu, PagingItemsDuringAPlayback) {
   ASSERT_FALSE(f.playback.moreToRead());
   menu = f.view.contextMenu();
   ASSERT_TRUE(menu);
-  ASSERT_EQ(menu->items.size(), 2u);
+  ASSERT_EQ(menu->items.size(), 3u);
   EXPECT_EQ(menu->items[0], (MenuItem{"Teilstück -", kReadBeforeCommand, false, {}}));
 
   EXPECT_EQ(f.view.command(kReadBeforeCommand), (ViewAction{1, false}));

@@ -72,6 +72,10 @@ struct ViewOf {
 
 struct ChartScale : ViewOf<&ScaleViews::view, 0> {
   static constexpr const char* kName = "Chart";
+  // The chart's own switch follows the scale menus.
+  static inline const std::vector<std::string> kTitles = {
+      "Skalierung Kurve 1 (Rot)", "Skalierung Kurve 4 (Blau)", "Skalierung Kurve 6 (Grün)",
+      "Achsen in Einheiten"};
   static constexpr bool kAutomaticTakesAutoScaleAtOnce = false;  // the next autoScale() does
   static constexpr bool kTakesCommandsOfAnEmptyRing = true;
   static constexpr bool kPages = true;

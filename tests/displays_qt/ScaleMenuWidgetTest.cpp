@@ -52,7 +52,8 @@ struct ChartPane {
   ViewSurface& surface() { return widget.surface(); }
   static constexpr float GraphRecord::*kScale = &GraphRecord::chartScale;
   static constexpr bool GraphRecord::*kAutomatic = &GraphRecord::chartAutoScale;
-  static inline const QStringList kTitles = kGraphTitles;
+  // The chart's own switch follows the scale menus.
+  static inline const QStringList kTitles = kGraphTitles + QStringList{"Axes in units"};
   static constexpr const char* kName = "Chart";
   ChartWidget widget;
 };

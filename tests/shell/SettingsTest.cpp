@@ -539,10 +539,11 @@ TEST(SettingsLoad, UnusableDatenIsAFirstStartThatReadsNothingElse) {
 
 // --- save ---
 
-TEST(SettingsSave, WritesLiveWindowsAndAllTenValuesThenLoadsBack) {
+TEST(SettingsSave, WritesLiveWindowsAndEveryValueThenLoadsBack) {
   Loaded live;
   live.settings = exampleSettings(Language::German);
   live.settings.plotHeight = 280;
+  live.settings.axesInUnits = true;
   live.settings.bigTextRect = {10, 10, 200, 200};  // closed: its stored box is saved
   live.tables.ports[0].meterType = meter::Metrix35;
   live.tables.ports[1].meterType = meter::Gdm705;
@@ -567,6 +568,7 @@ TEST(SettingsSave, WritesLiveWindowsAndAllTenValuesThenLoadsBack) {
             "  563  387  819  563   20   30  400  300");
   EXPECT_EQ(p.get(graphValueName(3)), encodeGraph(g, Language::German));
   for (int s : {0, 1, 2, 4, 5, 6, 7}) EXPECT_EQ(p.get(graphValueName(s)), "") << s;
+  EXPECT_EQ(p.get(kAxesName), "1");
 
   Loaded back;
   load(p, back);
@@ -576,6 +578,7 @@ TEST(SettingsSave, WritesLiveWindowsAndAllTenValuesThenLoadsBack) {
   EXPECT_EQ(back.settings.bigTextRect, live.settings.bigTextRect);
   EXPECT_EQ(back.settings.xyRect, *windows.xy);
   EXPECT_EQ(back.settings.plotHeight, 280);
+  EXPECT_TRUE(back.settings.axesInUnits);
   EXPECT_EQ(back.tables.ports[1].meterType, meter::Gdm705);
   EXPECT_FALSE(back.tables.graphs[3].slotFree);
   EXPECT_FLOAT_EQ(back.tables.graphs[3].correction[0], -2.5f);
@@ -589,7 +592,7 @@ TEST(SettingsSave, ReportsAFailedWrite) {
   Tables t;
   AppSettings s = exampleSettings(Language::English);
   EXPECT_FALSE(saveSettings(p, t, s, LiveWindows{}));
-  EXPECT_EQ(p.values.size(), 11u);  // every value is still attempted
+  EXPECT_EQ(p.values.size(), 12u);  // every value is still attempted
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,8 @@
 #include <sstream>
 #include <vector>
 
+#include "displays/ScaleMenu.h"
+#include "displays/qt/ChartWidget.h"
 #include "shell/CommandIds.h"
 #include "shell/qt/Application.h"
 #include "shell/qt/MainFrame.h"
@@ -302,6 +305,105 @@ class Statistics : public Base {
   bool german_;
 };
 
+// The chart's axes in units while measuring at the fastest rate: switched on by its context menu,
+// every scale covering its graph's live value, a right-hand scale clicked onto the left, and
+// switched off again. With VQ_JOURNEY_SHOTS set, the frame goes there as axes-en.png
+// (axes-de.png for the German journey).
+class Axes : public Base {
+ public:
+  Axes(Application& app, std::string name, bool german)
+      : Base(app, std::move(name)), german_(german) {}
+  void run() override {
+    answerFirstStart(german_);
+    startMeasuring();
+    switchAxes(true);
+    step("2 s: every scale covers its graph's newest value", [&] {
+      hold(2s);
+      const std::string wrong = onUi([this] {
+        const ChartView& view = chart().view();
+        const SampleRing& ring = app().context().tables.ring;
+        const SampleRecord& newest =
+            ring.slot(ring.position() == 0 ? ring.capacity() - 1 : ring.position() - 1);
+        std::string why;
+        if (view.scales().size() < 2) why = "fewer than two scales";
+        for (const ChartView::GraphScale& scale : view.scales()) {
+          const ValueAxis& axis = scale.axis;
+          if (axis.ticks.empty()) {
+            why += " graph " + std::to_string(scale.graph + 1) + " has no scale values";
+            continue;
+          }
+          const double value = newest.graphValue[scale.graph];
+          if (newest.graphValid[scale.graph] && (value > axis.ticks.front().value + axis.step ||
+                                                 value < axis.ticks.back().value - axis.step)) {
+            why += " graph " + std::to_string(scale.graph + 1) + " reads " + std::to_string(value) +
+                   " beyond its scale";
+          }
+        }
+        return why;
+      });
+      expect(wrong.empty(), wrong);
+    });
+    step("a click on the first scale right of the plot puts its graph on the left", [&] {
+      const int graph = onUi([this] {
+        ViewSurface& surface = chart().surface();
+        const ChartView::GraphScale& scale = chart().view().scales().at(1);
+        QTest::mouseClick(&surface, Qt::LeftButton, {},
+                          QPoint(scale.x + scale.width / 2, surface.height() / 2));
+        return scale.graph;
+      });
+      waitFor([this, graph] { return chart().view().scales().at(0).graph == graph; }, 5s,
+              "the clicked graph's scale did not come to the left");
+      if (const char* shots = std::getenv("VQ_JOURNEY_SHOTS")) {
+        hold(40s);  // a picture with a few clock times below the plot
+        onUi([&] {
+          return frame().grab().save(QString::fromLocal8Bit(shots) +
+                                     QStringLiteral("/axes-%1.png").arg(german_ ? "de" : "en"));
+        });
+      }
+    });
+    switchAxes(false);
+  }
+
+ private:
+  ChartWidget& chart() { return frame().chartView()->chart(); }
+
+  // The item of the chart's context menu, chosen with the keyboard as the user may.
+  void switchAxes(bool on) {
+    const QString item =
+        german_ ? QStringLiteral("Achsen in Einheiten") : QStringLiteral("Axes in units");
+    step(std::string("the chart's context menu: Axes in units ") + (on ? "on" : "off"), [&] {
+      auto returned = post([this] {
+        ViewSurface& surface = chart().surface();
+        const QPoint at(surface.width() / 2, surface.height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, surface.mapToGlobal(at));
+        QCoreApplication::sendEvent(&surface, &event);
+      });
+      waitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5s, "no context menu");
+      const bool chosen = onUi([&item] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return false;
+        for (QAction* action : menu->actions()) {
+          if (action->text() != item) continue;
+          menu->setActiveAction(action);
+          QTest::keyClick(menu, Qt::Key_Return);
+          return true;
+        }
+        return false;
+      });
+      expect(chosen, "the menu has no item \"" + item.toStdString() + "\"");
+      waitFor([returned] { return returned->load(); }, 5s, "the menu did not close");
+      waitFor(
+          [this, on] {
+            return app().context().settings.axesInUnits == on &&
+                   chart().view().scales().empty() != on;
+          },
+          5s, "the chart did not switch its axes");
+    });
+  }
+
+  bool german_;
+};
+
 class RecordPlayBackStart : public Base {
  public:
   RecordPlayBackStart(Application& app, std::string name, std::string folder)
@@ -521,6 +623,8 @@ std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
   if (name == "playback") return std::make_unique<RecordPlayBackStart>(app, name, folder);
   if (name == "statistics") return std::make_unique<Statistics>(app, name, folder, false);
   if (name == "statistics-de") return std::make_unique<Statistics>(app, name, folder, true);
+  if (name == "axes") return std::make_unique<Axes>(app, name, false);
+  if (name == "axes-de") return std::make_unique<Axes>(app, name, true);
   if (name == "windows") return std::make_unique<DisplayWindowsAndAWiderFrame>(app, name);
   if (name == "watch") return std::make_unique<Watch>(app, name);
   if (name == "restart") return std::make_unique<Restart>(app, name, folder);
