@@ -11,6 +11,10 @@
 #include <fstream>
 #include <tuple>
 
+#if VQ_HAVE_LIBUDEV
+#include <libudev.h>
+#endif
+
 namespace vq::platform {
 
 namespace {
@@ -75,15 +79,67 @@ std::vector<SerialDevice> listSerialDevices(const std::string& devDir,
     for (const std::string& name : namesStartingWith(devDir, prefix)) {
       if (std::string(prefix) == "ttyS" && !uartPresent(sysTtyDir, name)) continue;
       const std::string path = (fs::path(devDir) / name).string();
-      devices.push_back({path, path});
+      SerialDevice node{path, path};
+      for (const SerialDevice& link : devices)
+        if (link.target == path && link.path != path && node.byId.empty()) node.byId = link.path;
+      devices.push_back(node);
     }
   }
   return devices;
 }
 
 std::vector<SerialDevice> listSerialDevices() {
-  return listSerialDevices("/dev", "/sys/class/tty");
+  std::vector<SerialDevice> devices = listSerialDevices("/dev", "/sys/class/tty");
+  addUsbIdentities(devices);
+  return devices;
 }
+
+std::string usbDescription(const SerialDevice& d) {
+  if (d.vendorId.empty() && d.productId.empty()) return {};
+  std::string text = d.vendor;
+  if (!d.product.empty()) text += (text.empty() ? "" : " ") + d.product;
+  text += (text.empty() ? "(" : " (") + d.vendorId + ":" + d.productId + ")";
+  if (!d.serial.empty()) text += ", serial " + d.serial;
+  return text;
+}
+
+#if VQ_HAVE_LIBUDEV
+bool usbIdentitiesBuilt() { return true; }
+
+void addUsbIdentities(std::vector<SerialDevice>& devices) {
+  udev* context = udev_new();
+  if (context == nullptr) return;
+  for (SerialDevice& d : devices) {
+    const std::string name = fs::path(d.target).filename().string();
+    udev_device* tty = udev_device_new_from_subsystem_sysname(context, "tty", name.c_str());
+    if (tty == nullptr) continue;
+    // The database's names where udevd has filled it in; the USB device's own attributes
+    // otherwise (a machine or container without udevd).
+    const auto property = [tty](const char* key) {
+      const char* v = udev_device_get_property_value(tty, key);
+      return v != nullptr ? std::string(v) : std::string();
+    };
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
+    const auto attribute = [usb](const char* key) {
+      const char* v = usb != nullptr ? udev_device_get_sysattr_value(usb, key) : nullptr;
+      return v != nullptr ? std::string(v) : std::string();
+    };
+    const auto first = [](std::string a, std::string b) { return a.empty() ? b : a; };
+    if (usb != nullptr) {
+      d.vendorId = first(property("ID_VENDOR_ID"), attribute("idVendor"));
+      d.productId = first(property("ID_MODEL_ID"), attribute("idProduct"));
+      d.vendor = first(property("ID_VENDOR_FROM_DATABASE"), attribute("manufacturer"));
+      d.product = first(property("ID_MODEL_FROM_DATABASE"), attribute("product"));
+      d.serial = first(property("ID_SERIAL_SHORT"), attribute("serial"));
+    }
+    udev_device_unref(tty);  // also releases the parent, which it holds
+  }
+  udev_unref(context);
+}
+#else
+bool usbIdentitiesBuilt() { return false; }
+void addUsbIdentities(std::vector<SerialDevice>&) {}
+#endif
 
 namespace {
 

@@ -7,7 +7,7 @@
 #   --package  also what building and checking the Debian package needs (dpkg-shlibdeps, lintian,
 #              the desktop entry and metainfo validators)
 set -euo pipefail
-build=(g++ cmake ninja-build ccache pkg-config qt6-base-dev qt6-translations-l10n libmosquitto-dev libsystemd-dev libgl1-mesa-dev fonts-liberation xvfb xauth)
+build=(g++ cmake ninja-build ccache pkg-config qt6-base-dev qt6-translations-l10n libmosquitto-dev libsystemd-dev libudev-dev libgl1-mesa-dev fonts-liberation xvfb xauth)
 # openbox, xdotool and xprop (x11-utils): the journeys under Xvfb. mosquitto and openssl: the MQTT
 # tests start their own broker with a certificate made at test time. python3-jsonschema: the payload check of the MQTT
 # tests. zsh: the test of the zsh completion.

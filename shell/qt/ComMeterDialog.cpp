@@ -6,8 +6,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -20,6 +22,24 @@ namespace {
 
 constexpr int kPathRow = kComMeterChoices + 1;
 
+// What a device is, for its list item's tool tip and the label under the path.
+QString deviceText(const platform::SerialDevice& d) {
+  QStringList lines;
+  if (d.target != d.path) lines << QString::fromStdString(d.target);
+  const std::string usb = platform::usbDescription(d);
+  if (!usb.empty()) lines << QString::fromStdString(usb);
+  if (!d.byId.empty()) lines << QString::fromStdString(d.byId);
+  return lines.join(QLatin1Char('\n'));
+}
+
+void fillPathField(QComboBox& field, const std::vector<platform::SerialDevice>& devices) {
+  for (const platform::SerialDevice& d : devices) {
+    field.addItem(QString::fromStdString(d.path));
+    const QString about = deviceText(d);
+    if (!about.isEmpty()) field.setItemData(field.count() - 1, about, Qt::ToolTipRole);
+  }
+}
+
 QComboBox* makePathField(const std::vector<platform::SerialDevice>& devices, const QString& path,
                          QWidget* parent) {
   auto* field = new QComboBox(parent);
@@ -27,13 +47,7 @@ QComboBox* makePathField(const std::vector<platform::SerialDevice>& devices, con
   field->setInsertPolicy(QComboBox::NoInsert);
   field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   field->setMinimumContentsLength(14);
-  for (const platform::SerialDevice& d : devices) {
-    const QString devicePath = QString::fromStdString(d.path);
-    field->addItem(devicePath);
-    // A by-id link shows the device it leads to.
-    if (d.target != d.path)
-      field->setItemData(field->count() - 1, QString::fromStdString(d.target), Qt::ToolTipRole);
-  }
+  fillPathField(*field, devices);
   field->setEditText(path);
   return field;
 }
@@ -59,8 +73,9 @@ void fitToPaths(QComboBox& field) {
 }  // namespace
 
 ComMeterDialog::ComMeterDialog(ComMeterModel& model,
-                               const std::vector<platform::SerialDevice>& devices, QWidget* parent)
-    : QDialog(parent), model_(model) {
+                               const std::vector<platform::SerialDevice>& devices, QWidget* parent,
+                               Lister relist)
+    : QDialog(parent), model_(model), devices_(devices), relist_(std::move(relist)) {
   setObjectName(QStringLiteral("comMeterDialog"));
   setWindowTitle(QStringLiteral("Velquor"));
   auto* layout = new QVBoxLayout(this);
@@ -82,16 +97,62 @@ ComMeterDialog::ComMeterDialog(ComMeterModel& model,
     path->setObjectName(QStringLiteral("path%1").arg(port));
     path->lineEdit()->setPlaceholderText(
         QString::fromStdString(platform::PortPaths::defaultPath(port)));
-    connect(path, &QComboBox::editTextChanged, this,
-            [this, port](const QString& text) { model_.setDevicePath(port, text.toStdString()); });
     fitToPaths(*path);
     paths_[port] = path;
     grid->addWidget(path, kPathRow, port);
+    auto* device = new QLabel(this);
+    device->setObjectName(QStringLiteral("device%1").arg(port));
+    device->setWordWrap(true);
+    device->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    deviceLabels_[port] = device;
+    grid->addWidget(device, kPathRow + 1, port, Qt::AlignTop);
+    connect(path, &QComboBox::editTextChanged, this, [this, port](const QString& text) {
+      model_.setDevicePath(port, text.toStdString());
+      showDevice(port);
+    });
+    showDevice(port);
   }
   layout->addLayout(grid);
   const QString cancel = dialogs::uiText(model.cancelCaption());
   layout->addWidget(dialogs::makeButtons(this, &cancel, [this] { accept(); }));
   refresh();
+  if (relist_) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &ComMeterDialog::relistDevices);
+    timer->start(1000);
+  }
+}
+
+void ComMeterDialog::relistDevices() {
+  if (!relist_) return;
+  std::vector<platform::SerialDevice> now = relist_();
+  if (now == devices_) return;
+  devices_ = std::move(now);
+  for (int port = 0; port < kPortCount; ++port) {
+    QComboBox& field = *paths_[port];
+    const QString typed = field.currentText();
+    {
+      // The path stays what it was: the model hears of no change.
+      const QSignalBlocker quiet(field);
+      field.clear();
+      fillPathField(field, devices_);
+      field.setEditText(typed);
+    }
+    fitToPaths(field);
+    showDevice(port);
+  }
+}
+
+void ComMeterDialog::showDevice(int port) {
+  const std::string path = paths_[port]->currentText().toStdString();
+  QString text;
+  for (const platform::SerialDevice& d : devices_) {
+    if (d.path == path) {
+      text = deviceText(d);
+      break;
+    }
+  }
+  deviceLabels_[port]->setText(text);
 }
 
 void ComMeterDialog::refresh() {

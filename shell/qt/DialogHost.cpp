@@ -35,7 +35,8 @@ bool DialogHost::runStartProblem(StartProblemModel& model) {
 }
 
 bool DialogHost::runComMeter(ComMeterModel& model) {
-  ComMeterDialog dialog(model, platform::listSerialDevices(), parent());
+  ComMeterDialog dialog(model, platform::listSerialDevices(), parent(),
+                        [] { return platform::listSerialDevices(); });
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -62,7 +62,8 @@ TEST(SerialDevices, ListsAdaptersByIdThenNodesInNumberOrder) {
   const std::vector<SerialDevice> expected = {
       {d + "/serial/by-id/usb-FTDI_X-if00-port0", fs::canonical(d + "/ttyUSB1").string()},
       {d + "/ttyUSB0", d + "/ttyUSB0"},
-      {d + "/ttyUSB1", d + "/ttyUSB1"},
+      // The node names its by-id link, for the dialog's label under a path.
+      {d + "/ttyUSB1", d + "/ttyUSB1", d + "/serial/by-id/usb-FTDI_X-if00-port0"},
       {d + "/ttyACM0", d + "/ttyACM0"},
       {d + "/ttyS2", d + "/ttyS2"},
       {d + "/ttyS10", d + "/ttyS10"},  // nothing known about it: listed
@@ -73,6 +74,37 @@ TEST(SerialDevices, ListsAdaptersByIdThenNodesInNumberOrder) {
 TEST(SerialDevices, NothingThereGivesAnEmptyList) {
   FakeTree t;
   EXPECT_TRUE(listSerialDevices(t.dev(), t.sys()).empty());
+}
+
+TEST(SerialDevices, AUsbAdapterIsDescribedByWhatItsIdentityHolds) {
+  const auto with = [](std::string vendorId, std::string productId, std::string vendor,
+                       std::string product, std::string serial) {
+    SerialDevice d{"/dev/ttyUSB0", "/dev/ttyUSB0"};
+    d.vendorId = std::move(vendorId);
+    d.productId = std::move(productId);
+    d.vendor = std::move(vendor);
+    d.product = std::move(product);
+    d.serial = std::move(serial);
+    return usbDescription(d);
+  };
+  EXPECT_EQ(with("0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"),
+            "FTDI FT232R USB UART (0403:6001), serial A50285BI");
+  EXPECT_EQ(with("067b", "2303", "Prolific Technology, Inc.", "PL2303 Serial Port", ""),
+            "Prolific Technology, Inc. PL2303 Serial Port (067b:2303)");
+  EXPECT_EQ(with("1a86", "7523", "", "", ""), "(1a86:7523)");
+  EXPECT_EQ(with("", "", "", "", ""), "");  // no USB device: nothing said
+}
+
+// This machine's own devices through the device database: a node that is no USB adapter (a
+// terminal, the first UART) gets no identity, and a name the database does not know is left as
+// it is. (A USB adapter's identity needs one plugged in; CI has none.)
+TEST(SerialDevices, OnlyUsbAdaptersGetAnIdentity) {
+  std::vector<SerialDevice> devices = {{"/dev/ttyS0", "/dev/ttyS0"},
+                                       {"/dev/tty", "/dev/tty"},
+                                       {"/dev/nothing-of-that-name", "/dev/nothing-of-that-name"}};
+  const std::vector<SerialDevice> before = devices;
+  addUsbIdentities(devices);
+  EXPECT_EQ(devices, before);
 }
 
 }  // namespace

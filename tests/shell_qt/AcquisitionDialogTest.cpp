@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -170,6 +171,63 @@ TEST_F(AcquisitionDialogTest, ComMeterOffersTheDevicesFoundAndEditsEachPortsPath
   testing::type(com4, "/dev/ttyACM0");  // typed
   EXPECT_EQ(model.devicePath(3), "/dev/ttyACM0");
   EXPECT_EQ(model.devicePath(0), "/dev/ttyS0");
+}
+
+// An adapter plugged in while the dialog is open is offered at the next look (every second),
+// with its vendor, product and serial number under the path that names it; what was typed stays.
+TEST_F(AcquisitionDialogTest, ComMeterOffersAnAdapterPluggedInWhileItIsOpen) {
+  ComMeterModel model(catalogue, tables);
+  for (int p = 0; p < kPortCount; ++p) model.setDevicePath(p, "/dev/ttyS" + std::to_string(p));
+  model.setDevicePath(1, "/dev/ttyUSB0");
+  const std::vector<platform::SerialDevice> before = {{"/dev/ttyS0", "/dev/ttyS0"}};
+  std::vector<platform::SerialDevice> now = before;
+  platform::SerialDevice ftdi{"/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0",
+                              "/dev/ttyUSB0"};
+  ftdi.vendorId = "0403";
+  ftdi.productId = "6001";
+  ftdi.vendor = "FTDI";
+  ftdi.product = "FT232R USB UART";
+  ftdi.serial = "A50285BI";
+  platform::SerialDevice node = ftdi;
+  node.path = "/dev/ttyUSB0";
+  node.byId = ftdi.path;
+  int looks = 0;
+  ComMeterDialog dialog(model, before, nullptr, [&] {
+    ++looks;
+    return now;
+  });
+  dialog.show();
+  QComboBox* com2 = control<QComboBox>(dialog, "path1");
+  QLabel* com2Device = control<QLabel>(dialog, "device1");
+  ASSERT_NE(com2, nullptr);
+  ASSERT_NE(com2Device, nullptr);
+  EXPECT_EQ(com2->count(), 1);
+  EXPECT_EQ(com2Device->text(), "");  // nothing known of /dev/ttyUSB0 yet
+
+  now = {ftdi, node, before[0]};  // plugged in
+  // The dialog's own timer looks again.
+  QElapsedTimer waited;
+  waited.start();
+  while (com2->count() != 3 && waited.elapsed() < 5000) testing::processEvents();
+  ASSERT_EQ(com2->count(), 3);
+  EXPECT_GE(looks, 1);
+  EXPECT_EQ(com2->currentText(), "/dev/ttyUSB0");
+  EXPECT_EQ(model.devicePath(1), "/dev/ttyUSB0");
+  EXPECT_EQ(com2Device->text(),
+            "FTDI FT232R USB UART (0403:6001), serial A50285BI\n"
+            "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0");
+  EXPECT_EQ(com2->itemData(0, Qt::ToolTipRole).toString(),
+            "/dev/ttyUSB0\nFTDI FT232R USB UART (0403:6001), serial A50285BI");
+  com2->setCurrentIndex(0);
+  EXPECT_EQ(model.devicePath(1), ftdi.path);
+  EXPECT_EQ(com2Device->text(), "/dev/ttyUSB0\nFTDI FT232R USB UART (0403:6001), serial A50285BI");
+
+  now = before;  // pulled out again: the typed path stays, nothing is said of it
+  dialog.relistDevices();
+  EXPECT_EQ(com2->count(), 1);
+  EXPECT_EQ(com2->currentText(), QString::fromStdString(ftdi.path));
+  EXPECT_EQ(model.devicePath(1), ftdi.path);
+  EXPECT_EQ(com2Device->text(), "");
 }
 
 // The demo's ports lie in a folder under /tmp: a box of the usual width showed only ".../COM1".
