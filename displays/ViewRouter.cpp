@@ -13,12 +13,13 @@ struct Overloaded : F... {
 
 void ViewRouter::notify(const SessionEvent& event) {
   using namespace platform;
-  auto deliver = [this](WindowId target, Message message, bool wait) {
-    // A window that is not open drops the message; the engine goes on either way.
+  // A window that is not open drops the message; the engine goes on either way. The message is
+  // made in the bus call's own argument, not copied on the way.
+  auto deliver = [this](WindowId target, auto&& message, bool wait) {
     if (wait) {
-      bus_.send(target, std::move(message));
+      bus_.send(target, std::forward<decltype(message)>(message));
     } else {
-      bus_.post(target, std::move(message));
+      bus_.post(target, std::forward<decltype(message)>(message));
     }
   };
   std::visit(

@@ -143,13 +143,14 @@ class MessageBus {
   // user-interface thread has handled it. Returns 0 when no such window exists or the bus is shut.
   virtual intptr_t send(ReceiverId target, Message message) = 0;
 
-  template <ReceiverName E>
-  bool post(E target, Message message) {
-    return post(receiverOf(target), std::move(message));
+  // The message is made once, in the call's own argument: a Message is a few hundred bytes.
+  template <ReceiverName E, class M>
+  bool post(E target, M&& message) {
+    return post(receiverOf(target), Message(std::forward<M>(message)));
   }
-  template <ReceiverName E>
-  intptr_t send(E target, Message message) {
-    return send(receiverOf(target), std::move(message));
+  template <ReceiverName E, class M>
+  intptr_t send(E target, M&& message) {
+    return send(receiverOf(target), Message(std::forward<M>(message)));
   }
 };
 
