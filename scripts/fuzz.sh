@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
+# Line tables only (-g1): a crash names its lines; full debug information would only slow the build.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   -DVQ_FUZZ=ON -DVQ_GUI=OFF -DVQ_BENCH=OFF -DVQ_SANITIZE=address,undefined >/dev/null
 targets=()
 for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
