@@ -237,6 +237,10 @@ class EmptyProfile : public platform::ProfileStore {
     return fallback;
   }
   bool write(const std::string&, const std::string&, const std::string&) override { return false; }
+  // No file behind it: a first start, never one that was read and gave nothing.
+  platform::ProfileFileStatus fileStatus() const override {
+    return {platform::ProfileFile::Missing};
+  }
 };
 
 struct Options {
