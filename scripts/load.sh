@@ -4,7 +4,8 @@
 # messages per second, delivery delay, lost and duplicate messages and CPU, at QoS 0 and 1.
 #
 #   scripts/load.sh [--seconds S] [--qos 0|1] [--rate MS] [--broker-nodelay on|off]
-#                   [--client-nodelay on|off] [N ...]      default: 10 100 1000, both QoS
+#                   [--client-nodelay on|off] [--subscriber-window N] [N ...]
+#                                                           default: 10 100 1000, both QoS
 #
 # Each run is bounded (the stations get 60 s to connect, S seconds of samples, 30 s to stop, the
 # subscriber at most 60 s for the last messages; `timeout` ends a run that hangs past that) and
@@ -19,10 +20,11 @@ qos_list="0 1"
 rate=250
 broker_nodelay=off
 client_nodelay=on
+subscriber_window=()
 counts=()
 usage() {
   echo "usage: scripts/load.sh [--seconds S] [--qos 0|1] [--rate MS] [--broker-nodelay on|off]" \
-       "[--client-nodelay on|off] [N ...]" >&2
+       "[--client-nodelay on|off] [--subscriber-window N] [N ...]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --rate) [ $# -ge 2 ] || usage; rate="$2"; shift 2 ;;
     --broker-nodelay) [ $# -ge 2 ] || usage; broker_nodelay="$2"; shift 2 ;;
     --client-nodelay) [ $# -ge 2 ] || usage; client_nodelay="$2"; shift 2 ;;
+    --subscriber-window) [ $# -ge 2 ] || usage; subscriber_window=(--subscriber-window "$2"); shift 2 ;;
     [0-9]*) counts+=("$1"); shift ;;
     *) usage ;;
   esac
@@ -47,8 +50,10 @@ fi
 # A thousand stations hold three descriptors each (socket, wake-up, pipe ends of the broker).
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
+subscriber="MQTT 3.1.1"
+[ ${#subscriber_window[@]} -eq 0 ] || subscriber="MQTT 5 with a window of ${subscriber_window[1]}"
 echo "load run: rate ${rate} ms, ${seconds} s per run, broker set_tcp_nodelay ${broker_nodelay}," \
-     "clients TCP_NODELAY ${client_nodelay}, $(nproc) cores"
+     "clients TCP_NODELAY ${client_nodelay}, subscriber ${subscriber}, $(nproc) cores"
 header=--header
 failed=0
 for n in "${counts[@]}"; do
@@ -56,6 +61,7 @@ for n in "${counts[@]}"; do
     if ! row=$(timeout --kill-after=5 $((seconds + 170)) "$tool" $header --stations "$n" \
                  --qos "$q" --seconds "$seconds" --rate "$rate" \
                  --broker-nodelay "$broker_nodelay" --client-nodelay "$client_nodelay" \
+                 "${subscriber_window[@]}" \
                  2> >(grep -v "should not be run as root" >&2)); then
       echo "load run: $n stations at QoS $q did not finish" >&2
       failed=1

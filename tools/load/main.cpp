@@ -3,16 +3,19 @@
 // four meters and a graph for each at the given rate, on the documented topics) and one
 // subscriber on PREFIX/# here, and prints what the subscriber saw: messages per second, the
 // delivery delay from each sample payload's time stamp (p50, p99, max), lost and duplicate
-// sample messages, and the CPU of the broker, the stations and the subscriber.
+// sample messages, the CPU of the broker, the stations and the subscriber, and the messages the
+// stations still held when they stopped (10 s after their last sample; part of the lost ones).
 //
 //   velquor-load --stations N [--qos 0|1] [--seconds S] [--rate MS] [--broker-nodelay on|off]
-//                [--client-nodelay on|off] [--header]
+//                [--client-nodelay on|off] [--subscriber-window N] [--header]
 //
 // One result line (a Markdown table row; --header prints the table's head first). It is bounded
 // in time: the stations get 60 s to connect, then S seconds of samples and 30 s to stop, the
 // subscriber at most 60 s for the rest; everything it started ends with it. Exit status 0, 1 when
-// the run could not be made (broker, stations), 2 for bad arguments. Not installed: scripts/load.sh
-// runs it.
+// the run could not be made (broker, stations), 2 for bad arguments. `--subscriber-window N`: the
+// subscriber connects with MQTT 5 and a receive maximum of N (QoS 1 messages the broker may have
+// under way to it); without it, MQTT 3.1.1 and the broker's max_inflight_messages (20). Not
+// installed: scripts/load.sh runs it.
 
 #include <fcntl.h>
 #include <mosquitto.h>
@@ -61,6 +64,7 @@ struct Options {
   int rateMs = 250;
   bool brokerNoDelay = false;
   bool clientNoDelay = true;
+  int subscriberWindow = 0;  // 0: MQTT 3.1.1
   bool header = false;
   // A station process's part: stations first..first+count-1 of `stations` publish to this port.
   int port = 0;
@@ -84,7 +88,7 @@ constexpr int kStationsPerProcess = 200;
 int usage() {
   std::fputs(
       "usage: velquor-load --stations N [--qos 0|1] [--seconds S] [--rate MS] "
-      "[--broker-nodelay on|off] [--client-nodelay on|off] [--header]\n",
+      "[--broker-nodelay on|off] [--client-nodelay on|off] [--subscriber-window N] [--header]\n",
       stderr);
   return 2;
 }
@@ -130,6 +134,8 @@ bool parse(int argc, char** argv, Options& o) {
       if (!onOff(o.brokerNoDelay)) return false;
     } else if (a == "--client-nodelay") {
       if (!onOff(o.clientNoDelay)) return false;
+    } else if (a == "--subscriber-window" && (n = number(v, 1, 65535))) {
+      o.subscriberWindow = static_cast<int>(*n);
     } else {
       return false;
     }
@@ -273,10 +279,17 @@ int runStations(const Options& o) {
   for (std::thread& t : tickers) t.join();
   const double cpu = selfCpu() - cpuBefore;
 
+  // The stations' last messages go out side by side, for 25 s in all (within the run's 30 s to
+  // stop), so that what counts as lost is what the broker did not pass on, not a cut-off here.
+  const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  for (Station& s : stations)
+    while ((s.client->queued() > 0 || s.client->inFlight() > 0) &&
+           std::chrono::steady_clock::now() < drainEnd)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::size_t undelivered = 0;
   unsigned long long dropped = 0;
   for (Station& s : stations) {
-    const vq::mqtt::MqttClient::Summary summary = s.client->stop(std::chrono::seconds(10));
+    const vq::mqtt::MqttClient::Summary summary = s.client->stop(std::chrono::milliseconds(0));
     undelivered += summary.undelivered;
     dropped += summary.dropped;
   }
@@ -366,6 +379,10 @@ int runLoad(const Options& o, const char* self) {
   mosquitto_lib_init();
   mosquitto* sub = mosquitto_new("velquor-load-subscriber", true, &tally);
   mosquitto_int_option(sub, MOSQ_OPT_TCP_NODELAY, 1);
+  if (o.subscriberWindow > 0) {
+    mosquitto_int_option(sub, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_int_option(sub, MOSQ_OPT_RECEIVE_MAXIMUM, o.subscriberWindow);
+  }
   mosquitto_message_callback_set(sub, onMessage);
   mosquitto_subscribe_callback_set(sub, [](mosquitto*, void* self, int, int, const int*) {
     auto* t = static_cast<Tally*>(self);
@@ -471,6 +488,7 @@ int runLoad(const Options& o, const char* self) {
     subCpu = selfCpu() - sub0;
   }
   long long published = 0;
+  long long unsent = 0;
   double stationsCpu = 0;
   bool reported = ready;
   for (Child& c : children) {
@@ -484,6 +502,7 @@ int runLoad(const Options& o, const char* self) {
       continue;
     }
     published += static_cast<long long>(field(summary, "published"));
+    unsent += static_cast<long long>(field(summary, "undelivered"));
     stationsCpu += field(summary, "cpu");
   }
   childrenDone.store(true);
@@ -517,14 +536,15 @@ int runLoad(const Options& o, const char* self) {
   if (o.header) {
     std::printf(
         "| stations | QoS | msg/s | p50 ms | p99 ms | max ms | lost | duplicates | broker CPU | "
-        "stations CPU | subscriber CPU |\n"
-        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "stations CPU | subscriber CPU | unsent |\n"
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   }
   std::printf(
-      "| %d | %d | %.0f | %.1f | %.1f | %.1f | %lld | %lld | %.0f %% | %.0f %% | %.0f %% |\n",
+      "| %d | %d | %.0f | %.1f | %.1f | %.1f | %lld | %lld | %.0f %% | %.0f %% | %.0f %% | %lld "
+      "|\n",
       o.stations, o.qos, all / wall, percentile(d, 0.50), percentile(d, 0.99),
       d.empty() ? 0.0 : d.back() / 1000.0, published - tally.unique, tally.duplicates,
-      100 * brokerCpu / wall, 100 * stationsCpu / wall, 100 * subCpu / wall);
+      100 * brokerCpu / wall, 100 * stationsCpu / wall, 100 * subCpu / wall, unsent);
   if (tally.malformed > 0)
     std::fprintf(stderr, "velquor-load: %lld sample messages without a readable time\n",
                  tally.malformed);
