@@ -409,6 +409,28 @@ TEST(MqttStations, ListsOnlineAndOfflineStationsWithTheirMetersAndLastSample) {
   EXPECT_EQ(none.output(), "Station  Status  Messgeräte  Rate  Letzter Messwert\n");
 }
 
+// mqtts:// with the broker's certificate authority, as log takes it; the retained status and
+// meta are listed without waiting for samples.
+TEST(MqttStations, ABrokerOverTlsIsListedWithTheGivenCertificateAuthority) {
+  MqttBroker broker({"", "", true});
+  ASSERT_TRUE(broker.ok()) << broker.log();
+  Meters meters;
+  meters.add(1, "metrix35:value=3.5");
+  std::vector<std::string> args = {"log",    "--samples",      "2",
+                                   "--mqtt", broker.url(),     "--mqtt-prefix",
+                                   "lab",    "--mqtt-station", "b1"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess logged(args);
+  ASSERT_EQ(logged.finish(), 0) << logged.output();
+  ToolProcess list({"stations", "mqtts://127.0.0.1:" + std::to_string(broker.tlsPort()) + "/lab",
+                    "--mqtt-cafile", broker.caFile(), "--wait", "0"});
+  EXPECT_EQ(list.finish(), 0) << list.output();
+  EXPECT_TRUE(
+      std::regex_match(list.output(), std::regex("Station +Status +Meters +Rate +Last sample\n"
+                                                 "b1 +offline +1: Metrix 3 1/2 +[0-9]+ ms +-\n")))
+      << list.output();
+}
+
 TEST(MqttStations, ABrokerThatIsNotThereOrRefusesEndsItWithStatusOne) {
   MqttBroker broker({"viewer", "right", false});
   ASSERT_TRUE(broker.ok()) << broker.log();
@@ -540,6 +562,7 @@ TEST(MqttToolArguments, BadMqttOptionsAreRefusedAndNoPasswordIsShown) {
       {"stations", "mqtt://broker/lab/+"},
       {"stations", "mqtt://broker", "--wait", "-1"},
       {"stations", "mqtt://bench:hunter2@broker/lab"},
+      {"stations", "mqtt://broker/lab", "--mqtt-cafile", "ca.crt"},
   };
   for (const auto& args : bad) {
     ToolProcess tool(args);

@@ -37,12 +37,15 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // What the subscriber's thread hands over.
+constexpr auto kRetainedQuiet = std::chrono::milliseconds(200);
+
 struct Listen {
   std::mutex mutex;
   std::condition_variable changed;
   mqtt::StationDirectory directory;
   std::optional<mqtt::MqttEvent> trouble;  // unreachable, refused or lost
   bool connected = false;
+  std::chrono::steady_clock::time_point lastMessage;
   explicit Listen(const std::string& prefix) : directory(prefix) {}
 };
 
@@ -95,6 +98,7 @@ int runStations(const CommandArgs& args) {
   sub.setMessageHandler([&](std::string_view topic, std::string_view payload) {
     std::lock_guard<std::mutex> lock(listen.mutex);
     listen.directory.onMessage(topic, payload);
+    listen.lastMessage = std::chrono::steady_clock::now();
   });
   sub.setEventHandler([&](const mqtt::MqttEvent& e) {
     std::lock_guard<std::mutex> lock(listen.mutex);
@@ -130,7 +134,21 @@ int runStations(const CommandArgs& args) {
       failed = true;
     }
   }
-  if (!failed) std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
+  if (!failed) {
+    // The retained messages follow the subscription's acknowledgement in a burst: the list is
+    // complete once it has ended (a quiet moment), also with --wait 0.
+    const auto burstEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::unique_lock<std::mutex> lock(listen.mutex);
+    listen.lastMessage = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - listen.lastMessage < kRetainedQuiet &&
+           std::chrono::steady_clock::now() < burstEnd) {
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      lock.lock();
+    }
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::seconds(waitSeconds));
+  }
   sub.stop();
   if (failed) return 1;
   const std::string table = mqtt::stationTableText(listen.directory.stations(), lang);
