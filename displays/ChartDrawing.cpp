@@ -61,6 +61,7 @@ void ChartView::drawChart(Canvas& canvas, bool printing) {
   firstIndex_ = start;
   nextIndex_ = wrap(start + shownCount_);
   nextX_ = layout_.leftMargin + 1 + shownCount_;
+  if (cursorsShown_) drawCursors(canvas);
 
   // A print of an empty ring has no newest entry to show.
   if (cursorActive_ || (printing && ring_.count() > 0)) {

@@ -38,7 +38,7 @@ ViewAction ChartView::horizontalScroll(ScrollCode code, int32_t thumb) {
   return {1, true};
 }
 
-ViewAction ChartView::click(platform::Point at, platform::Canvas& canvas) {
+ViewAction ChartView::click(platform::Point at, platform::Canvas& canvas, bool shift) {
   if (at.x > layout_.plotRight && axesShown()) {
     for (std::size_t i = 1; i < scales_.size(); ++i) {
       if (at.x >= scales_[i].x && at.x < scales_[i].x + scales_[i].width) {
@@ -51,6 +51,12 @@ ViewAction ChartView::click(platform::Point at, platform::Canvas& canvas) {
   int32_t slot = at.x + firstIndex_ - layout_.leftMargin;
   if (slot >= ring_.capacity()) slot -= ring_.capacity();
   if (slot >= ring_.count()) return {};
+  if (cursorsShown_) {
+    const std::optional<CursorMark> mark = markAt(ring_, slot);
+    if (!mark) return {};
+    placeCursor(shift ? Cursor::B : Cursor::A, *mark);
+    return {0, true};
+  }
   if (legendFont_) canvas.selectFont(*legendFont_);
   cursorActive_ = true;
   cursorIndex_ = slot;

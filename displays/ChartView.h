@@ -36,6 +36,7 @@
 #include "core/Tables.h"
 #include "core/TimeAxis.h"
 #include "displays/ChartAxes.h"
+#include "displays/ChartCursors.h"
 #include "displays/ChartLayout.h"
 #include "displays/ContextMenu.h"
 #include "displays/ScrollBarModel.h"
@@ -97,7 +98,9 @@ class ChartView {
   // Value read-out of the clicked column (client coordinates); draws the legend line. With the
   // axes in units, a click on a scale right of the plot puts that graph's scale on the left
   // (the result then asks for a redraw).
-  ViewAction click(platform::Point at, platform::Canvas& canvas);
+  // With the cursors shown, the click also puts cursor A on that column's sample, or with
+  // `shift` cursor B (then without the read-out), and asks for a redraw.
+  ViewAction click(platform::Point at, platform::Canvas& canvas, bool shift = false);
   void doubleClick() { cursorActive_ = false; }
 
   // --- context menu ---
@@ -105,6 +108,15 @@ class ChartView {
   std::optional<ContextMenu> contextMenu() const;
   // A command of the menu; result 1 when the view handled it, 0 when the main frame is to.
   ViewAction command(int id);
+
+  // --- cursors ---
+  // The cursors are taken and drawn only while shown (the cursor table is on the screen).
+  void setCursorsShown(bool shown) { cursorsShown_ = shown; }
+  bool cursorsShown() const { return cursorsShown_; }
+  const CursorPair& cursors() const { return cursors_; }
+  // A key: the cursor to the next sample (+1) or the one before (-1); a cursor not yet placed
+  // goes to the newest sample drawn. Cursor A's entry is the read-out's too.
+  ViewAction moveCursor(Cursor which, int direction);
 
   // --- axes in units ---
   // One graph's scale beside the plot: the first one is on the left, the others on the right.
@@ -155,6 +167,9 @@ class ChartView {
   // The grid line and label of the column at x, when a round time lies between the entry at
   // `slot` and the one before it.
   void axisTimeMark(platform::Canvas& canvas, int32_t x, int32_t slot);
+  // ChartCursorDrawing.cpp
+  void drawCursors(platform::Canvas& canvas);
+  void placeCursor(Cursor which, const CursorMark& mark);
   bool axesShown() const { return settings_.axesInUnits && !graphicsMode_.load(); }
   // ChartDrawing.cpp
   void drawChart(platform::Canvas& canvas, bool printing);
@@ -216,6 +231,8 @@ class ChartView {
   int32_t cursorIndex_ = 0;
   int32_t lastScaledPosition_ = 0;
   std::vector<GraphScale> scales_;
+  bool cursorsShown_ = false;
+  CursorPair cursors_;
   int selectedGraph_ = -1;
   int32_t timeStep_ = 60;
   std::optional<LocalTime> lastLabel_;  // the time of the last clock label drawn

@@ -25,6 +25,7 @@ inline constexpr int Language = 32809;
 inline constexpr int Mqtt = 32900;          // "MQTT ..." (a broker for the readings)
 inline constexpr int WatchStation = 32901;  // "Station beobachten ..." / "Watch station ..."
 inline constexpr int Statistics = 32910;    // "Statistik" / "Statistics" (the statistics panel)
+inline constexpr int Cursors = 32911;       // "Cursor" / "Cursors" (the cursor table)
 inline constexpr int GraphNew = 32793;
 inline constexpr int GraphChange = 32834;
 inline constexpr int GraphDelete = 32806;

@@ -28,7 +28,8 @@ int32_t ratePeriodOf(int id) {
 }
 
 bool commandCanBeChecked(int id) {
-  return ratePeriodOf(id) != 0 || displayWindowOfCommand(id).has_value() || id == cmd::Statistics;
+  return ratePeriodOf(id) != 0 || displayWindowOfCommand(id).has_value() || id == cmd::Statistics ||
+         id == cmd::Cursors;
 }
 
 namespace {
@@ -98,6 +99,8 @@ CommandUi commandUi(int id, const CommandState& s) {
       return {!s.measurementRunning};
     case cmd::Statistics:
       return {true, s.statisticsShown};
+    case cmd::Cursors:
+      return {true, s.cursorsShown};
     case cmd::WatchStation:  // the ring is the station's then
       return {!s.measurementRunning && !s.detectionRunning && !s.playbackActive};
     case cmd::GraphNew:

@@ -31,6 +31,7 @@ struct CommandState {
   int32_t updateRateMs = 1000;
   std::array<bool, static_cast<int>(DisplayWindow::Count)> windowOpen{};
   bool statisticsShown = false;
+  bool cursorsShown = false;
 };
 
 struct CommandUi {
@@ -41,8 +42,8 @@ struct CommandUi {
 
 CommandUi commandUi(int id, const CommandState& state);
 
-// Whether the command's item can carry a check mark (the rates, the display windows and the
-// statistics panel).
+// Whether the command's item can carry a check mark (the rates, the display windows, the
+// statistics panel and the cursor table).
 bool commandCanBeChecked(int id);
 
 // The update-rate commands: the period of a rate command, or 0 for any other id.

@@ -94,6 +94,7 @@ constexpr MenuBarItem kWindowsDe[] = {
     {cmd::XYDisplay, "X-Y Anzeige"},
     {0, {}},
     {cmd::Statistics, "Statistik"},
+    {cmd::Cursors, "Cursor"},
 };
 constexpr MenuBarItem kWindowsEn[] = {
     {cmd::BigText, "Big Text"},
@@ -102,6 +103,7 @@ constexpr MenuBarItem kWindowsEn[] = {
     {cmd::XYDisplay, "X-Y Display"},
     {0, {}},
     {cmd::Statistics, "Statistics"},
+    {cmd::Cursors, "Cursors"},
 };
 constexpr MenuBarItem kHelpDe[] = {
     {cmd::HelpTopics, "&Hilfethemen"},

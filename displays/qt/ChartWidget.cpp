@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -12,7 +13,9 @@ namespace vq {
 
 class ChartWidget::Surface final : public ViewSurface {
  public:
-  Surface(ChartWidget& owner) : ViewSurface(&owner), owner_(owner) {}
+  Surface(ChartWidget& owner) : ViewSurface(&owner), owner_(owner) {
+    setFocusPolicy(Qt::ClickFocus);  // the cursor keys
+  }
 
  protected:
   void fullRedraw(platform::Canvas& canvas) override { owner_.view_.draw(canvas); }
@@ -22,11 +25,22 @@ class ChartWidget::Surface final : public ViewSurface {
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return ViewSurface::mousePressEvent(event);
     const QPoint at = event->position().toPoint();
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     ViewAction action;
     drawOver([&](platform::Canvas& canvas) {
-      action = owner_.view_.click({at.x(), at.y()}, canvas);
+      action = owner_.view_.click({at.x(), at.y()}, canvas, shift);
     });
     apply(action);
+    owner_.cursorsMoved(action);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if ((key != Qt::Key_Left && key != Qt::Key_Right) || !owner_.view_.cursorsShown())
+      return ViewSurface::keyPressEvent(event);
+    const Cursor which = (event->modifiers() & Qt::ShiftModifier) ? Cursor::B : Cursor::A;
+    const ViewAction action = owner_.view_.moveCursor(which, key == Qt::Key_Right ? +1 : -1);
+    apply(action);
+    owner_.cursorsMoved(action);
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return ViewSurface::mouseDoubleClickEvent(event);
@@ -82,6 +96,10 @@ intptr_t ChartWidget::handleMessage(const platform::Message& message) {
   surface_->apply(action);
   syncBars();
   return action.result;
+}
+
+void ChartWidget::cursorsMoved(const ViewAction& action) {
+  if (action.invalidate && view_.cursorsShown() && cursorMoved_) cursorMoved_();
 }
 
 void ChartWidget::activate() { surface_->apply(view_.onActivate()); }

@@ -53,6 +53,8 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   // A context-menu command the view does not take goes here (to the main frame).
   void setCommandFallback(std::function<void(int id)> fallback) { fallback_ = std::move(fallback); }
   void setMenuRunner(MenuRunner runner);
+  // Told after a click or a key has placed or moved a cursor.
+  void setCursorListener(std::function<void()> listener) { cursorMoved_ = std::move(listener); }
 
  private:
   class Surface;
@@ -63,6 +65,7 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   void syncBars();
   void resized(int width, int height);
   ViewAction menuCommand(int id);
+  void cursorsMoved(const ViewAction& action);
 
   ChartView view_;
   Surface* surface_;
@@ -70,6 +73,7 @@ class ChartWidget : public QWidget, public platform::MessageHandler {
   QScrollBar* vBar_;
   std::function<bool()> minimised_;
   std::function<void(int)> fallback_;
+  std::function<void()> cursorMoved_;
 };
 
 }  // namespace vq

@@ -21,6 +21,7 @@
 #include "shell/MenuTable.h"
 #include "shell/StatusTexts.h"
 #include "shell/qt/BigTextPane.h"
+#include "shell/qt/CursorPanel.h"
 #include "shell/qt/OrbanelView.h"
 #include "shell/qt/StationListDialog.h"
 #include "shell/qt/StatisticsPanel.h"
@@ -134,6 +135,9 @@ CMainFrame::~CMainFrame() {
   // The panel hears the session, which goes before the frame's children do.
   delete statistics_;
   statistics_ = nullptr;
+  // The cursor panel listens to the chart, which goes before the frame's later children do.
+  delete cursors_;
+  cursors_ = nullptr;
   parts_.queue.unregisterWindow(WindowId::MainFrame);
   parts_.qtUi.setStatusPanes(nullptr);
 }
@@ -198,6 +202,9 @@ void CMainFrame::createClient() {
       this);
   addDockWidget(Qt::RightDockWidgetArea, statistics_);
   statistics_->hide();
+  cursors_ = new CursorPanel(app_, chartView_->chart(), this);
+  addDockWidget(Qt::RightDockWidgetArea, cursors_);
+  cursors_->hide();
 }
 
 void CMainFrame::applyStartPaneWidths(int panes) {
@@ -356,6 +363,7 @@ void CMainFrame::setMenuLanguage(Language language) {
   }
   setMenuBar(bar);  // deletes the previous bar
   if (statistics_ != nullptr) statistics_->setLanguage(language);
+  if (cursors_ != nullptr) cursors_->setLanguage(language);
   for (const auto& [id, action] : toolBarActions_) action->setToolTip(toolTipOf(language, id));
 }
 
@@ -405,6 +413,7 @@ CommandState CMainFrame::commandState() const {
   s.watching = watch_ != nullptr;
   s.updateRateMs = app_.settings.updateRateMs;
   s.statisticsShown = statistics_ != nullptr && statistics_->isVisible();
+  s.cursorsShown = cursors_ != nullptr && cursors_->isVisible();
   for (int w = 0; w < static_cast<int>(DisplayWindow::Count); ++w) {
     s.windowOpen[w] = parts_.dialogs.displayWindowOpen(static_cast<DisplayWindow>(w));
   }
@@ -481,6 +490,9 @@ void CMainFrame::executeCommand(int id) {
     case cmd::Statistics:
       statistics_->setVisible(!statistics_->isVisible());
       if (statistics_->isVisible()) statistics_->refresh();
+      break;
+    case cmd::Cursors:
+      cursors_->setVisible(!cursors_->isVisible());
       break;
     case cmd::WatchStation:
       chooseStation();

@@ -54,6 +54,7 @@ namespace vq {
 
 class COrbanelView;
 class StatisticsPanel;
+class CursorPanel;
 class WindowBoxFit;
 
 struct FrameParts {
@@ -131,6 +132,7 @@ class CMainFrame : public QMainWindow,
   MeasurementSession& session() { return session_; }
   MqttPublishing* mqtt() const { return mqtt_.get(); }
   StatisticsPanel* statisticsPanel() const { return statistics_; }
+  CursorPanel* cursorPanel() const { return cursors_; }
   // The normal placement set at creation (left, right, top, bottom).
   FramePlacement normalPlacement() const { return normalPlacement_; }
   // The window as saveSettings takes it: normal placement and window rectangle.
@@ -192,6 +194,7 @@ class CMainFrame : public QMainWindow,
   int messageStretch_ = 0;  // pane 0's stretch in the status bar
   QToolBar* toolBar_ = nullptr;
   StatisticsPanel* statistics_ = nullptr;  // a dock of the frame, hidden until asked for
+  CursorPanel* cursors_ = nullptr;         // likewise
   std::map<int, QAction*> toolBarActions_;
   QTimer idleUpdate_;
   Language menuLanguage_ = Language::English;

@@ -44,7 +44,7 @@ const std::vector<Popup> kGerman = {
                     {32776, "2 sec"}, {32777, "5 sec"}, {32778, "10 sec"}, {32779, "20 sec"},
                     {32780, "60 sec"}}},
     {"Fenster", {{32828, "Großtext"}, {32790, "Bargraph"}, {32833, "Zeigerinstrument"},
-                 {32835, "X-Y Anzeige"}, {32910, "Statistik"}}},
+                 {32835, "X-Y Anzeige"}, {32910, "Statistik"}, {32911, "Cursor"}}},
     {"&?", {{57667, "&Hilfethemen"}, {57664, "Inf&o über Velquor"}}},
 };
 const std::vector<Popup> kEnglish = {
@@ -59,7 +59,7 @@ const std::vector<Popup> kEnglish = {
                     {32776, "2 sec"}, {32777, "5 sec"}, {32778, "10 sec"}, {32779, "20 sec"},
                     {32780, "60 sec"}}},
     {"Windows", {{32828, "Big Text"}, {32790, "Bar Graph"}, {32833, "Pointer Meter"},
-                 {32835, "X-Y Display"}, {32910, "Statistics"}}},
+                 {32835, "X-Y Display"}, {32910, "Statistics"}, {32911, "Cursors"}}},
     {"&?", {{57667, "&Helpitems"}, {57664, "Inf&o"}}},
 };
 // clang-format on
@@ -233,6 +233,7 @@ const Rule kRules[] = {
     {32833, {"E",  "E",  "E",  "E",  "-",  "-C"}},  // Pointer Meter
     {32835, {"E",  "E",  "E",  "E",  "-",  "-C"}},  // X-Y Display
     {32910, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Statistics (hidden in every state)
+    {32911, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Cursors (hidden in every state)
     {57667, {"E",  "E",  "E",  "E",  "E",  "E"}},   // Help topics
     {57664, {"E",  "E",  "E",  "E",  "E",  "E"}},   // About
 };

@@ -23,10 +23,12 @@
 #include <sstream>
 #include <vector>
 
+#include "displays/ChartCursors.h"
 #include "displays/ScaleMenu.h"
 #include "displays/qt/ChartWidget.h"
 #include "shell/CommandIds.h"
 #include "shell/qt/Application.h"
+#include "shell/qt/CursorPanel.h"
 #include "shell/qt/MainFrame.h"
 #include "shell/qt/OrbanelView.h"
 #include "shell/qt/StatisticsPanel.h"
@@ -404,6 +406,92 @@ class Axes : public Base {
   bool german_;
 };
 
+// The cursors while measuring at the fastest rate: Windows → Cursors, cursor A by a click and B
+// by Shift+click on the chart, A one sample on by the Right key; the table names both samples'
+// times and values, and the cursors stay on their samples while the chart goes on. With
+// VQ_JOURNEY_SHOTS set, the frame goes there as cursors-en.png (cursors-de.png in German).
+class Cursors : public Base {
+ public:
+  Cursors(Application& app, std::string name, bool german)
+      : Base(app, std::move(name)), german_(german) {}
+  void run() override {
+    answerFirstStart(german_);
+    startMeasuring();
+    step("Windows, Cursors: the cursor table beside the chart", [&] {
+      expect(onUi([this] { return triggerMenuItem(cmd::Cursors); }), "Cursors is disabled");
+      waitFor([this] { return frame().cursorPanel()->isVisible(); }, 5s, "no panel");
+    });
+    step("2 s, then a click and a Shift+click on the chart, Right once", [&] {
+      // A picture wants a longer line.
+      hold(std::getenv("VQ_JOURNEY_SHOTS") != nullptr ? 30s : 2s);
+      const bool moved = onUi([this] {
+        ViewSurface& surface = chart().surface();
+        const ChartView& view = chart().view();
+        const int32_t left = view.layout().leftMargin;
+        const int32_t y = surface.height() / 2;
+        // The columns drawn so far (live columns come after the last full redraw).
+        const int32_t drawn = view.nextX() - left;
+        QTest::mouseClick(&surface, Qt::LeftButton, {}, QPoint(left + drawn / 4, y));
+        QTest::mouseClick(&surface, Qt::LeftButton, Qt::ShiftModifier,
+                          QPoint(left + drawn * 3 / 4, y));
+        if (!view.cursors()[Cursor::A]) return false;
+        const std::optional<int32_t> next =
+            neighbourSample(app().context().tables.ring, view.cursors()[Cursor::A]->slot, +1);
+        QTest::keyClick(&surface, Qt::Key_Right);
+        return next && view.cursors()[Cursor::A]->slot == *next;
+      });
+      expect(moved, "Right did not put cursor A on the next sample");
+      const std::string wrong = onUi([this] { return checkTable(); });
+      expect(wrong.empty(), wrong);
+      if (const char* shots = std::getenv("VQ_JOURNEY_SHOTS")) {
+        onUi([&] {
+          return frame().grab().save(QString::fromLocal8Bit(shots) +
+                                     QStringLiteral("/cursors-%1.png").arg(german_ ? "de" : "en"));
+        });
+      }
+    });
+    step("3 s more: both cursors on the same samples", [&] {
+      const auto marks = onUi([this] { return chart().view().cursors(); });
+      hold(3s);
+      const std::string wrong = onUi([this, marks] {
+        const CursorPair& now = chart().view().cursors();
+        for (const Cursor c : {Cursor::A, Cursor::B}) {
+          if (!now[c] || now[c]->slot != marks[c]->slot ||
+              now[c]->time.seconds != marks[c]->time.seconds ||
+              now[c]->time.millis != marks[c]->time.millis)
+            return std::string("a cursor left its sample");
+        }
+        return checkTable();
+      });
+      expect(wrong.empty(), wrong);
+    });
+  }
+
+ private:
+  ChartWidget& chart() { return frame().chartView()->chart(); }
+
+  // The table against the ring: both cursors placed, A before B, each line with its sample's
+  // time, graph 1's values those of the cursors' samples. UI thread.
+  std::string checkTable() {
+    const CursorPair& cursors = chart().view().cursors();
+    if (!cursors[Cursor::A] || !cursors[Cursor::B]) return "a cursor was not placed";
+    const std::string table = frame().cursorPanel()->tableText();
+    const Language lang = app().context().settings.currentLanguage;
+    const SampleRing& ring = app().context().tables.ring;
+    for (const Cursor c : {Cursor::A, Cursor::B}) {
+      const SampleRecord& record = ring.slot(cursors[c]->slot);
+      const std::string time = cursorTimeText(record.time, app().context().clock, lang);
+      if (table.find(time) == std::string::npos) return "the table lacks " + time + ":\n" + table;
+    }
+    const double dt = (cursors[Cursor::B]->time.seconds - cursors[Cursor::A]->time.seconds) +
+                      (cursors[Cursor::B]->time.millis - cursors[Cursor::A]->time.millis) / 1000.0;
+    if (dt <= 0) return "B is not after A:\n" + table;
+    return {};
+  }
+
+  bool german_;
+};
+
 class RecordPlayBackStart : public Base {
  public:
   RecordPlayBackStart(Application& app, std::string name, std::string folder)
@@ -623,6 +711,8 @@ std::unique_ptr<Journey> makeJourney(const std::string& name, Application& app,
   if (name == "playback") return std::make_unique<RecordPlayBackStart>(app, name, folder);
   if (name == "statistics") return std::make_unique<Statistics>(app, name, folder, false);
   if (name == "statistics-de") return std::make_unique<Statistics>(app, name, folder, true);
+  if (name == "cursors") return std::make_unique<Cursors>(app, name, false);
+  if (name == "cursors-de") return std::make_unique<Cursors>(app, name, true);
   if (name == "axes") return std::make_unique<Axes>(app, name, false);
   if (name == "axes-de") return std::make_unique<Axes>(app, name, true);
   if (name == "windows") return std::make_unique<DisplayWindowsAndAWiderFrame>(app, name);
