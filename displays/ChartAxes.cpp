@@ -57,6 +57,8 @@ ValueAxis valueAxis(const ValueMap& map, int32_t yTop, int32_t yBottom, int32_t 
   axis.step = roundStep(perRow * std::max(1, minSpacing));
   const double first = std::ceil(low / axis.step - 1e-9);
   const double last = std::floor(high / axis.step + 1e-9);
+  // Far more values than rows would come only from a scale beyond any use.
+  if (!(last - first <= double(yBottom - yTop))) return ValueAxis{};
   for (double k = last; k >= first; --k) {
     const double value = k == 0 ? 0.0 : k * axis.step;
     const int32_t y = map.y(value);
