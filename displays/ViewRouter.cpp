@@ -1,15 +1,8 @@
 #include "displays/ViewRouter.h"
 
+#include "platform/Overloaded.h"
+
 namespace vq {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 void ViewRouter::notify(const SessionEvent& event) {
   using namespace platform;

@@ -17,8 +17,8 @@
 
 #include "core/Catalogue.h"
 #include "core/Playback.h"
+#include "core/SessionEvents.h"
 #include "core/Tables.h"
-#include "displays/WindowId.h"
 
 namespace {
 
@@ -89,10 +89,9 @@ class PaneUi : public vq::platform::Ui {
   std::string pane0;
 };
 
-class NullBus : public vq::platform::MessageBus {
+class NoViews : public vq::SessionEvents {
  public:
-  bool post(vq::WindowId, vq::platform::Message) override { return true; }
-  intptr_t send(vq::WindowId, vq::platform::Message) override { return 1; }
+  void notify(const vq::SessionEvent&) override {}
 };
 
 class UtcClock : public vq::platform::Clock {
@@ -137,7 +136,7 @@ void checkTables(const vq::Tables& tables, const vq::Playback& playback) {
 struct Side {
   Side(vq::Tables& tables, vq::platform::FileSystem& files, int threads)
       : tables(tables),
-        playback(tables, catalogue, ui, bus, clock, files,
+        playback(tables, catalogue, ui, views, clock, files,
                  vq::PlaybackLinks{graphicsMode, screen, held, axis}) {
     playback.setPieces(threads, 23, 0, 1);
   }
@@ -151,7 +150,7 @@ struct Side {
   vq::Tables& tables;
   vq::Catalogue catalogue;
   PaneUi ui;
-  NullBus bus;
+  NoViews views;
   UtcClock clock;
   std::atomic<bool> graphicsMode{false};
   vq::GraphicsScreen screen{};
