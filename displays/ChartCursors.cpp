@@ -72,6 +72,16 @@ std::optional<int32_t> neighbourSample(const SampleRing& ring, int32_t slot, int
   return std::nullopt;
 }
 
+std::pair<int32_t, int32_t> cursorSpan(const SampleRing& ring, const CursorPair& cursors) {
+  const std::optional<CursorMark>& a = cursors[Cursor::A];
+  const std::optional<CursorMark>& b = cursors[Cursor::B];
+  if (!a || !b || !holdsEntry(ring, *a) || !holdsEntry(ring, *b)) return {-1, -1};
+  const bool aFirst = ageOf(ring, a->slot) <= ageOf(ring, b->slot);
+  const int32_t first = aFirst ? a->slot : b->slot;
+  const int32_t last = aFirst ? b->slot : a->slot;
+  return {first, (last + 1) % ring.capacity()};
+}
+
 std::string cursorTimeText(const SampleTime& time, platform::Clock& clock, Language lang) {
   char text[kDateTimeTextSize];
   const int n = formatDateTime(text, sizeof text, clock.toLocal(time.seconds), lang);

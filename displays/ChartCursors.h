@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Tables.h"
 #include "platform/Canvas.h"
@@ -44,6 +45,10 @@ bool holdsEntry(const SampleRing& ring, const CursorMark& mark);
 // The sample entry next to `slot` in time (direction +1 newer, -1 older), over markers; nothing
 // at the newest or the oldest entry.
 std::optional<int32_t> neighbourSample(const SampleRing& ring, int32_t slot, int direction);
+
+// The earlier cursor's slot and the slot after the later one's, in time order; -1 first while
+// not both cursors hold their entries.
+std::pair<int32_t, int32_t> cursorSpan(const SampleRing& ring, const CursorPair& cursors);
 
 // "19.12.2026 15:20:00.250" / "12/19/26 15:20:00.250": the cursor's date and time.
 std::string cursorTimeText(const SampleTime& time, platform::Clock& clock, Language lang);

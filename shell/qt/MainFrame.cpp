@@ -199,6 +199,10 @@ void CMainFrame::createClient() {
         const ChartView& chart = chartView_->chart().view();
         return std::pair{chart.firstIndex(), chart.nextIndex()};
       },
+      [this] {
+        const ChartView& chart = chartView_->chart().view();
+        return cursorSpan(app_.tables.ring, chart.cursors());
+      },
       this);
   addDockWidget(Qt::RightDockWidgetArea, statistics_);
   statistics_->hide();

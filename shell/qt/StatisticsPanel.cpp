@@ -19,10 +19,13 @@ constexpr int kRefreshMs = 500;
 
 }  // namespace
 
-StatisticsPanel::StatisticsPanel(AppContext& app, MeasurementSession& session,
-                                 std::function<std::pair<int32_t, int32_t>()> shownSlots,
-                                 QWidget* parent)
-    : QDockWidget(parent), app_(app), session_(session), shownSlots_(std::move(shownSlots)) {
+StatisticsPanel::StatisticsPanel(AppContext& app, MeasurementSession& session, SlotRange shownSlots,
+                                 SlotRange cursorSlots, QWidget* parent)
+    : QDockWidget(parent),
+      app_(app),
+      session_(session),
+      shownSlots_(std::move(shownSlots)),
+      cursorSlots_(std::move(cursorSlots)) {
   setObjectName(QStringLiteral("statisticsPanel"));
   auto* body = new QWidget(this);
   auto* layout = new QVBoxLayout(body);
@@ -69,6 +72,8 @@ void StatisticsPanel::setLanguage(Language language) {
                          : QStringLiteral("since Start or Restart"));
   scope_->addItem(german ? QStringLiteral("im Diagramm gezeigt")
                          : QStringLiteral("shown in the chart"));
+  scope_->addItem(german ? QStringLiteral("zwischen den Cursorn")
+                         : QStringLiteral("between the cursors"));
   scope_->setCurrentIndex(index < 0 ? 0 : index);
   scope_->blockSignals(false);
   reset_->setText(german ? QStringLiteral("Zurücksetzen") : QStringLiteral("Reset"));
@@ -77,7 +82,8 @@ void StatisticsPanel::setLanguage(Language language) {
 }
 
 std::string StatisticsPanel::tableText() {
-  const auto [first, end] = shownSlots_();
+  const bool cursors = scope_->currentIndex() == 2;
+  const auto [first, end] = cursors ? cursorSlots_() : shownSlots_();
   // A played-back screen has no run: its figures are those of what the chart shows.
   const bool run = scope_->currentIndex() == 0 && !app_.playback.active();
   return board_.table(run ? StatisticsBoard::Scope::Run : StatisticsBoard::Scope::Shown,

@@ -25,9 +25,12 @@ namespace vq {
 
 class StatisticsPanel : public QDockWidget {
  public:
-  // `shownSlots`: the chart's first drawn ring slot and the slot after its newest drawn one.
-  StatisticsPanel(AppContext& app, MeasurementSession& session,
-                  std::function<std::pair<int32_t, int32_t>()> shownSlots, QWidget* parent);
+  // `shownSlots`: the chart's first drawn ring slot and the slot after its newest drawn one;
+  // `cursorSlots` likewise the earlier cursor's slot and the one after the later cursor's
+  // (-1 first while not both cursors are placed).
+  using SlotRange = std::function<std::pair<int32_t, int32_t>()>;
+  StatisticsPanel(AppContext& app, MeasurementSession& session, SlotRange shownSlots,
+                  SlotRange cursorSlots, QWidget* parent);
   ~StatisticsPanel() override;
 
   // The texts of the language in use.
@@ -40,7 +43,8 @@ class StatisticsPanel : public QDockWidget {
  private:
   AppContext& app_;
   MeasurementSession& session_;
-  std::function<std::pair<int32_t, int32_t>()> shownSlots_;
+  SlotRange shownSlots_;
+  SlotRange cursorSlots_;
   StatisticsBoard board_;
   QComboBox* scope_ = nullptr;
   QPlainTextEdit* text_ = nullptr;

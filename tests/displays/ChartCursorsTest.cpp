@@ -134,6 +134,20 @@ TEST(ChartCursors, StayOnTheirSamplesAsTheChartScrollsAndLetGoWhenTheRingMovesOn
             "A  -\nB");
 }
 
+TEST(ChartCursors, TheSpanBetweenTheCursorsRunsInTimeOrderAcrossTheRingsEnd) {
+  CursorFixture f;
+  f.rising(2100);  // full: the oldest entry is slot 101
+  f.size();
+  f.redraw();
+  EXPECT_EQ(cursorSpan(f.tables.ring, f.view.cursors()), (std::pair<int32_t, int32_t>{-1, -1}));
+  const int32_t x = kLeft + f.view.shownCount();  // the newest entry, slot 100
+  f.view.click({x, 100}, f.canvas);
+  EXPECT_EQ(cursorSpan(f.tables.ring, f.view.cursors()).first, -1);  // B not placed
+  f.view.click({x - 200, 100}, f.canvas, true);                      // B before A, slot 1900
+  EXPECT_EQ(f.view.cursors()[Cursor::B]->slot, 1900);
+  EXPECT_EQ(cursorSpan(f.tables.ring, f.view.cursors()), (std::pair<int32_t, int32_t>{1900, 101}));
+}
+
 TEST(ChartCursors, RestartLetsGoAndHiddenCursorsLeaveTheClickAsBefore) {
   CursorFixture f;
   f.rising(20);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "shell/CommandIds.h"
 #include "shell/qt/CursorPanel.h"
 #include "shell/qt/OrbanelView.h"
+#include "shell/qt/StatisticsPanel.h"
 
 namespace vq::testing {
 namespace {
@@ -64,6 +66,12 @@ TEST(CursorPanel, ItsItemShowsItAndTheChartsCursorsTheClickAndTheKeysFillItsTabl
         cursorTimeText(cursors[c]->time, run.context().clock, Language::English);
     EXPECT_NE(table.find(time), std::string::npos) << time << "\n" << table;
   }
+  // The statistics between the cursors: A one column on from its click, to B.
+  StatisticsPanel* statistics = frame.statisticsPanel();
+  statistics->scopeBox()->setCurrentIndex(2);
+  const std::string between = statistics->tableText();
+  EXPECT_NE(between.find("g1    V               3 "), std::string::npos) << between;
+
   panel->findChild<QPushButton*>()->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), panel->tableText());
   frame.setMenuLanguage(Language::German);
