@@ -96,9 +96,21 @@ void Acquisition::closeConnections() {
 void Acquisition::beginRun() {
   language_.store(catalogue_.language());
   for (int p = 0; p < kPortCount; ++p) {
-    runType_[p].store(tables_.ports[p].meterType);
+    const int type = tables_.ports[p].meterType;
+    runType_[p].store(type);
     excused_[p].store(false);
+    poll_[p] = isScpi(type) ? scpi::readingQuery(scpiSettings_[p]) + "\n"
+                            : std::string(1, static_cast<char>(kPollByte));
   }
+}
+
+void Acquisition::setIdentity(int port, std::string identity) {
+  if (port >= 0 && port < kPortCount) identity_[port] = std::move(identity);
+}
+
+const std::string& Acquisition::identity(int port) const {
+  static const std::string kNone;
+  return port >= 0 && port < kPortCount ? identity_[port] : kNone;
 }
 
 void Acquisition::startReader(int port) {

@@ -49,6 +49,7 @@
 #include "acquisition/WorkerPause.h"
 #include "acquisition/WorkerTiming.h"
 #include "core/Catalogue.h"
+#include "core/ScpiSettings.h"
 #include "core/SessionEvents.h"
 #include "core/Tables.h"
 #include "platform/AutoResetEvent.h"
@@ -117,6 +118,13 @@ class Acquisition {
   // inside the descriptor.
   void closeConnections();
 
+  // UI thread, while no measurement runs: what the SCPI ports measure and how they are asked.
+  void setScpiSettings(const scpi::PortSettings& settings) { scpiSettings_ = settings; }
+  const scpi::PortSettings& scpiSettings() const { return scpiSettings_; }
+  // UI thread: a SCPI port's *IDN? answer at Start, as shown ("" for none).
+  void setIdentity(int port, std::string identity);
+  const std::string& identity(int port) const;
+
   // UI thread, before the readers' start events: the meter types of the run.
   void beginRun();
   // UI thread: signals the port's startEvent for a run. From here on Stop waits for that reader's
@@ -161,6 +169,10 @@ class Acquisition {
   // Reader thread: discards what waits and writes the poll byte (up to kPollWriteAttempts
   // times); false after an output error was posted.
   bool pollFromReader(int port, platform::SerialPort& connection);
+  // Reader thread, after a SCPI port's failed reading: its error queue, and an answer that was
+  // no number, each shown once in a run (`shown` keeps what was).
+  void reportScpiFailure(int port, platform::SerialPort& connection, const Frame& answer,
+                         std::string& shown);
 
   void readerMain(int port);
   void waitForStop(int port);
@@ -204,6 +216,10 @@ class Acquisition {
   mutable std::mutex connectionMutex_;
   std::array<PortWorker, kPortCount> workers_;
   std::array<std::atomic<int>, kPortCount> runType_{};
+  scpi::PortSettings scpiSettings_{};
+  std::array<std::string, kPortCount> identity_{};
+  // What each port's reader writes to ask for a reading; set by beginRun.
+  std::array<std::string, kPortCount> poll_{};
   std::array<std::atomic<bool>, kPortCount> readerActive_{};
   // Set by startReader, cleared by the reader once readerActive_ is set: a start given and not
   // yet taken.

@@ -1,8 +1,11 @@
 // The worker threads of Acquisition: the readers and the monitor.
 
+#include <cstring>
+
 #include "acquisition/Acquisition.h"
 #include "acquisition/FrameReader.h"
 #include "acquisition/PollByte.h"
+#include "acquisition/ScpiExchange.h"
 #include "core/Evaluation.h"
 
 namespace vq {
@@ -49,6 +52,15 @@ void Acquisition::readerMain(int p) {
       continue;
     }
     const bool polled = isPolled(type);
+    const bool scpi = isScpi(type);
+    if (scpi) {
+      const scpi::Settings& settings = scpiSettings_[p];
+      reader.setScpi({&scpi::functionRow(settings.function),
+                      scpi::rangeExponent(settings, countRangeOf(type)),
+                      timing_.scpiAnswerLimit()});
+    }
+    // What a SCPI port's failed readings have shown in this run: each fault once.
+    std::string scpiShown;
     // Nothing of the last run's stream may begin this run's first frame.
     reader.forgetHead();
     uint64_t series = series_.load();
@@ -104,10 +116,11 @@ void Acquisition::readerMain(int p) {
         }
         port.writeOk.store(true);
         if (good) break;
+        if (scpi) reportScpiFailure(p, *connection, reader.frame(), scpiShown);
         // Ask again, also a GDM 705: a meter that answers garbage gets another chance. What the
         // bad answer left on the line must not begin the next one.
         if (polled) connection->discardInput();
-        if (!writePollByteOnce(connection.get())) {
+        if (!writePollOnce(connection.get(), poll_[p])) {
           port.writeOk.store(false);
           if (++failures >= kReaderWriteFailures) break;
         }
@@ -149,9 +162,34 @@ bool Acquisition::pollFromReader(int p, SerialPort& connection) {
   // What waits now answers an earlier poll or is noise: this poll's answer must not queue
   // behind it.
   connection.discardInput();
-  if (writePollByte(tables_.ports[p], &connection)) return true;
+  if (writePoll(tables_.ports[p], &connection, poll_[p])) return true;
   if (!stopOrEnd()) events_.notify(event::PollWriteFailed{p, outputErrorText(p + 1)});
   return false;
+}
+
+void Acquisition::reportScpiFailure(int p, SerialPort& connection, const Frame& answer,
+                                    std::string& shown) {
+  if (stopOrEnd() || connection.lostError() != 0) return;
+  const Language language = language_.load();
+  // The frame holds the answer from its third byte on, up to a NUL.
+  const auto* text = reinterpret_cast<const char*>(answer.data() + 2);
+  const std::string_view line(text, strnlen(text, answer.size() - 2));
+  const std::vector<std::string> entries =
+      readErrorQueue(connection, timing_.scpiAnswerLimit());
+  // Garbage differs each time: what is said once is that the answers are no numbers, and
+  // which entries the queue held.
+  std::string kind = line.empty() ? "" : "no number";
+  for (const std::string& entry : entries) kind += "\n" + entry;
+  if (kind.empty() || kind == shown) return;
+  shown = kind;
+  std::string message =
+      std::string(Catalogue::text(language, Row::PortWord)) + std::to_string(p + 1);
+  if (!line.empty())
+    message += "\n" + std::string(Catalogue::text(language, Row::AnswerNoNumber)) +
+               shownText(line);
+  for (const std::string& entry : entries)
+    message += "\n" + std::string(Catalogue::text(language, Row::InstrumentReports)) + entry;
+  events_.notify(event::InstrumentReport{p, message});
 }
 
 bool Acquisition::requestPoll(int p) {
@@ -307,8 +345,10 @@ void Acquisition::monitorRepoll(int& failedChecks) {
     silent[q] = anySilent = true;
     if (!isPolled(type)) {
       workers_[q].pollEvent.set();
-    } else if (!requestPoll(q)) {
-      // Its reader is inside a read that waits for an answer: ask the meter once more.
+    } else if (!requestPoll(q) && !isScpi(type)) {
+      // Its reader is inside a read that waits for an answer: ask the meter once more. A SCPI
+      // meter is not: a second query would queue a second answer, and its reader asks again
+      // itself once the answer's time is up.
       if (!writePollByte(port, connection(q).get()) && !gone()) report(q, false);
     }
   }

@@ -4,6 +4,7 @@
 
 #include "acquisition/DetectProbes.h"
 #include "acquisition/PollByte.h"
+#include "acquisition/ScpiExchange.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/SerialDevices.h"
 #include "platform/TcpPort.h"
@@ -155,7 +156,10 @@ IoResult exchangeLineCheck(SerialPort& connection, std::chrono::milliseconds pau
 }
 
 // The check of Start, without its messages: the meter at the port answers as its type does.
-bool meterAnswers(SerialPort& connection, const MeterRow& row, const WorkerTiming& timing) {
+bool meterAnswers(SerialPort& connection, const MeterRow& row, const WorkerTiming& timing,
+                  const scpi::Settings& scpi) {
+  if (row.startCheck == StartCheck::Identity)
+    return startScpi(connection, scpi, timing.scpiAnswerLimit()).configured;
   if (row.startCheck == StartCheck::DataCheck) {
     connection.drainInput();
     uint8_t buffer[kGdm705CheckBytes];
@@ -169,7 +173,8 @@ bool meterAnswers(SerialPort& connection, const MeterRow& row, const WorkerTimin
 
 std::shared_ptr<SerialPort> reopenConnection(
     const PortOpener& opener, int port, int meterType, const WorkerTiming& timing,
-    const std::function<void(const std::shared_ptr<SerialPort>&)>& opened) {
+    const std::function<void(const std::shared_ptr<SerialPort>&)>& opened,
+    const scpi::Settings& scpi) {
   const MeterRow* row = meterRow(meterType);
   if (!opener || row == nullptr) return nullptr;
   std::string error;
@@ -179,7 +184,7 @@ std::shared_ptr<SerialPort> reopenConnection(
   // A device at the path again need not be the meter that went away: its readings count only
   // once it has passed the check of a Start.
   if (!connection->configure(platform::lineSettingsFor(row->startLine)).ok() ||
-      !meterAnswers(*connection, *row, timing) ||
+      !meterAnswers(*connection, *row, timing, scpi) ||
       connection->setTimeouts(timing.readTimeouts(row->workingTimeouts)) != 0) {
     connection->close();
     return nullptr;
@@ -210,6 +215,8 @@ std::shared_ptr<SerialPort> ConnectionSetup::setUp(int port, int meterType) {
     // check had them whole, so that a slow first frame still counts.
     if (ready && timing_.readTimeoutDivisor > 1)
       ready = connection->setTimeouts(timing_.readTimeouts(row->workingTimeouts)) == 0;
+  } else if (ready && row->startCheck == StartCheck::Identity) {
+    ready = scpiCheck(port, *connection);
   } else if (ready) {
     ready = lineCheck(port, *connection, row->workingTimeouts);
   }
@@ -262,6 +269,34 @@ bool ConnectionSetup::lineCheck(int port, SerialPort& connection,
       return false;
     }
     if (!again) return true;
+  }
+}
+
+bool ConnectionSetup::scpiCheck(int port, SerialPort& connection) {
+  identity_[port].clear();
+  for (;;) {
+    const ScpiStart start = startScpi(connection, scpi_[port], timing_.scpiAnswerLimit());
+    if (start.identity.end != LineEnd::Line) {
+      if (ask(port, Row::NoInputFromMeter, start.identity.error, Buttons::RetryCancel) !=
+          Answer::Retry)
+        return false;
+      continue;
+    }
+    identity_[port] = shownText(start.identity.text);
+    if (!start.configured) {
+      showError(port, Row::NoOutputToMeter, connection.lostError());
+      return false;
+    }
+    // The run goes on: what the instrument did not take is for the user to mend.
+    if (!start.entries.empty()) {
+      std::string text = std::string(catalogue_.text(Row::PortWord)) + std::to_string(port + 1);
+      for (const std::string& entry : start.entries)
+        text += "\n" + std::string(catalogue_.text(Row::InstrumentReports)) + entry;
+      ui_.messageBox(text, kConnectionMessageCaption, Buttons::Ok);
+    }
+    // Nothing of Start's exchange may be taken for the first reading.
+    connection.drainInput();
+    return true;
   }
 }
 

@@ -9,6 +9,7 @@
 // the Ui and what the opener captures must outlive it.
 // Threads: user-interface thread only (it asks the user).
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "acquisition/WorkerTiming.h"
 #include "core/Catalogue.h"
+#include "core/ScpiSettings.h"
 #include "platform/LineVariants.h"
 #include "platform/SerialPort.h"
 #include "platform/SystemError.h"
@@ -58,9 +60,11 @@ std::string connectionErrorText(const Catalogue& catalogue, int port, Row row,
 // time-outs; null when the device cannot be opened or configured yet or does not pass the check.
 // `opened`, when given, is called with the connection before the check (so that a Stop can
 // interrupt it). Any thread that may open ports (the port's reader, in a run).
+// A SCPI meter is asked for its identity and configured anew with `scpi`.
 std::shared_ptr<platform::SerialPort> reopenConnection(
     const PortOpener& opener, int port, int meterType, const WorkerTiming& timing = {},
-    const std::function<void(const std::shared_ptr<platform::SerialPort>&)>& opened = {});
+    const std::function<void(const std::shared_ptr<platform::SerialPort>&)>& opened = {},
+    const scpi::Settings& scpi = {});
 
 class ConnectionSetup {
  public:
@@ -74,11 +78,16 @@ class ConnectionSetup {
   // The pause between the poll byte and the reading of the answer in the line check, and the
   // read time-outs (WorkerTiming::readTimeouts).
   void setTiming(const WorkerTiming& timing) { timing_ = timing; }
+  // What the SCPI ports measure (configured at their setup).
+  void setScpiSettings(const scpi::PortSettings& settings) { scpi_ = settings; }
+  // A SCPI port's *IDN? answer at its last setup, as shown; "" for none.
+  const std::string& identity(int port) const { return identity_[port]; }
 
  private:
   bool configure(int port, platform::SerialPort& connection, platform::LineVariant variant);
   bool dataCheck(int port, platform::SerialPort& connection);
   bool lineCheck(int port, platform::SerialPort& connection, const platform::Timeouts& working);
+  bool scpiCheck(int port, platform::SerialPort& connection);
   void showError(int port, Row row, int error);
   platform::Answer ask(int port, Row row, int error, platform::Buttons buttons);
 
@@ -86,6 +95,8 @@ class ConnectionSetup {
   platform::Ui& ui_;
   PortOpener opener_;
   WorkerTiming timing_;
+  scpi::PortSettings scpi_{};
+  std::array<std::string, kPortCount> identity_{};
 };
 
 }  // namespace vq

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "acquisition/ScpiExchange.h"
 #include "core/Decoder.h"
 #include "platform/LineVariants.h"
 
@@ -22,6 +23,8 @@ bool FrameReader::read(int meterType, SerialPort& port, const std::atomic<bool>&
       return readVc506(port, stopRequested);
     case FrameRule::StxEtx:
       return readGdm705(port, stopRequested);
+    case FrameRule::ScpiLine:
+      return readScpi(port);
   }
   return false;
 }
@@ -158,6 +161,18 @@ bool FrameReader::readGdm705(SerialPort& port, const std::atomic<bool>& stopRequ
     if (port.read(&byte, 1).count != 1 || byte == platform::kEtx) break;
   }
   return false;
+}
+
+bool FrameReader::readScpi(SerialPort& port) {
+  frame_.fill(0);
+  const ScpiLine line = readScpiLine(port, scpi_.limit);
+  if (line.end != LineEnd::Line) return false;
+  frame_ = scpi::scpiFrame(*scpi_.function, scpi_.rangeExponent, line.text);
+  // The frame holds the answer with a NUL after it; a longer line is no answer of a meter.
+  if (line.text.size() >= frame_.size() - 2) return false;
+  return scpi::readingOfAnswer(line.text, *scpi_.function, countRangeOf(meter::Scpi),
+                               scpi_.rangeExponent)
+             .answer != scpi::Answer::NoNumber;
 }
 
 }  // namespace vq

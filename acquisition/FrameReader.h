@@ -14,6 +14,9 @@
 //   the head of its next frame: the reader keeps them for the next read (forgetHead() drops them
 //   at a new run, connection or series). An ETX without its STX makes the reader skip to the
 //   next ETX so that the following read starts at a frame boundary.
+// - SCPI: the answer line to the port's query (up to LF, within the answer's limit), with the
+//   function and range of the port's settings, as a SCPI frame (core/ScpiReading.h); good when
+//   the answer is a number or an overload.
 //
 // The frame is read into a buffer of the reader's own. A bad frame holds only what this read
 // brought (zeros after it), so a reader that gives up on a silent or unplugged meter never hands
@@ -23,8 +26,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
+#include "core/ScpiReading.h"
 #include "core/Tables.h"
 #include "platform/SerialPort.h"
 
@@ -35,8 +41,17 @@ inline constexpr std::size_t kVc506ReadLimit = 30;
 inline constexpr std::size_t kGdm705ReadLimit = 2100;
 inline constexpr int kGdm705PayloadLength = 24;
 
+// How a SCPI port's answers are read.
+struct ScpiAnswers {
+  const scpi::FunctionRow* function = &scpi::functionRow(scpi::Function::VoltDc);
+  std::optional<int32_t> rangeExponent;  // none: auto range
+  std::chrono::milliseconds limit{3000};  // how long a query waits for its answer
+};
+
 class FrameReader {
  public:
+  // Before a SCPI port's reads.
+  void setScpi(const ScpiAnswers& answers) { scpi_ = answers; }
   // Reads one frame of `meterType` into frame(); true when it is good. `stopRequested` is looked
   // at where the reader threads look at it (after the Metrix read, after the event character).
   bool read(int meterType, platform::SerialPort& port, const std::atomic<bool>& stopRequested);
@@ -49,6 +64,7 @@ class FrameReader {
                   const std::atomic<bool>& stopRequested);
   bool readVc506(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
   bool readGdm705(platform::SerialPort& port, const std::atomic<bool>& stopRequested);
+  bool readScpi(platform::SerialPort& port);
   // Reads and drops what waits before the newest `keep` bytes; true when it dropped any.
   bool dropAllButNewest(platform::SerialPort& port, std::size_t keep);
 
@@ -57,6 +73,7 @@ class FrameReader {
   // The bytes after the last ETX of the previous GDM 705 read, at most a frame less its ETX.
   std::array<uint8_t, kGdm705PayloadLength + 1> head_{};
   std::size_t headLength_ = 0;
+  ScpiAnswers scpi_;
 };
 
 }  // namespace vq

@@ -79,16 +79,20 @@ bool Measurement::openConnections() {
   ctx_.acquisition.beginRun();
   ConnectionSetup setup(ctx_.catalogue, ctx_.ui, ctx_.opener);
   setup.setTiming(ctx_.acquisition.timing());
+  setup.setScpiSettings(ctx_.acquisition.scpiSettings());
   // A meter whose device goes away during the run is opened again once it is back.
-  ctx_.acquisition.setReopener([opener = ctx_.opener, timing = ctx_.acquisition.timing()](
+  ctx_.acquisition.setReopener([opener = ctx_.opener, timing = ctx_.acquisition.timing(),
+                                scpi = ctx_.acquisition.scpiSettings()](
                                    int port, int meterType, const Acquisition::Opened& opened) {
-    return reopenConnection(opener, port, meterType, timing, opened);
+    return reopenConnection(opener, port, meterType, timing, opened, scpi[port]);
   });
   for (int p = 0; p < kPortCount; ++p) {
+    ctx_.acquisition.setIdentity(p, {});
     const int type = ctx_.tables.ports[p].meterType;
     if (type == meter::None) continue;
     std::shared_ptr<platform::SerialPort> connection = setup.setUp(p, type);
     if (!connection) return false;
+    ctx_.acquisition.setIdentity(p, setup.identity(p));
     ctx_.acquisition.setConnection(p, std::move(connection));
   }
   // Only now the readers start: a Start that fails halfway leaves none of them holding a

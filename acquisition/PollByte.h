@@ -4,6 +4,7 @@
 // Any thread (SerialPort serialises concurrent writes).
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/Tables.h"
 #include "platform/SerialPort.h"
@@ -16,10 +17,16 @@ inline constexpr int kPollWriteAttempts = 7;
 
 // One write of the poll byte; true when it went out.
 bool writePollByteOnce(platform::SerialPort* port);
+// One write of a port's poll: the poll byte, or a SCPI meter's query line; true when it all went
+// out.
+bool writePollOnce(platform::SerialPort* port, std::string_view poll);
 
 // Up to `attempts` writes until one goes out; `writeOk` of the record is set before each write and
 // cleared after each failed one. A null port fails every attempt. True when the byte went out.
 bool writePollByte(PortRecord& record, platform::SerialPort* port,
                    int attempts = kPollWriteAttempts);
+// Likewise with a port's own poll.
+bool writePoll(PortRecord& record, platform::SerialPort* port, std::string_view poll,
+               int attempts = kPollWriteAttempts);
 
 }  // namespace vq

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/LineVariants.h"
 #include "platform/SerialPort.h"
 
 namespace vq {
@@ -57,6 +58,11 @@ struct WorkerTiming {
     if (t.read.interval != 0 && t.read.interval != platform::kMaxDword)
       t.read.interval = std::max(scale(t.read.interval), floor);
     return t;
+  }
+
+  // How long a SCPI meter's query waits for its answer.
+  ms scpiAnswerLimit() const {
+    return ms(readTimeouts(platform::kScpiTimeouts).read.totalConstant);
   }
 
   // A rate that is no period at all stays as it is: the timer refuses it.

@@ -188,6 +188,10 @@ constexpr const char* kRows[kCatalogueRows][2] = {
     /* 127 */ {"{path} ist keine Netzadresse: tcp://HOST oder tcp://HOST:PORT schreiben.",
                "{path} is no network address: write tcp://HOST or tcp://HOST:PORT."},
     /* 128 */ {"Der Rechner von {path} ist nicht bekannt.", "The host of {path} is not known."},
+    // 129 to 131: a SCPI instrument; what it said follows, made printable.
+    /* 129 */ {"Das Gerät meldet: ", "The instrument reports: "},
+    /* 130 */ {"Die Antwort des Geräts ist keine Zahl: ", "The instrument's answer is no number: "},
+    /* 131 */ {"Gerät: ", "Instrument: "},
 };
 // clang-format on
 

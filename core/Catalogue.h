@@ -1,5 +1,5 @@
 #pragma once
-// The bilingual message catalogue: 123 texts per language, addressed by row. Texts are UTF-8 and
+// The bilingual message catalogue: kCatalogueRows texts per language, addressed by row. Texts are UTF-8 and
 // are looked up at the moment they are shown, so a switch never rewrites what is already on screen.
 
 #include "core/CatalogueRow.h"
@@ -7,7 +7,7 @@
 
 namespace vq {
 
-inline constexpr int kCatalogueRows = 129;
+inline constexpr int kCatalogueRows = 132;
 
 class Catalogue {
  public:

@@ -125,7 +125,10 @@ namespace vq {
   X(NetworkRefused, 125)          /* "{path}: nothing answers there..." */      \
   X(NetworkUnreachable, 126)      /* "{path} cannot be reached in time..." */   \
   X(NetworkBadAddress, 127)       /* "{path} is no network address..." */       \
-  X(NetworkUnknownHost, 128)      /* "The host of {path} is not known." */
+  X(NetworkUnknownHost, 128)      /* "The host of {path} is not known." */      \
+  X(InstrumentReports, 129)       /* "The instrument reports: " */              \
+  X(AnswerNoNumber, 130)          /* "The instrument's answer is no number: " */\
+  X(InstrumentIdentity, 131)      /* "Instrument: " */
 // clang-format on
 
 #define VQ_CATALOGUE_ROW_ENUMERATOR(name, number) name = number,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Decoder.h"
+#include "core/ScpiReading.h"
 
 namespace vq {
 
@@ -31,6 +32,10 @@ constexpr MeterRow kRows[] = {
     {meter::Gdm705, "gdm705", "GDM 705", 4000, true, false, FrameRule::StxEtx, 24, true,
      LineVariant::StartGdm705, platform::kGdm705Timeouts, StartCheck::DataCheck, decodeGdm705Row,
      true, true},
+    // Counts of 6 1/2 digits: an answer keeps the digits the instrument's resolution gives it.
+    {meter::Scpi, "scpi", "SCPI", 2000000, false, true, FrameRule::ScpiLine, kFrameSize, true,
+     LineVariant::StartScpi, platform::kScpiTimeouts, StartCheck::Identity, scpi::decodeScpi,
+     false, false},
 };
 
 static_assert(std::size(kRows) == kMeterTypeCount);
@@ -51,6 +56,19 @@ const MeterRow* meterRowOfKey(const char* keyOrNumber) {
     if (std::strcmp(row.key, keyOrNumber) == 0 || std::to_string(row.type) == keyOrNumber)
       return &row;
   return nullptr;
+}
+
+std::string meterCodeRange() {
+  return std::to_string(kRows[0].type) + " to " + std::to_string(kRows[std::size(kRows) - 1].type);
+}
+
+std::string meterKeyList() {
+  std::string out;
+  for (const MeterRow& row : kRows) {
+    if (!out.empty()) out += ", ";
+    out += row.key;
+  }
+  return out;
 }
 
 }  // namespace vq

@@ -39,6 +39,13 @@ struct PollWriteFailed {
   platform::MessageText text;
   bool operator==(const PollWriteFailed&) const = default;
 };
+// What a SCPI instrument got wrong (an answer that is no number, its error queue's entries),
+// once in a run: shown in a box, the text naming the port.
+struct InstrumentReport {
+  int port = 0;  // 0-based
+  platform::MessageText text;
+  bool operator==(const InstrumentReport&) const = default;
+};
 // A line of the recording could not be written.
 struct RecordingFailed {
   bool operator==(const RecordingFailed&) const = default;
@@ -78,7 +85,7 @@ struct PlaybackPage {
 
 using SessionEvent =
     std::variant<event::SampleAppended, event::Status, event::PortSilent, event::PollWriteFailed,
-                 event::RecordingFailed, event::RateChanged, event::Redraw, event::CycleComplete,
+                 event::InstrumentReport, event::RecordingFailed, event::RateChanged, event::Redraw, event::CycleComplete,
                  event::DetectionEnded, event::PlaybackPage>;
 
 class SessionEvents {

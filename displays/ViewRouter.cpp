@@ -29,6 +29,9 @@ void ViewRouter::notify(const SessionEvent& event) {
           [&](const event::PortSilent& e) {
             deliver(WindowId::ChartView, msg::StatusBox{e.text}, e.wait);
           },
+          [&](const event::InstrumentReport& e) {
+            deliver(WindowId::ChartView, msg::StatusBox{e.text}, false);
+          },
           [&](const event::PollWriteFailed& e) {
             deliver(WindowId::ChartView, msg::OutputError{e.text}, false);
           },

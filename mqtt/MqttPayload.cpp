@@ -14,16 +14,13 @@
 #include <vector>
 
 #include "core/CivilDate.h"
+#include "core/MeterTable.h"
 #include "core/FormatValue.h"
 #include "core/Windows1252.h"
 
 namespace vq::mqtt {
 namespace {
 
-constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
-                                                  "metrix45", "vc506",    "gdm705"};
-constexpr const char* kMeterNames[meter::Count] = {
-    "", "Metrix 3 1/2", "Metrix 3 3/4", "Metrix 4 1/2", "VC 506", "GDM 705"};
 constexpr const char* kColourNames[] = {"red",  "green", "blue", "yellow",
                                         "pink", "black", "cyan", "grey"};
 constexpr const char* kOperators[] = {"", "+", "-", "*", "/"};
@@ -71,10 +68,12 @@ bool appendShortest(std::string& out, float value) {
 }
 
 const char* meterKeyOf(int type) {
-  return type > meter::None && type < meter::Count ? kMeterKeys[type] : "";
+  const MeterRow* row = meterRow(type);
+  return row != nullptr ? row->key : "";
 }
 const char* meterNameOf(int type) {
-  return type > meter::None && type < meter::Count ? kMeterNames[type] : "";
+  const MeterRow* row = meterRow(type);
+  return row != nullptr ? row->name : "";
 }
 const char* colourNameOf(int32_t colour) {
   return colour >= 0 && colour < 8 ? kColourNames[colour] : "";
@@ -258,13 +257,13 @@ std::string metaJson(const Tables& tables, const std::string& station, bool runn
   bool first = true;
   for (int p = 0; p < kPortCount; ++p) {
     const int type = tables.ports[p].meterType;
-    if (type <= meter::None || type >= meter::Count) continue;
+    if (meterRow(type) == nullptr) continue;
     if (!first) out += ',';
     first = false;
     out += "{\"port\":" + std::to_string(p + 1) + ",\"meter\":";
-    appendJsonString(out, kMeterKeys[type]);
+    appendJsonString(out, meterKeyOf(type));
     out += ",\"name\":";
-    appendJsonString(out, kMeterNames[type]);
+    appendJsonString(out, meterNameOf(type));
     appendUnit(out, portDisplayRecord(tables, p));
     out += '}';
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/MeterTable.h"
 #include "mqtt/Json.h"
 #include "mqtt/MqttPayload.h"
 
@@ -99,8 +100,8 @@ std::optional<StationMeta> parseStationMeta(std::string_view json, std::string& 
       return std::nullopt;
     }
     StationMeta::Port out{*port - 1, meter::None};
-    for (int t = 1; t < meter::Count; ++t)
-      if (key->text == meterKeyOf(t)) out.meterType = t;
+    if (const MeterRow* row = meterRowOfKey(key->text.c_str()); row != nullptr && key->text == row->key)
+      out.meterType = row->type;
     // A meter type of a newer station is shown as a port without a known meter.
     meta.ports.push_back(out);
   }

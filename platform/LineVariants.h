@@ -17,10 +17,14 @@ inline constexpr Timeouts kGdm705Timeouts{{100, 100, 250}, {150, 200}};
 inline constexpr Timeouts kDetect1200Timeouts{{200, 200, 600}, {100, 200}};
 inline constexpr Timeouts kDetectGdm705Timeouts{{50, 50, 150}, {150, 200}};
 inline constexpr Timeouts kGraphicsTimeouts{{100, 100, 250}, {150, 200}};
+// A SCPI instrument's answer: the constant is how long a query waits for its line (a reading at
+// 10 power-line cycles with auto range takes well under a second).
+inline constexpr Timeouts kScpiTimeouts{{100, 0, 3000}, {0, 2000}};
 
 inline constexpr uint8_t kCr = 0x0D;
 inline constexpr uint8_t kStx = 0x02;
 inline constexpr uint8_t kEtx = 0x03;
+inline constexpr uint8_t kLf = 0x0A;
 
 enum class LineVariant {
   StartMetrixVc506,  // a measurement's 1200-baud meter; starts with the line-check time-outs
@@ -28,6 +32,7 @@ enum class LineVariant {
   Detect1200,    // the detection's 1200-baud probe
   DetectGdm705,  // the detection's GDM 705 probe
   Graphics,      // the GDM 705 graphics mode
+  StartScpi,     // a SCPI instrument: 9600 8N1 where it is a serial line, answers end with LF
 };
 
 constexpr LineSettings lineSettingsFor(LineVariant variant) {
@@ -46,6 +51,8 @@ constexpr LineSettings lineSettingsFor(LineVariant variant) {
     case LineVariant::Graphics:
       return {kProfile9600,     false, false, kStx, 2048, 2048, ModemLineAction::SetRts,
               kGraphicsTimeouts};
+    case LineVariant::StartScpi:
+      return {kProfile9600, true, true, kLf, 4096, 4096, ModemLineAction::SetRts, kScpiTimeouts};
   }
   return {};
 }

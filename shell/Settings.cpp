@@ -5,6 +5,7 @@
 
 #include "acquisition/UpdateRate.h"
 #include "core/GraphDefinition.h"
+#include "core/MeterTable.h"
 #include "platform/NumberFormat.h"
 
 namespace vq {
@@ -126,7 +127,8 @@ bool decodeDaten(const std::string& value, AppSettings& s, std::array<int8_t, kP
   s.currentLanguage = lang;
   for (int p = 0; p < kPortCount; ++p) {
     const char c = value[2 + p];
-    if (c >= '0' && c <= '5') types[p] = static_cast<int8_t>(c - '0');
+    if (c == '0' || (c > '0' && c <= '9' && meterRow(c - '0') != nullptr))
+      types[p] = static_cast<int8_t>(c - '0');
   }
   // Only the eight periods of the rate menu can be run; any other would leave Start failing with
   // "No Timer init" until the user picks a rate.

@@ -8,12 +8,30 @@
 #include "core/MeterTable.h"
 #include "sim/FrameSource.h"
 #include "sim/MeterTraits.h"
+#include "sim/ScpiInstrument.h"
 
 namespace vq {
 namespace {
 
 TEST(MeterTraits, EveryRowOfTheMeterTableHasItsSimulatorRowAndNoOtherIs) {
   for (const MeterRow& row : meterRows()) {
+    if (row.frameRule == FrameRule::ScpiLine) {
+      // A SCPI meter is simulated by the instrument of its own: its answer, put into the frame
+      // as the reader does, decodes through the row to what it measures.
+      EXPECT_EQ(meterTraits(row.type), nullptr) << row.name;
+      ScpiSimOptions options;
+      options.wave.offset = 1.5;
+      ScpiInstrument instrument(options);
+      std::string answer = instrument.handle("READ?").answer;
+      ASSERT_FALSE(answer.empty());
+      answer.pop_back();  // its LF
+      const Reading reading =
+          row.decode(scpi::scpiFrame(scpi::functionRow(options.function), {}, answer),
+                     row.countRange);
+      EXPECT_TRUE(reading.valid) << answer;
+      EXPECT_FLOAT_EQ(reading.value(), 1.5f) << answer;
+      continue;
+    }
     const MeterTraits* traits = meterTraits(row.type);
     ASSERT_NE(traits, nullptr) << row.name;
     EXPECT_STREQ(traits->key, row.key);

@@ -111,7 +111,7 @@ TEST(CommandLine, EveryRefusedLineNamesItsReasonOnStandardError) {
       {{"csv", "F", "--sep", "."}, "--sep \".\" can stand inside a number"},
       {{"csv", "F", "--sep", "ab"}, "--sep needs one character, not \"ab\""},
       {{"csv"}, "FILE is needed"},
-      {{"decode", "9", "x"}, "TYPE needs 1 to 5, not \"9\""},
+      {{"decode", "9", "x"}, "TYPE needs 1 to 6, not \"9\""},
       {{"decode", "1", "\\q"}, "bad escape sequence"},
       {{"decode", "1"}, "TYPE and FRAME are needed"},
       {{"format", "1,5", "2000", "V"}, "VALUE needs a number written with a point, not \"1,5\""},

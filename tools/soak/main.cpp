@@ -87,6 +87,7 @@ class SoakEvents {
                    [&](const event::RecordingFailed&) { print("write error", ""); },
                    [&](const event::Status& s) { print("status", s.text.c_str()); },
                    [&](const event::PortSilent& s) { print("message", s.text.c_str()); },
+                   [&](const event::InstrumentReport& r) { print("message", r.text.c_str()); },
                    [](const auto&) {},  // new samples, markers and redraws
                },
                e);

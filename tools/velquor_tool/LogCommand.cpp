@@ -78,8 +78,6 @@ constexpr const char* kUsage =
     "[--mqtt URL [--mqtt-prefix P] "
     "[--mqtt-station S] [--mqtt-qos 0|1] [--mqtt-cafile F] [--mqtt-password-file F] "
     "[--mqtt-queue N] [--mqtt-discovery[=PREFIX] [--mqtt-discovery-remove]] [--mqtt-optional]]";
-constexpr const char* kMeterKeys[meter::Count] = {"none",     "metrix35", "metrix375",
-                                                  "metrix45", "vc506",    "gdm705"};
 // The window boxes of the settings mean nothing here; any screen will do.
 constexpr ScreenSize kScreen{1024, 768};
 
@@ -209,6 +207,7 @@ class ConsoleEvents {
             [&](const event::RecordingFailed&) { report(catalogue_.text(Row::WriteError)); },
             [&](const event::Status& s) { ui_.setStatusText(0, s.text); },
             [&](const event::PortSilent& s) { report(s.text); },
+            [&](const event::InstrumentReport& r) { report(r.text); },
             [](const auto&) {},  // markers and redraws draw nothing here
         },
         e);
@@ -267,10 +266,8 @@ bool parseLong(const std::string& text, long low, long high, long& out) {
 }
 
 int meterTypeOf(const std::string& text) {
-  long n;
-  if (parseLong(text, 0, meter::Count - 1, n)) return static_cast<int>(n);
-  for (int t = 0; t < meter::Count; ++t)
-    if (text == kMeterKeys[t]) return t;
+  if (text == "none" || text == "0") return meter::None;
+  if (const MeterRow* row = meterRowOfKey(text.c_str())) return row->type;
   return -1;
 }
 
@@ -297,9 +294,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
       const int type = eq == std::string::npos ? -1 : meterTypeOf(v.substr(eq + 1));
       if (eq == std::string::npos || !parseLong(v.substr(0, eq), 1, kPortCount, n) || type < 0) {
         complain(Priority::Error,
-                 "velquor-tool log: --meter needs N=TYPE with N 1 to 4 and TYPE 0 to 5 or "
-                 "none, metrix35, metrix375, metrix45, vc506, gdm705, not \"%s\"\n",
-                 v.c_str());
+                 "velquor-tool log: --meter needs N=TYPE with N 1 to 4 and TYPE 0, %s, none, "
+                 "%s, not \"%s\"\n",
+                 meterCodeRange().c_str(), meterKeyList().c_str(), v.c_str());
         return false;
       }
       o.meters[n - 1] = type;
@@ -629,9 +626,8 @@ int runLog(const CommandArgs& given) {
 
   if (o.metersGiven) comMeter({tables, catalogue, dialogs, events, &paths});
   for (int p = 0; p < kPortCount; ++p) {
-    const int type = tables.ports[p].meterType;
-    say("COM%d %s: %s\n", p + 1, paths.path(p).c_str(),
-        type > 0 && type < meter::Count ? kMeterKeys[type] : "-");
+    const MeterRow* row = meterRow(tables.ports[p].meterType);
+    say("COM%d %s: %s\n", p + 1, paths.path(p).c_str(), row != nullptr ? row->key : "-");
   }
   ui.setStatusText(1, rateStatusText(catalogue, settings.updateRateMs));
 
