@@ -174,8 +174,7 @@ void Acquisition::reportScpiFailure(int p, SerialPort& connection, const Frame& 
   // The frame holds the answer from its third byte on, up to a NUL.
   const auto* text = reinterpret_cast<const char*>(answer.data() + 2);
   const std::string_view line(text, strnlen(text, answer.size() - 2));
-  const std::vector<std::string> entries =
-      readErrorQueue(connection, timing_.scpiAnswerLimit());
+  const std::vector<std::string> entries = readErrorQueue(connection, timing_.scpiAnswerLimit());
   // Garbage differs each time: what is said once is that the answers are no numbers, and
   // which entries the queue held.
   std::string kind = line.empty() ? "" : "no number";
@@ -185,8 +184,7 @@ void Acquisition::reportScpiFailure(int p, SerialPort& connection, const Frame& 
   std::string message =
       std::string(Catalogue::text(language, Row::PortWord)) + std::to_string(p + 1);
   if (!line.empty())
-    message += "\n" + std::string(Catalogue::text(language, Row::AnswerNoNumber)) +
-               shownText(line);
+    message += "\n" + std::string(Catalogue::text(language, Row::AnswerNoNumber)) + shownText(line);
   for (const std::string& entry : entries)
     message += "\n" + std::string(Catalogue::text(language, Row::InstrumentReports)) + entry;
   events_.notify(event::InstrumentReport{p, message});

@@ -1,8 +1,8 @@
 #pragma once
-// The rules of ComMeterDialog: per port a column of six radio buttons (no meter and
-// the five meter types), each a group of its own whose member is 0 when chosen, kept exclusive per
-// port here; the ports are independent. The model also carries each port's device path, so the
-// dialog can show and edit it beside the meter type.
+// The rules of ComMeterDialog: per port a column of radio buttons (no meter and
+// every meter type of the table), each a group of its own whose member is 0 when chosen, kept
+// exclusive per port here; the ports are independent. The model also carries each port's device
+// path, so the dialog can show and edit it beside the meter type.
 //
 // A plain model: the Qt dialog binds to it, tests click it, ComMeter applies it.
 // User-interface thread only.
@@ -15,7 +15,7 @@
 
 namespace vq {
 
-// Choice index = MeterType code: 0 none, 1 Metrix 3 1/2, ..., 5 GDM 705.
+// Choice index = MeterType code: 0 none, 1 Metrix 3 1/2, ..., 5 GDM 705, 6 SCPI.
 inline constexpr int kComMeterChoices = meter::Count;
 
 namespace comdlg {
@@ -23,10 +23,10 @@ inline constexpr int Ok = 1;
 inline constexpr int Cancel = 2;
 // Control ids by port and choice.
 inline constexpr int kRadio[kPortCount][kComMeterChoices] = {
-    {1070, 1004, 1000, 1005, 1006, 1001},
-    {1071, 1007, 1002, 1008, 1009, 1096},
-    {1072, 1010, 1003, 1011, 1012, 1097},
-    {1073, 1061, 1075, 1068, 1069, 1032},
+    {1070, 1004, 1000, 1005, 1006, 1001, 1110},
+    {1071, 1007, 1002, 1008, 1009, 1096, 1111},
+    {1072, 1010, 1003, 1011, 1012, 1097, 1112},
+    {1073, 1061, 1075, 1068, 1069, 1032, 1113},
 };
 }  // namespace comdlg
 
@@ -41,7 +41,7 @@ class ComMeterModel {
   std::string choiceCaption(int choice) const;
   std::string cancelCaption() const;  // Row::Abort
 
-  // A click on control `id`: its member becomes 0, the other five of its port 1. Unknown ids do
+  // A click on control `id`: its member becomes 0, the others of its port 1. Unknown ids do
   // nothing. Returns false for an unknown id.
   bool click(int id);
   void choose(int port, int choice);

@@ -44,7 +44,7 @@ inline constexpr int kGdm705PayloadLength = 24;
 // How a SCPI port's answers are read.
 struct ScpiAnswers {
   const scpi::FunctionRow* function = &scpi::functionRow(scpi::Function::VoltDc);
-  std::optional<int32_t> rangeExponent;  // none: auto range
+  std::optional<int32_t> rangeExponent;   // none: auto range
   std::chrono::milliseconds limit{3000};  // how long a query waits for its answer
 };
 

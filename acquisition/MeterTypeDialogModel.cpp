@@ -22,12 +22,12 @@ std::string MeterTypeDialogModel::text(Language language) const {
 }
 
 const char* MeterTypeDialogModel::radioLabel(int index) {
-  if (index < 0 || index >= kMeterTypeCount) return "";
+  if (index < 0 || index >= kSerialMeterTypeCount) return "";
   return index == 0 ? kFirstLabel : meterRows()[static_cast<std::size_t>(index)].name;
 }
 
 std::string MeterTypeDialogModel::radioText(int index, Language language) {
-  if (index == kMeterTypeCount) return Catalogue::text(language, Row::NoMeter);
+  if (index == kSerialMeterTypeCount) return Catalogue::text(language, Row::NoMeter);
   return radioLabel(index);
 }
 
@@ -41,7 +41,7 @@ int MeterTypeDialogModel::member(int index) const {
 }
 
 int8_t MeterTypeDialogModel::chosenMeterType() const {
-  for (int i = 0; i < kMeterTypeCount; ++i) {
+  for (int i = 0; i < kSerialMeterTypeCount; ++i) {
     if (members_[i] == 0) return meterRows()[static_cast<std::size_t>(i)].type;
   }
   return meter::None;

@@ -1,6 +1,6 @@
 #pragma once
 // The meter type question of the detection as a plain model: the text
-// "... COM%d ..." with the port number, and a radio button for every meter type of the table
+// "... COM%d ..." with the port number, and a radio button for every serial meter of the table
 // ("Metrix 3 1/2 ", "Metrix 3 3/4", "Metrix 4 1/2", "VC 506", "GDM 705") and one for no meter, so
 // that a meter the probe took for another kind can still be named. Each radio has a member that is
 // 0 when it is chosen and 1 otherwise. The first type is chosen when the dialog opens. OK is the
@@ -19,7 +19,7 @@
 
 namespace vq {
 
-inline constexpr int kMeterTypeRadioCount = kMeterTypeCount + 1;
+inline constexpr int kMeterTypeRadioCount = kSerialMeterTypeCount + 1;
 
 class MeterTypeDialogModel {
  public:

@@ -4,7 +4,8 @@ namespace vq {
 
 bool writePollOnce(platform::SerialPort* port, std::string_view poll) {
   if (port == nullptr || poll.empty()) return false;
-  const platform::IoResult r = port->write(reinterpret_cast<const uint8_t*>(poll.data()), poll.size());
+  const platform::IoResult r =
+      port->write(reinterpret_cast<const uint8_t*>(poll.data()), poll.size());
   return r.status == platform::IoStatus::Complete && r.count == poll.size();
 }
 

@@ -61,8 +61,8 @@ std::vector<std::string> readErrorQueue(platform::SerialPort& port,
 
 // What Start's exchange with an instrument found.
 struct ScpiStart {
-  ScpiLine identity;  // the *IDN? answer (its text as received)
-  bool configured = false;  // *CLS and the start commands went out
+  ScpiLine identity;                 // the *IDN? answer (its text as received)
+  bool configured = false;           // *CLS and the start commands went out
   std::vector<std::string> entries;  // the error queue after them, as shown
 };
 // *IDN?; once answered, *CLS, the settings' start commands (CONFigure, NPLCycles, the user's

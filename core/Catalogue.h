@@ -1,6 +1,7 @@
 #pragma once
-// The bilingual message catalogue: kCatalogueRows texts per language, addressed by row. Texts are UTF-8 and
-// are looked up at the moment they are shown, so a switch never rewrites what is already on screen.
+// The bilingual message catalogue: kCatalogueRows texts per language, addressed by row. Texts are
+// UTF-8 and are looked up at the moment they are shown, so a switch never rewrites what is already
+// on screen.
 
 #include "core/CatalogueRow.h"
 #include "platform/Language.h"

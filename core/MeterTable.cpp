@@ -34,11 +34,17 @@ constexpr MeterRow kRows[] = {
      true, true},
     // Counts of 6 1/2 digits: an answer keeps the digits the instrument's resolution gives it.
     {meter::Scpi, "scpi", "SCPI", 2000000, false, true, FrameRule::ScpiLine, kFrameSize, true,
-     LineVariant::StartScpi, platform::kScpiTimeouts, StartCheck::Identity, scpi::decodeScpi,
-     false, false},
+     LineVariant::StartScpi, platform::kScpiTimeouts, StartCheck::Identity, scpi::decodeScpi, false,
+     false},
 };
 
 static_assert(std::size(kRows) == kMeterTypeCount);
+constexpr bool serialRowsFirst() {
+  for (int i = 0; i < kMeterTypeCount; ++i)
+    if ((kRows[i].startCheck != StartCheck::Identity) != (i < kSerialMeterTypeCount)) return false;
+  return true;
+}
+static_assert(serialRowsFirst());
 
 }  // namespace
 

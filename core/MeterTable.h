@@ -68,6 +68,8 @@ struct MeterRow {
 
 // Every meter type, by code.
 inline constexpr int kMeterTypeCount = 6;
+// The serial meters, the table's first rows: the detection's type question offers these.
+inline constexpr int kSerialMeterTypeCount = 5;
 std::span<const MeterRow> meterRows();
 // The row of a type code; null for meter::None and unknown codes.
 const MeterRow* meterRow(int type);

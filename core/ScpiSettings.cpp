@@ -38,7 +38,8 @@ bool applyKey(std::string_view key, std::string_view value, Settings& s, std::st
     const FunctionRow* row = functionOfKey(value);
     if (row == nullptr) {
       std::string all;
-      for (const FunctionRow& r : functionRows()) all += (all.empty() ? "" : ", ") + std::string(r.key);
+      for (const FunctionRow& r : functionRows())
+        all += (all.empty() ? "" : ", ") + std::string(r.key);
       error = "function needs one of " + all + ", not " + quoted;
       return false;
     }
@@ -66,8 +67,7 @@ bool applyKey(std::string_view key, std::string_view value, Settings& s, std::st
     }
     s.trigger = value == "read" ? Trigger::Read : Trigger::InitFetch;
   } else {
-    error = "unknown key \"" + std::string(key) +
-            "\" (function, range, nplc, trigger, start)";
+    error = "unknown key \"" + std::string(key) + "\" (function, range, nplc, trigger, start)";
     return false;
   }
   return true;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/CivilDate.h"
-#include "core/MeterTable.h"
 #include "core/FormatValue.h"
+#include "core/MeterTable.h"
 #include "core/Windows1252.h"
 
 namespace vq::mqtt {

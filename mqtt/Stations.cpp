@@ -100,7 +100,8 @@ std::optional<StationMeta> parseStationMeta(std::string_view json, std::string& 
       return std::nullopt;
     }
     StationMeta::Port out{*port - 1, meter::None};
-    if (const MeterRow* row = meterRowOfKey(key->text.c_str()); row != nullptr && key->text == row->key)
+    if (const MeterRow* row = meterRowOfKey(key->text.c_str());
+        row != nullptr && key->text == row->key)
       out.meterType = row->type;
     // A meter type of a newer station is shown as a port without a known meter.
     meta.ports.push_back(out);

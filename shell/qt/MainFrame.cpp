@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/Playback.h"
@@ -19,6 +20,7 @@
 #include "platform/qt/QtTranslations.h"
 #include "shell/CommandIds.h"
 #include "shell/MenuTable.h"
+#include "shell/ScpiProfile.h"
 #include "shell/StatusTexts.h"
 #include "shell/qt/BigTextPane.h"
 #include "shell/qt/CursorPanel.h"
@@ -663,6 +665,9 @@ void CMainFrame::saveSettings() {
 void CMainFrame::startMeasurement() {
   // Before the session checks the graphs against the meters: those of the live set-up.
   app_.playback.makeWayForMeasurement();
+  std::string scpiError;
+  session_.acquisition().setScpiSettings(loadScpiSettings(app_.profile, scpiError));
+  if (!scpiError.empty()) std::fprintf(stderr, "velquor: %s\n", scpiError.c_str());
   if (session_.start() == StartResult::Running && mqtt_) mqtt_->measurementStarted();
 }
 

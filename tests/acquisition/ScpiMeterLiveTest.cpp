@@ -61,8 +61,7 @@ struct ScpiMeterLive : LiveFixture {
 TEST_F(ScpiMeterLive, ReadsInBaseUnitsBesideASerialMeterOverTcpAndOverAPty) {
   for (const char* on : {"tcp", "pty"}) {
     SCOPED_TRACE(on);
-    addScpi(0, std::string("scpi:function=idc,value=-0.0123456,on=") + on,
-            "function=idc,nplc=10");
+    addScpi(0, std::string("scpi:function=idc,value=-0.0123456,on=") + on, "function=idc,nplc=10");
     addSerial(1, "metrix35:value=1.25,fast=1");
     tables.ring.reset(rate, platform::systemClock().now());
 

@@ -1,11 +1,10 @@
-#include "core/ScpiSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/MeterTable.h"
+#include "core/ScpiSettings.h"
 
 namespace vq::scpi {
 namespace {

@@ -25,9 +25,8 @@ TEST(MeterTraits, EveryRowOfTheMeterTableHasItsSimulatorRowAndNoOtherIs) {
       std::string answer = instrument.handle("READ?").answer;
       ASSERT_FALSE(answer.empty());
       answer.pop_back();  // its LF
-      const Reading reading =
-          row.decode(scpi::scpiFrame(scpi::functionRow(options.function), {}, answer),
-                     row.countRange);
+      const Reading reading = row.decode(
+          scpi::scpiFrame(scpi::functionRow(options.function), {}, answer), row.countRange);
       EXPECT_TRUE(reading.valid) << answer;
       EXPECT_FLOAT_EQ(reading.value(), 1.5f) << answer;
       continue;

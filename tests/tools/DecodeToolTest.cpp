@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToolCase{"NoArguments", {}, ""}, ToolCase{"NoFrame", {"1"}, ""},
         ToolCase{"ExtraArgument", {"1", "DC", "x"}, ""}, ToolCase{"TypeZero", {"0", "DC"}, ""},
-        ToolCase{"TypeSix", {"6", "DC"}, ""}, ToolCase{"TypeNotANumber", {"x", "DC"}, ""},
+        ToolCase{"TypeSeven", {"7", "DC"}, ""}, ToolCase{"TypeNotANumber", {"x", "DC"}, ""},
         ToolCase{"TypeTrailingText", {"1x", "DC"}, ""}, ToolCase{"TypeBlank", {" 1", "DC"}, ""},
         ToolCase{"UnknownEscape", {"1", "DC\\q"}, ""},
         ToolCase{"TrailingBackslash", {"1", "DC\\"}, ""},

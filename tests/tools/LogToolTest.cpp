@@ -27,6 +27,7 @@
 
 #include "core/Decoder.h"
 #include "sim/FrameSource.h"
+#include "sim/ScpiSimulator.h"
 #include "sim/SimulatedMeter.h"
 #include "tests/tools/ToolProcess.h"
 #include "tests/tools/ToolRun.h"
@@ -452,17 +453,70 @@ TEST(LogToolEnd, WithoutAnyMeterThereIsNothingToStart) {
 
 TEST(LogToolEnd, BadArgumentsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"log", "--rate", "300"},      {"log", "--meter", "5=metrix35"},
-      {"log", "--meter", "1=fluke"}, {"log", "--lang", "fr"},
-      {"log", "--samples", "0"},     {"log", "--port", "7=/dev/ttyS0"},
-      {"log", "--frobnicate"},       {"log", "--record"},
+      {"log", "--rate", "300"},
+      {"log", "--meter", "5=metrix35"},
+      {"log", "--meter", "1=fluke"},
+      {"log", "--lang", "fr"},
+      {"log", "--samples", "0"},
+      {"log", "--port", "7=/dev/ttyS0"},
+      {"log", "--frobnicate"},
+      {"log", "--record"},
       {"log", "--overwrite"},
+      {"log", "--scpi", "5:function=vdc"},
+      {"log", "--scpi", "1:function=ohm"},
   };
   for (const auto& args : bad) {
     ToolProcess log(args);
     EXPECT_EQ(log.finish(), 2) << args[1] << ": " << log.output();
     EXPECT_NE(log.output().find("usage: velquor-tool log"), std::string::npos) << log.output();
   }
+}
+
+// A SCPI meter on a loopback port beside a serial meter: its identity is named, its readings are
+// recorded under its own type and play back in base units.
+TEST(LogToolScpi, RecordsALanMeterBesideASerialOne) {
+  ScpiSimOptions o;
+  std::string error;
+  ASSERT_TRUE(
+      parseScpiSimOptions("scpi:function=vdc,value=0.25,idn=Acme/DMM 6500/42/1.2", o, error));
+  ScpiSimulator instrument(o);
+  ASSERT_TRUE(instrument.start(error)) << error;
+  Meters meters;
+  meters.add(2, "metrix35:value=1.5");
+  const std::string file = tempFile("scpi.CMM");
+  std::vector<std::string> args = {"log",
+                                   "--port",
+                                   "1=" + instrument.path(),
+                                   "--meter",
+                                   "1=scpi",
+                                   "--scpi",
+                                   "1:function=idc,range=1,nplc=1",
+                                   "--record",
+                                   file,
+                                   "--samples",
+                                   "4",
+                                   "--lang",
+                                   "en"};
+  args.insert(args.end(), meters.args.begin(), meters.args.end());
+  ToolProcess log(args);
+  ASSERT_EQ(log.finish(), 0) << log.output();
+  EXPECT_NE(log.output().find("COM1 " + instrument.path() + ": scpi\n"), std::string::npos)
+      << log.output();
+  EXPECT_NE(log.output().find("COM1 Instrument: Acme,DMM 6500,42,1.2\n"), std::string::npos)
+      << log.output();
+  const std::string recorded = fileContent(file);
+  EXPECT_NE(recorded.find("C 1 6\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("C 2 1\n"), std::string::npos) << recorded;
+
+  ToolProcess play({"play", file});
+  ASSERT_EQ(play.finish(), 0) << play.output();
+  const auto samples = playedSamples(play.output());
+  ASSERT_GE(samples.size(), 3u) << play.output();
+  for (const auto& values : samples) {
+    ASSERT_EQ(values.size(), 2u) << play.output();
+    EXPECT_DOUBLE_EQ(values[0].second, 0.25) << play.output();
+  }
+  std::remove(file.c_str());
 }
 
 // A meter that reads 1 V throughout: a limit below it is crossed at the first sample and never

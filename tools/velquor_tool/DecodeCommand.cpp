@@ -40,7 +40,8 @@ int runDecode(const CommandArgs& args) {
 
   const std::optional<int32_t> type = parseInt32(positional[0]);
   if (!type || meterRow(*type) == nullptr)
-    return badArgument(kUsage, "TYPE needs " + meterCodeRange() + ", not \"" + positional[0] + "\"");
+    return badArgument(kUsage,
+                       "TYPE needs " + meterCodeRange() + ", not \"" + positional[0] + "\"");
   const std::optional<std::string> bytes = unescapeC(positional[1]);
   if (!bytes)
     return badArgument(kUsage, "FRAME \"" + positional[1] + "\" has a bad escape sequence");

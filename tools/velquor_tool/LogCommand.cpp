@@ -56,6 +56,7 @@
 #include "platform/SystemError.h"
 #include "platform/WindowlessUi.h"
 #include "shell/ProfileNotice.h"
+#include "shell/ScpiProfile.h"
 #include "shell/Settings.h"
 #include "tools/velquor_tool/Args.h"
 #include "tools/velquor_tool/Command.h"
@@ -75,6 +76,7 @@ using platform::Buttons;
 constexpr const char* kUsage =
     "log [--profile FILE] [--port N=PATH]... [--meter N=TYPE]... [--rate MS] [--lang de|en] "
     "[--record FILE [--overwrite]] [--samples N] [--seconds S] [--limit LIMIT]... "
+    "[--scpi N:SETTINGS]... "
     "[--mqtt URL [--mqtt-prefix P] "
     "[--mqtt-station S] [--mqtt-qos 0|1] [--mqtt-cafile F] [--mqtt-password-file F] "
     "[--mqtt-queue N] [--mqtt-discovery[=PREFIX] [--mqtt-discovery-remove]] [--mqtt-optional]]";
@@ -253,6 +255,7 @@ struct Options {
   std::optional<long> samples;
   std::optional<long> seconds;
   std::vector<LimitSpec> limits;
+  std::vector<std::string> scpi;  // --scpi N:SETTINGS, in order
 };
 
 bool parseLong(const std::string& text, long low, long high, long& out) {
@@ -335,6 +338,15 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
         return false;
       }
       o.limits.push_back(*limit);
+    } else if (a == "--scpi") {
+      if (!value(v)) return false;
+      scpi::PortSettings check{};
+      std::string error;
+      if (!applyScpiArgument(v, check, error)) {
+        complain(Priority::Error, "velquor-tool log: %s\n", error.c_str());
+        return false;
+      }
+      o.scpi.push_back(v);
     } else if (a == "--samples" || a == "--seconds") {
       if (!value(v)) return false;
       if (!parseLong(v, 1, 1'000'000'000, n)) {
@@ -518,6 +530,10 @@ constexpr OptionSpec kOptions[] = {
     {"lang", Value::Required, "The language of the texts and values.", "de|en"},
     {"record", Value::Required, "Records to a new .CMM file.", "FILE"},
     {"overwrite", Value::None, "--record may replace an existing file."},
+    {"scpi", Value::Required,
+     "What COM N's SCPI meter measures: function=vdc|vac|idc|iac|res|fres|freq|cap|temp|diode|"
+     "cont, range=auto|R, nplc=N, trigger=read|init, start=COMMAND (last); may be repeated.",
+     "N:SETTINGS"},
     {"samples", Value::Required, "Ends after N samples.", "N"},
     {"seconds", Value::Required, "Ends after S seconds.", "S"},
     {"limit", Value::Required,
@@ -578,6 +594,10 @@ int runLog(const CommandArgs& given) {
     if (!pathError.empty()) complain(Priority::Error, "velquor-tool log: %s\n", pathError.c_str());
     portArgs = platform::applyPortArguments(rawArgs, paths, settings.currentLanguage);
   }
+  std::string scpiError;
+  scpi::PortSettings scpiSettings = loadScpiSettings(*profile, scpiError);
+  if (!scpiError.empty()) complain(Priority::Warning, "velquor-tool log: %s\n", scpiError.c_str());
+  for (const std::string& argument : o.scpi) applyScpiArgument(argument, scpiSettings, scpiError);
   if (o.rate) settings.updateRateMs = *o.rate;
   const std::unique_ptr<mqtt::MqttLink> mqtt = startMqttLog(
       mqttOptions, settings.currentLanguage,
@@ -623,6 +643,7 @@ int runLog(const CommandArgs& given) {
                               .chartHeld = &chartHeld,
                               .releaseSenders = [&queue] { queue.shutdown(); },
                               .executor = &queue});
+  session.acquisition().setScpiSettings(scpiSettings);
 
   if (o.metersGiven) comMeter({tables, catalogue, dialogs, events, &paths});
   for (int p = 0; p < kPortCount; ++p) {
@@ -681,6 +702,10 @@ int runLog(const CommandArgs& given) {
     if (o.record) reportRecordingLosses(recorder, *o.record);
     return 1;
   }
+  for (int p = 0; p < kPortCount; ++p)
+    if (!session.acquisition().identity(p).empty())
+      say("COM%d %s%s\n", p + 1, catalogue.text(Row::InstrumentIdentity),
+          session.acquisition().identity(p).c_str());
 
   const auto begin = std::chrono::steady_clock::now();
   console.onSample = [&] {
