@@ -55,6 +55,9 @@ class MqttLink final : public SampleObserver {
   // After Stop: the last messages go out (at most `drainFor` while connected), the counts of
   // dropped and undelivered messages are said, and the connection ends.
   void stopped(std::chrono::milliseconds drainFor);
+  void setIdentities(std::function<PortIdentities()> identities) {
+    publisher_.setIdentities(std::move(identities));
+  }
 
   bool connected() const { return client_.connected(); }
   // After stopped(): the broker was reached and took every message of the run.

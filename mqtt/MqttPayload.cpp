@@ -248,7 +248,7 @@ void appendUnit(std::string& out, const GraphRecord& graph) {
 }  // namespace
 
 std::string metaJson(const Tables& tables, const std::string& station, bool running,
-                     int32_t updateRateMs) {
+                     int32_t updateRateMs, const PortIdentities& identities) {
   std::string out = "{\"station\":";
   appendJsonString(out, station);
   out += ",\"running\":";
@@ -265,6 +265,10 @@ std::string metaJson(const Tables& tables, const std::string& station, bool runn
     out += ",\"name\":";
     appendJsonString(out, meterNameOf(type));
     appendUnit(out, portDisplayRecord(tables, p));
+    if (!identities[p].empty()) {
+      out += ",\"identity\":";
+      appendJsonString(out, identities[p]);
+    }
     out += '}';
   }
   out += "],\"graphs\":[";

@@ -9,6 +9,7 @@
 //   P/S/status                     retained "online" / "offline"
 //   P/S/meta                       retained JSON: meter types, rate, graph definitions
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,9 +75,11 @@ std::optional<std::string> sampleJson(const SampleTime& time, float value, const
                                       int32_t series);
 
 // The retained meta payload: the station, whether a measurement runs, its rate, the meter type and
-// unit of every port in use, and every defined graph's sources, operations, colour name and unit.
+// unit of every port in use (and a SCPI meter's identity, its *IDN? answer, where `identities`
+// gives one), and every defined graph's sources, operations, colour name and unit.
+using PortIdentities = std::array<std::string, kPortCount>;
 std::string metaJson(const Tables& tables, const std::string& station, bool running,
-                     int32_t updateRateMs);
+                     int32_t updateRateMs, const PortIdentities& identities = {});
 
 // Home Assistant's discovery topic of port or graph `index` (0-based):
 // "PREFIX/sensor/STATION_port1/config", the station's characters other than letters, digits,

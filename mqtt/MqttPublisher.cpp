@@ -7,7 +7,8 @@
 namespace vq::mqtt {
 
 bool MqttPublisher::MetaKey::operator==(const MetaKey& o) const {
-  if (meters != o.meters || portUnits != o.portUnits || running != o.running || rate != o.rate)
+  if (meters != o.meters || portUnits != o.portUnits || running != o.running || rate != o.rate ||
+      identities != o.identities)
     return false;
   for (int g = 0; g < kGraphCount; ++g) {
     const GraphRecord& a = graphs[g];
@@ -37,10 +38,12 @@ void MqttPublisher::publishMetaIfChanged(const Tables& tables) {
   key.graphs = tables.graphs;
   key.running = running_;
   key.rate = rate_;
+  if (identities_) key.identities = identities_();
   if (metaSent_ && key == lastMeta_) return;
   lastMeta_ = key;
   metaSent_ = true;
-  sink_.publishRetained({topics_.meta(), metaJson(tables, station_, running_, rate_), true});
+  sink_.publishRetained(
+      {topics_.meta(), metaJson(tables, station_, running_, rate_, key.identities), true});
   if (!discoveryPrefix_.empty()) publishDiscovery(tables);
 }
 

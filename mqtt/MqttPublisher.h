@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class MqttPublisher final : public SampleObserver {
   // Home Assistant discovery: a retained config under `prefix` for every port and graph in use,
   // sent with the meta text. Empty: none.
   void setDiscovery(const std::string& prefix) { discoveryPrefix_ = prefix; }
+  // The identity of each port's meter for the meta (a SCPI meter's *IDN? answer), asked at each
+  // change of the measurement; empty: none.
+  void setIdentities(std::function<PortIdentities()> identities) {
+    identities_ = std::move(identities);
+  }
   // Empty retained messages for the configs sent, which remove the sensors from Home Assistant.
   void removeDiscovery();
 
@@ -43,6 +49,7 @@ class MqttPublisher final : public SampleObserver {
     std::array<GraphRecord, kGraphCount> graphs{};
     bool running = false;
     int32_t rate = 0;
+    PortIdentities identities{};
     bool operator==(const MetaKey& o) const;
   };
   void publishMetaIfChanged(const Tables& tables);
@@ -60,6 +67,7 @@ class MqttPublisher final : public SampleObserver {
   int32_t rate_ = 0;
   bool metaSent_ = false;
   MetaKey lastMeta_;
+  std::function<PortIdentities()> identities_;
   std::string discoveryPrefix_;
   std::vector<std::string> discoveryTopics_;  // the configs sent, retained at the broker
 };

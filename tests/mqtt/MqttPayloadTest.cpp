@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "mqtt/MqttPayload.h"
+#include "mqtt/Stations.h"
 
 namespace vq::mqtt {
 namespace {
@@ -200,6 +201,29 @@ TEST(PayloadMeta, NamesMetersRateAndEachGraphsDefinition) {
             "{\"graph\":2,\"sources\":[{\"port\":1},{\"port\":3,\"correction\":\"*\",\"by\":1.5}],"
             "\"operations\":[\"-\"],\"colour\":\"yellow\",\"unit\":\"V\",\"ac\":false,"
             "\"unit_text\":\"V\"}]}");
+}
+
+TEST(PayloadMeta, ASCPIMetersPortCarriesItsIdentityAndTheStationListReadsIt) {
+  Tables tables;
+  tables.ports[1].meterType = meter::Scpi;
+  tables.ports[1].unitCode[0] = 'V';
+  tables.ports[1].modeCode[0] = 'D';
+  tables.ports[2].meterType = meter::Metrix35;
+  PortIdentities ids;
+  ids[1] = "Acme,DMM \"6500\",42,1.2";
+  const std::string meta = metaJson(tables, "b1", true, 500, ids);
+  EXPECT_NE(meta.find("{\"port\":2,\"meter\":\"scpi\",\"name\":\"SCPI\",\"unit\":\"V\","
+                      "\"ac\":false,\"unit_text\":\"V\",\"identity\":\"Acme,DMM \\\"6500\\\",42,"
+                      "1.2\"}"),
+            std::string::npos)
+      << meta;
+  // A port without an identity has no such key.
+  EXPECT_EQ(meta.find("identity", meta.find("\"port\":3")), std::string::npos) << meta;
+  std::string error;
+  const std::optional<StationMeta> read = parseStationMeta(meta, error);
+  ASSERT_TRUE(read) << error;
+  ASSERT_EQ(read->ports.size(), 2u);
+  EXPECT_EQ(read->ports[0].meterType, meter::Scpi);
 }
 
 TEST(PayloadPortUnit, IsWhatAGraphOfThatPortAloneShows) {

@@ -686,7 +686,14 @@ int runLog(const CommandArgs& given) {
     watch.eventLog = std::move(events.file);
   }
 
-  if (mqtt) session.addObserver(*mqtt);
+  if (mqtt) {
+    mqtt->setIdentities([&session] {
+      mqtt::PortIdentities ids;
+      for (int p = 0; p < kPortCount; ++p) ids[p] = session.acquisition().identity(p);
+      return ids;
+    });
+    session.addObserver(*mqtt);
+  }
   session.addObserver(watch);
   session.startThreads();
   const StartResult started = session.start();
