@@ -124,6 +124,7 @@ class Acquisition {
   // UI thread: a SCPI port's *IDN? answer at Start, as shown ("" for none).
   void setIdentity(int port, std::string identity);
   const std::string& identity(int port) const;
+  const std::array<std::string, kPortCount>& identities() const { return identity_; }
 
   // UI thread, before the readers' start events: the meter types of the run.
   void beginRun();

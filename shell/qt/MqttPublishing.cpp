@@ -99,11 +99,7 @@ void MqttPublishing::measurementStarted() {
     note("MQTT: " + error);
     return;
   }
-  link_->setIdentities([this] {
-    mqtt::PortIdentities ids;
-    for (int p = 0; p < kPortCount; ++p) ids[p] = session_.acquisition().identity(p);
-    return ids;
-  });
+  link_->setIdentities([this] { return session_.acquisition().identities(); });
   session_.addObserver(*link_);
   // The Start's series marker went into the ring before the link was there to hear it: the
   // run's first series is 1, as velquor-tool log publishes it.

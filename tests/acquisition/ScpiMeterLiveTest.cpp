@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -162,6 +163,55 @@ TEST_F(ScpiMeterLive, AnInstrumentThatNeverAnswersFailsStartWithNoInput) {
   EXPECT_EQ(ui.messageBoxes()[0].text.rfind("Port 1\nNo Input from DMM", 0), 0u)
       << ui.messageBoxes()[0].text;
 }
+
+// The fault matrix's rows for a SCPI port at the fastest rate beside three serial meters: the
+// serial meters go on whatever the instrument does, and every reading of the SCPI port is one
+// the instrument took, each once and in order (its ramp rises by 0.001 a reading), so that no
+// late, doubled or garbled answer stands for a cycle.
+struct FaultRow {
+  const char* name;
+  const char* fault;  // the simulator's fault keys
+  bool silentAtEnd;
+};
+
+struct ScpiFaultMatrix : ScpiMeterLive, ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(ScpiFaultMatrix, AtTheFastestRateBesideThreeSerialMetersTheRulesHold) {
+  const FaultRow& c = GetParam();
+  rate = 250;
+  tables.ring.reset(rate, platform::systemClock().now());
+  addScpi(0, std::string("scpi:wave=ramp,value=1,amplitude=1000,period=1000000") + c.fault);
+  addSerial(1, "metrix35:value=1.25,fast=1");
+  addSerial(2, "vc506:value=0.5,fast=1");
+  addSerial(3, "gdm705:value=2.5,interval_ms=0");
+  ASSERT_EQ(session.start(), StartResult::Running) << ui.statusText(0);
+  ASSERT_TRUE(runUntil([&] { return sampleCount() >= 16; }, 60)) << sampleCount();
+  EXPECT_TRUE(session.stop());
+
+  const std::vector<SampleRecord> all = samples();
+  double last = 0;
+  int valid = 0;
+  for (const SampleRecord& s : all) {
+    if (!s.portValid[0]) continue;
+    ++valid;
+    const double k = (s.portValue[0] - 1.0) / 0.001;
+    EXPECT_NEAR(k, std::round(k), 1e-2) << s.portValue[0] << " was never sent";
+    EXPECT_LT(std::round(k), static_cast<double>(scpiSim->readings()));
+    EXPECT_GT(s.portValue[0], last) << "a reading stood for two cycles or came out of order";
+    last = s.portValue[0];
+  }
+  EXPECT_GE(valid, 4);
+  for (int port = 1; port < kPortCount; ++port) EXPECT_TRUE(all.back().portValid[port]) << port;
+  EXPECT_EQ(all.back().portValid[0], !c.silentAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScpiFaultMatrix,
+                         ::testing::Values(FaultRow{"Clean", "", false},
+                                           FaultRow{"Dropped", ",drop=5", false},
+                                           FaultRow{"Slow", ",slow=3,slowms=1000", false},
+                                           FaultRow{"Garbage", ",garbage=3", false},
+                                           FaultRow{"Silent", ",silent=6", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vq

@@ -687,11 +687,7 @@ int runLog(const CommandArgs& given) {
   }
 
   if (mqtt) {
-    mqtt->setIdentities([&session] {
-      mqtt::PortIdentities ids;
-      for (int p = 0; p < kPortCount; ++p) ids[p] = session.acquisition().identity(p);
-      return ids;
-    });
+    mqtt->setIdentities([&session] { return session.acquisition().identities(); });
     session.addObserver(*mqtt);
   }
   session.addObserver(watch);
