@@ -85,8 +85,8 @@ struct PlaybackPage {
 
 using SessionEvent =
     std::variant<event::SampleAppended, event::Status, event::PortSilent, event::PollWriteFailed,
-                 event::InstrumentReport, event::RecordingFailed, event::RateChanged, event::Redraw, event::CycleComplete,
-                 event::DetectionEnded, event::PlaybackPage>;
+                 event::InstrumentReport, event::RecordingFailed, event::RateChanged, event::Redraw,
+                 event::CycleComplete, event::DetectionEnded, event::PlaybackPage>;
 
 class SessionEvents {
  public:

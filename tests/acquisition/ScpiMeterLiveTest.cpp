@@ -34,13 +34,13 @@ struct ScpiMeterLive : LiveFixture {
     EXPECT_TRUE(scpi::parseSettings(settings, all[port], error)) << error;
     acquisition.setScpiSettings(all);
     types[port] = meter::Scpi;
-    applyMeterTypes(tables, queue, types);
+    applyMeterTypes(tables, views, types);
     return *scpiSim;
   }
   void addSerial(int port, const std::string& options) {
     addMeter(port, options);
     types[port] = sims[port]->options().meterType;
-    applyMeterTypes(tables, queue, types);
+    applyMeterTypes(tables, views, types);
   }
   int validSamples(int port) const {
     int n = 0;
