@@ -499,11 +499,16 @@ TEST(MqttLogDiscovery, ConfigsAndSamplesAreWhatTheDocsPromise) {
   ASSERT_TRUE(
       sub.waitUntil([](const auto& all) { return endsOffline(all, "velquor/b.1/status"); }));
   const std::vector<Received> all = sub.messages();
-  const std::vector<Received> config = onTopic(all, "ha/sensor/b_1_port2/config");
-  // The config (again when the port's unit became known), then its removal.
-  ASSERT_GE(config.size(), 2u);
+  // The config (again when the port's unit became known), then its removal. At QoS 1 a message
+  // may come twice (sent again when its acknowledgement was late): a repeat counts once.
+  std::vector<Received> config;
+  for (const Received& r : onTopic(all, "ha/sensor/b_1_port2/config"))
+    if (config.empty() || config.back().payload != r.payload) config.push_back(r);
+  std::string configs;
+  for (const Received& c : config) configs += "[" + c.payload + "]\n";
+  ASSERT_GE(config.size(), 2u) << configs;
   const std::string& last = config[config.size() - 2].payload;
-  EXPECT_EQ(jsonField(last, "state_topic"), "velquor/b.1/port/2");
+  EXPECT_EQ(jsonField(last, "state_topic"), "velquor/b.1/port/2") << configs;
   EXPECT_EQ(jsonField(last, "unit_of_measurement"), "V");
   EXPECT_EQ(jsonField(last, "device_class"), "voltage");
   EXPECT_EQ(config.back().payload, "");
