@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/Decoder.h"
+#include "core/MeterTable.h"
 #include "core/Tables.h"
 
 namespace {
@@ -25,7 +26,8 @@ bool same(const vq::Reading& a, const vq::Reading& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const int type = data[0] % 7;  // 0..6: both invalid codes around the five meter types
+  // 0..Count: both invalid codes around the meter types of the table.
+  const int type = data[0] % (vq::meter::Count + 1);
   // An exact-size heap block, so that ASan sees any read past the frame.
   auto frame = std::make_unique<vq::Frame>();
   const size_t n = size - 1 < vq::kFrameSize ? size - 1 : vq::kFrameSize;
@@ -35,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vq::Reading r = vq::decode(type, *frame, range);
 
   require(r.unitText[4] == 0 && std::strlen(r.unitText) <= 4);
-  require(r.exponent >= -23 && r.exponent <= 17);
+  // The serial meters' exponents; a SCPI answer may use the whole range of pow10f's table.
+  const bool scpi = type == vq::meter::Scpi;
+  require(r.exponent >= (scpi ? -25 : -23) && r.exponent <= (scpi ? 20 : 17));
   if (r.valid) require(r.unitLetter == r.unitText[0]);
-  if (type < vq::meter::Metrix35 || type > vq::meter::Gdm705) require(same(r, vq::Reading{}));
+  if (type <= vq::meter::None || type >= vq::meter::Count) require(same(r, vq::Reading{}));
   if (type == vq::meter::Metrix35 || type == vq::meter::Metrix375 || type == vq::meter::Metrix45) {
     require(r.modeLetter == static_cast<char>((*frame)[0]));
   }
